@@ -1,0 +1,20 @@
+// The start-up screens, the prompt, the closing sequence and the numeric
+// answer primitives of the console dialogue.
+#pragma once
+
+#include "dichotab/driver/tables.h"
+
+namespace dt {
+
+void screen();               // start-up screens; waits twice for Return
+void prompt();               // " > " left on the input line
+[[noreturn]] void hold();    // closing sequence of every run; exit status 0
+
+// One integer answer with limits and a default.
+void para(int &ival, int imin, int imax, int idef);
+// nval integers, or the default of all ones.
+void vpara(vec<std::int32_t> ivec, int nval, int imin, int imax);
+// Sets to 0 the flags (1..nflag) of the items the user names.
+void omit(vec<std::int32_t> iflag, int nflag);
+
+}  // namespace dt

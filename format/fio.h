@@ -1,0 +1,141 @@
+// The format engine: units, records, formatted and list-directed statements,
+// and the fatal run-time report. Every line either program reads or writes
+// goes through one statement object of this header.
+//
+// A statement is built, given its items in order, and ended:
+//
+//   fio::out(9, "(1X,'ANSWER=',I5)") << ival;               // ends at the ';'
+//   fio::out o(6, "(1X,20I4)"); for (...) o << v; o.end();   // a loop of items
+//   fio::in r(8, "(20A4)", {.err = true, .end = true});
+//   r >> w1 >> w2;  int st = r.end();                        // 0, -1 or 100..132
+//
+// Only one statement may be in progress at a time (error 131 otherwise).
+// When the caller does not handle a failure (the flags of `ctl`), the engine
+// writes the fatal report to standard error, closes every unit and aborts.
+// When it does, the first failure is kept in the statement, every later
+// transfer does nothing, and end() returns it.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+namespace fio {
+
+inline constexpr int st_eof = -1;   // end of file status
+
+// A 4-character word: how names and single characters are held in tables.
+struct word {
+  char c[4] = {' ', ' ', ' ', ' '};
+  friend bool operator==(const word &, const word &) = default;
+};
+static_assert(sizeof(word) == 4);
+// The word holding text s, padded with blanks (at most 4 characters used).
+constexpr word make_word(std::string_view s) {
+  word w;
+  for (std::size_t i = 0; i < 4 && i < s.size(); ++i) w.c[i] = s[i];
+  return w;
+}
+
+// Which failures the caller of a statement handles itself.
+struct ctl {
+  bool err = false;   // errors (positive numbers) come back as statuses
+  bool end = false;   // end of file (-1) comes back as a status
+};
+
+// ---- Units -----------------------------------------------------------------
+
+enum class status_kw { none, old_, new_ };
+
+// Connects unit to the file named by the first namelen characters of name
+// (trailing blanks removed). status new creates the file exclusively and never
+// replaces an existing one. blank_zero: blanks read as zeros in numeric
+// fields. Returns 0 or the failure number when handle_err is set.
+int open(int unit, std::string_view name, status_kw st, bool blank_zero, bool handle_err);
+// Positions unit at its first record and clears its end-of-file flag.
+int rewind(int unit, bool handle_err);
+// Flushes and closes one unit.
+void close(int unit);
+// Flushes and closes every connected unit.
+void close_all();
+// The normal end of a program: every unit closed, exit status 0.
+[[noreturn]] void stop();
+
+// ---- Formatted output --------------------------------------------------------
+
+class out {
+ public:
+  out(int unit, std::string_view fmt);                 // to a connected unit
+  out(char *buf, int len, std::string_view fmt);       // into a character variable
+  out(const out &) = delete;
+  out &operator=(const out &) = delete;
+  ~out();                                              // ends the statement if end() was not called
+
+  out &operator<<(std::int32_t v);
+  out &operator<<(float v);                            // widened to double for conversion
+  out &operator<<(const word &w);                      // character value of length 4
+  out &operator<<(std::string_view s);                 // character value of length s.size()
+  out &chars(const char *p, int len);                  // character value of length len
+  void end();
+
+ private:
+  void *s_;
+};
+
+// ---- List-directed output ------------------------------------------------------
+
+class lout {
+ public:
+  explicit lout(int unit);
+  lout(const lout &) = delete;
+  lout &operator=(const lout &) = delete;
+  ~lout();
+  lout &operator<<(std::int32_t v);
+  lout &operator<<(std::string_view s);
+  void end();
+
+ private:
+  void *s_;
+};
+
+// ---- Formatted input -----------------------------------------------------------
+
+class in {
+ public:
+  in(int unit, std::string_view fmt, ctl c = {});
+  // An internal read from nrec records of reclen characters each.
+  in(const char *buf, int reclen, int nrec, std::string_view fmt, ctl c = {});
+  in(const in &) = delete;
+  in &operator=(const in &) = delete;
+  ~in();                                               // ends the statement if end() was not called
+
+  in &operator>>(std::int32_t &v);
+  in &operator>>(float &v);
+  in &operator>>(double &v);
+  in &operator>>(word &w);                             // character item of length 4
+  in &chars(char *p, int len);                         // character item of length len
+  in &logical(std::int32_t &v);                        // logical item (1 true, 0 false)
+  int status() const;                                  // first failure so far, or 0
+  int end();                                           // finishes; returns the status
+
+ private:
+  void *s_;
+};
+
+// ---- List-directed input -------------------------------------------------------
+
+class lin {
+ public:
+  explicit lin(int unit, ctl c = {});
+  lin(const lin &) = delete;
+  lin &operator=(const lin &) = delete;
+  ~lin();
+  lin &operator>>(std::int32_t &v);
+  lin &operator>>(float &v);
+  int status() const;
+  int end();                                           // discards the rest of the line
+
+ private:
+  void *s_;
+};
+
+}  // namespace fio
