@@ -1,0 +1,13 @@
+// The shared integer sort.
+#pragma once
+
+#include <cstdint>
+
+#include "dichotab/driver/tables.h"
+
+namespace dt {
+
+// Sorts a(1..n) into ascending order in place (heap sort; n >= 1).
+void isort(vec<std::int32_t> a, int n);
+
+}  // namespace dt

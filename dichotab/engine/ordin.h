@@ -1,0 +1,26 @@
+// Reciprocal-averaging ordination of the group under division: weights, the two
+// sparse products, the range of a vector, and the first axis.
+//
+// n and m are the group's local item and attribute counts; item i's list starts
+// at a.dat(a.iaddr(a.iirow(i))) and holds local attribute numbers, ended by -1.
+#pragma once
+
+#include "dichotab/engine/class_.h"
+
+namespace dt {
+
+// Sets a.rowwgt (from a.rrwt) and a.colwgt (from a.ccwt, frequency, lims.rarfrq,
+// arbs.wtmin, iarbs.wtpow); raises lims.rarfrq to 1e-10 if below; a.x, a.y are work.
+void weight(const class_args &a, int n, int m);
+// yout(j) = colwgt(j) * sum of rowwgt(i) * xin(i) over the items holding j.
+void xymult(const class_args &a, int n, int m, vec<float> xin, vec<float> yout);
+// xout(i) = rowwgt(i) * sum of colwgt(j) * yin(j) over the attributes of item i.
+void yxmult(const class_args &a, int n, int m, vec<float> yin, vec<float> xout);
+// Largest and smallest of x(1..n); n = 0 gives -1e10 and 1e10.
+void xmaxmi(vec<float> x, int n, float &xmax, float &xmin);
+// First axis into a.x, eigenvalue into eig; a.rtot, a.ctot left holding the
+// group's totals; a.xx, a.ix1..ix3, a.y work. Sets switch_.ifail (1: no axis,
+// eig untouched); writes the EIGENVALUE (and BEWARE) line to unit 9.
+void ra(const class_args &a, int n, int m, float &eig);
+
+}  // namespace dt
