@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# Builds everything twice and runs every test in both builds: g++ at -O2, and
+# clang++ at -O0 with AddressSanitizer and UndefinedBehaviorSanitizer (a finding
+# fails its test). Then the bytes that the end-to-end runs wrote in the two
+# builds are compared: they must be identical.
+set -u
+root=$(cd "$(dirname "$0")/.." && pwd)
+out=${TEST_OUT:-$root/build-tests}
+jobs=$(nproc)
+status=0
+
+build_and_test() {   # NAME COMPILER BUILD-TYPE SANITIZE
+  local name=$1 cxx=$2 type=$3 san=$4
+  echo "== $name: configure and build"
+  cmake -S "$root" -B "$out/$name" -DCMAKE_CXX_COMPILER="$cxx" -DCMAKE_BUILD_TYPE="$type" \
+        -DSANITIZE="$san" > "$out/$name.configure.log" ||
+    { cat "$out/$name.configure.log"; return 1; }
+  cmake --build "$out/$name" -j "$jobs" || return 1
+  echo "== $name: tests"
+  rm -rf "$out/e2e-$name"
+  E2E_SAVE="$out/e2e-$name" ctest --test-dir "$out/$name" -j "$jobs" --output-on-failure \
+    --timeout 600
+}
+
+mkdir -p "$out"
+build_and_test gcc g++ RelWithDebInfo OFF || status=1
+build_and_test san clang++ Debug ON || status=1
+
+echo "== end-to-end outputs: g++ -O2 against clang++ -O0 with sanitizers"
+if diff -r "$out/e2e-gcc" "$out/e2e-san"; then
+  echo "identical"
+else
+  echo "the two builds wrote different bytes"
+  status=1
+fi
+exit $status
