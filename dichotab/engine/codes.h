@@ -1,0 +1,32 @@
+// Group codes and their bookkeeping. The hierarchy lives in one code per item:
+// 1 is the whole set, the halves of group g are 2g (negative) and 2g + 1
+// (positive); a finished group's items carry its code plus iarbs.ifinal.
+#pragma once
+
+#include "dichotab/engine/class_.h"
+
+namespace dt {
+
+// Extracts group g: n items whose code is g (global numbers into a.iirow,
+// ascending), m attributes present (a.jjcol(local) = global, ascending), and
+// rewrites the group's lists to local attribute numbers.
+void recode(const class_args &a, int &n, int &m, int g);
+// Restores global attribute numbers in the lists of the n items of the group.
+void decode(const class_args &a, int n);
+// New codes for the n items of group g after its division (a.ix(i): side 0 or
+// 1; switch_.ifail = 1 finishes the group instead); then the next group g and
+// its level, the end-of-level lines, and the end of the pass (switch_.iend).
+void update(const class_args &a, int n, int &g, int &lev);
+// The printed form of code g (g >= 0) into w(1..30): "*" for the leading 1,
+// then one "0" or "1" per division, padded with blanks; g = 0 prints as g = 1.
+void bin(vec<word> w, int g);
+// How much the target group (with its children and grandchildren) resembles
+// the positive side of the division in progress: positive for the positive
+// side, negative for the negative side, not a number for an empty target.
+// yneg, ypos: per-species side sums of the group (indexed by the global number
+// of the species' representative) with side totals wn, wp; scratch needs
+// a.nattr entries.
+float closer(const class_args &a, int target, int m, float wn, float wp, vec<float> scratch,
+             vec<float> yneg, vec<float> ypos);
+
+}  // namespace dt
