@@ -1,0 +1,172 @@
+#include "dichotab/output/report.h"
+
+#include "dichotab/engine/codes.h"
+#include "dichotab/engine/refine.h"
+
+namespace dt {
+
+namespace {
+
+constexpr std::int32_t marker = 1000000;   // border and separator cells; prints as "**"
+
+// Writes the first 20 code characters held in work.
+void code_chars(fio::out &o) {
+  for (int i = 1; i <= 20; ++i) o << work(i);
+}
+
+}  // namespace
+
+void report(const class_args &a, int n, int m, int g) {
+  const pict_blk &p = pict;
+  // Item codes: the zone decides outside the borderline band, the indicator
+  // score inside it.
+  int c[7] = {};
+  for (int i = 1; i <= n; ++i) {
+    const int z = a.izone(i), s = a.ix(i);
+    const bool neg = s <= p.iscthr;
+    int code;
+    if (z <= p.izlo) code = neg ? 1 : 3;
+    else if (z <= p.izup) code = neg ? 2 : 5;
+    else code = neg ? 6 : 4;
+    a.x(i) = static_cast<float>(code);
+    ++c[code];
+  }
+  // Every item counts wholly on its side.
+  float pt = 0.0f, qt = 0.0f;
+  indsco(a, n, m, a.x, pt, qt, 3.5f, 3.5f, a.y, a.yy);
+  // Preferential flags; a side without weight has relative frequencies 0.
+  const float t = (lims.prfrat - 1.0f) / (lims.prfrat + 1.0f) - 0.0001f;
+  for (int j = 1; j <= m; ++j) {
+    const float fa = qt > 0.0f ? a.y(j) / qt : 0.0f;
+    const float fb = pt > 0.0f ? a.yy(j) / pt : 0.0f;
+    const int f = fa >= lims.prfmin || fb >= lims.prfmin ? 1 : 0;
+    const float r = (fb - fa) / (fb + fa);
+    a.iy(j) = r > t ? 3 * f : r < -t ? 2 * f : f;
+  }
+
+  if (p.nind != 0) {
+    fio::out(9, "(1X,'MAXIMUM INDICATOR SCORE FOR NEGATIVE GROUP ',I4,/,1X,"
+                "'MINIMUM INDICATOR SCORE FOR POSITIVE GROUP ',I4)")
+        << p.iscthr - p.iszero << p.iscthr - p.iszero + 1;
+    if (switch_.idiagr == 1) diagr(mat<std::int32_t>{a.itab.p, a.ldtab});
+  }
+  bin(view(work), 2 * g);
+  {
+    fio::out o(9, "(/,1X,'ITEMS IN NEGATIVE GROUP',I4,'  (N=',I5,')',9X,'I.E. GROUP ',30A1)");
+    o << 2 * g << c[1] + c[2] + c[3];
+    code_chars(o);
+  }
+  xlist(n, a.x, a.iirow, 1, 2, 3, a.name1, a.name2);
+  if (p.nind != 0) {
+    if (c[2] > 0) {
+      fio::out(9, "(/,1X,'BORDERLINE NEGATIVES    (N=',I5,')')") << c[2];
+      xlist(n, a.x, a.iirow, 2, 2, 2, a.name1, a.name2);
+    }
+    if (c[3] > 0) {
+      fio::out(9, "(/,1X,'MISCLASSIFIED NEGATIVES (N=',I5,')')") << c[3];
+      xlist(n, a.x, a.iirow, 3, 3, 3, a.name1, a.name2);
+    }
+  }
+  bin(view(work), 2 * g + 1);
+  {
+    fio::out o(9, "(/,1X,'ITEMS IN POSITIVE GROUP',I4,'  (N=',I5,')',9X,'I.E. GROUP ',20A1)");
+    o << 2 * g + 1 << c[4] + c[5] + c[6];
+    code_chars(o);
+  }
+  xlist(n, a.x, a.iirow, 4, 5, 6, a.name1, a.name2);
+  if (p.nind != 0) {
+    if (c[5] > 0) {
+      fio::out(9, "(/,1X,'BORDERLINE POSITIVES    (N=',I5,')')") << c[5];
+      xlist(n, a.x, a.iirow, 5, 5, 5, a.name1, a.name2);
+    }
+    if (c[6] > 0) {
+      fio::out(9, "(/,1X,'MISCLASSIFIED POSITIVES (N=',I5,')')") << c[6];
+      xlist(n, a.x, a.iirow, 6, 6, 6, a.name1, a.name2);
+    }
+  }
+  if (second.ipass != 2) {
+    fio::out(9, "(/,1X,'NEGATIVE PREFERENTIALS')");
+    ylist(m, a.y, a.yy, a.iy, a.jjcol, 2, a.aname1, a.aname2, a.alev);
+    fio::out(9, "(/,1X,'POSITIVE PREFERENTIALS')");
+    ylist(m, a.y, a.yy, a.iy, a.jjcol, 3, a.aname1, a.aname2, a.alev);
+    fio::out(9, "(/,1X,'NON-PREFERENTIALS')");
+    ylist(m, a.y, a.yy, a.iy, a.jjcol, 1, a.aname1, a.aname2, a.alev);
+  }
+}
+
+void diagr(mat<std::int32_t> itab) {
+  const int nzone = pict.nzone, nscore = pict.nscore, izup = pict.izup, izlo = pict.izlo;
+  const int iscthr = pict.iscthr, iszero = pict.iszero;
+  // Zone labels above a border row; a border column and the raw scores.
+  for (int a = 1; a <= nzone + 2; ++a) {
+    itab(a, nscore + 1) = marker;
+    itab(a, nscore + 2) = a;
+  }
+  for (int s = 1; s <= nscore + 2; ++s) {
+    itab(nzone + 1, s) = marker;
+    itab(nzone + 2, s) = s - iszero;
+  }
+  itab(nzone + 2, nscore + 1) = marker;
+  itab(nzone + 2, nscore + 2) = marker;
+  // Separators after zone izlo and after zone izup.
+  for (int s = 1; s <= nscore + 2; ++s) {
+    for (int a = nzone + 2; a >= izup + 1; --a) itab(a + 2, s) = itab(a, s);
+    itab(izup + 2, s) = marker;
+    for (int a = izup; a >= izlo + 1; --a) itab(a + 1, s) = itab(a, s);
+    itab(izlo + 1, s) = marker;
+  }
+  // Separator row above score class iscthr.
+  for (int a = 1; a <= nzone + 4; ++a) {
+    for (int s = nscore + 2; s >= iscthr + 1; --s) itab(a, s + 1) = itab(a, s);
+    itab(a, iscthr + 1) = marker;
+  }
+  for (int s = nscore + 3; s >= 1; --s) {
+    fio::out o(9, "(1X,60I2)");
+    for (int a = 1; a <= nzone + 4; ++a) o << itab(a, s);
+  }
+}
+
+void xlist(int n, vec<float> x, vec<std::int32_t> iirow, int k1, int k2, int k3,
+           vec<word> name1, vec<word> name2) {
+  // Sample names go 7 to a record; species names 11 to a chunk, which the
+  // format's reversion splits into lines of 7 and 4.
+  const bool species = second.ipass == 2;
+  const int chunk = species ? 11 : 7;
+  const char *fmt = species ? "(7(2X,A4,1X,A4))" : "(7(1X,2A4,1X))";
+  int k = 0;
+  auto flush = [&] {
+    fio::out o(9, fmt);
+    for (int w = 1; w <= 2 * k; ++w) o << work(w);
+    k = 0;
+  };
+  for (int i = 1; i <= n; ++i) {
+    const int code = static_cast<int>(x(i) + 0.01f);
+    if (code != k1 && code != k2 && code != k3) continue;
+    ++k;
+    work(2 * k - 1) = name1(iirow(i));
+    work(2 * k) = name2(iirow(i));
+    if (k == chunk) flush();
+  }
+  if (k > 0) flush();
+}
+
+void ylist(int m, vec<float> y, vec<float> yy, vec<std::int32_t> iy, vec<std::int32_t> jjcol,
+           int k, vec<word> aname1, vec<word> aname2, vec<std::int32_t> alev) {
+  int t[4], nn[4], np[4];
+  int cnt = 0;
+  auto flush = [&] {
+    fio::out o(9, "(4(1X,A4,1X,A4,I1,'(',I3,',',I3,')'))");
+    for (int e = 0; e < cnt; ++e) o << aname1(t[e]) << aname2(t[e]) << alev(t[e]) << nn[e] << np[e];
+    cnt = 0;
+  };
+  for (int j = 1; j <= m; ++j) {
+    if (iy(j) != k) continue;
+    t[cnt] = jjcol(j);
+    nn[cnt] = static_cast<int>(y(j) + 0.001f);
+    np[cnt] = static_cast<int>(yy(j) + 0.001f);
+    if (++cnt == 4) flush();
+  }
+  if (cnt > 0) flush();
+}
+
+}  // namespace dt
