@@ -13,8 +13,8 @@ namespace dt {
 void indsco(const class_args &a, int n, int m, vec<float> x, float &p, float &q, float lo,
             float hi, vec<float> yneg, vec<float> ypos);
 // One refinement pass: replaces a.x by the refined scores. Leaves a.y = the
-// differentials, a.yy = 1, a.colwgt = ccwt; a.xx, a.rtot work. Reads lims
-// (polfrc via arbs, difrat, rarfrq), iarbs.wtpow, iarbs.difpow.
+// differentials, a.yy = 1, a.colwgt = ccwt; a.xx, a.rtot work. Reads
+// arbs.polfrc, lims.difrat, lims.rarfrq, iarbs.wtpow, iarbs.difpow.
 void polish(const class_args &a, int n, int m);
 // a.izone(1..n) from a.x and the band; sets pict.nzcen = nzone - 2 nzout first
 // and reads pict.nzone, pict.nzout.

@@ -1,0 +1,221 @@
+#include "dichotab/engine/refine.h"
+
+#include <cmath>
+#include <cstdlib>
+
+#include "dichotab/engine/isort.h"
+#include "dichotab/engine/ordin.h"
+
+namespace dt {
+
+namespace {
+
+// x to the power n (n >= 0) by repeated multiplication from the left.
+float ipow(float x, int n) {
+  float p = 1.0f;
+  for (int k = 0; k < n; ++k) p = p * x;
+  return p;
+}
+
+// trunc(q) + 1 limited to 1..lim, without converting a quotient that does
+// not fit an integer.
+int band_zone(float q, int lim) {
+  if (!(q < static_cast<float>(lim))) return lim;
+  if (q < 0.0f) return 1;
+  int z = static_cast<int>(q) + 1;
+  return z > lim ? lim : z;
+}
+
+}  // namespace
+
+void indsco(const class_args &a, int n, int m, vec<float> x, float &p, float &q, float lo,
+            float hi, vec<float> yneg, vec<float> ypos) {
+  float mid = (lo + hi) / 2.0f, h = (hi - lo) / 2.0f + 1e-10f;
+  p = 0.0f;
+  q = 0.0f;
+  for (int j = 1; j <= m; ++j) ypos(j) = yneg(j) = 0.0f;
+  for (int i = 1; i <= n; ++i) {
+    float t = (x(i) - mid) / h;
+    if (t > 1.0f) t = 1.0f;
+    if (t < -1.0f) t = -1.0f;
+    float u = a.rowwgt(i) * t;
+    int k = a.iaddr(a.iirow(i));
+    if (t > 0.0f) {
+      p += u;
+      for (; a.dat(k) != -1; ++k) ypos(a.dat(k)) += u;
+    } else {
+      q -= u;
+      for (; a.dat(k) != -1; ++k) yneg(a.dat(k)) -= u;
+    }
+  }
+}
+
+// The ends of the axis are contrasted over a central band; each attribute gets
+// a differential (capped at the saturating ratio) and a weight that grows with
+// its frequency and differential, and the items are rescored from them. A side
+// holding no weight has relative frequencies 0; an attribute absent from both
+// sides takes the differential of equal frequencies.
+void polish(const class_args &a, int n, int m) {
+  vec<float> x = a.x, y = a.y, yy = a.yy, colwgt = a.colwgt;
+  float xmax, xmin;
+  xmaxmi(x, n, xmax, xmin);
+  float c = (xmax + xmin) / 2.0f, h = (xmax - xmin) / 2.0f * arbs.polfrc;
+  float p, q;
+  indsco(a, n, m, x, p, q, c - h, c + h, y, yy);
+  float qd = (lims.difrat - 1.0f) / (lims.difrat + 1.0f);
+  for (int j = 1; j <= m; ++j) {
+    int g = a.jjcol(j);
+    float fa = q == 0.0f ? 0.0f : y(j) / q;
+    float fb = p == 0.0f ? 0.0f : yy(j) / p;
+    float d = fb + fa == 0.0f ? 0.0f : (fb - fa) / (fb + fa);
+    float s = fa + fb;
+    if (s > lims.rarfrq) s = lims.rarfrq;
+    if (d > qd) d = qd;
+    if (d < -qd) d = -qd;
+    if (std::fabs(d) < 0.001f) d = 0.001f;
+    colwgt(j) = a.ccwt(g) * ipow(s / lims.rarfrq, iarbs.wtpow) *
+                ipow(std::fabs(d) / qd, iarbs.difpow);
+    y(j) = d / qd;
+  }
+  yxmult(a, n, m, y, x);
+  for (int i = 1; i <= n; ++i) x(i) = x(i) / a.rowwgt(i);
+  xmaxmi(x, n, xmax, xmin);
+  float r = xmax;
+  if (std::fabs(xmin) > xmax) r = std::fabs(xmin);
+  if (r != 0.0f)
+    for (int i = 1; i <= n; ++i) x(i) = x(i) / r;
+  for (int j = 1; j <= m; ++j) {
+    yy(j) = 1.0f;
+    colwgt(j) = a.ccwt(a.jjcol(j));
+  }
+  yxmult(a, n, m, yy, a.rtot);
+  yxmult(a, n, m, y, a.xx);
+  for (int i = 1; i <= n; ++i) x(i) = a.xx(i) / a.rtot(i) + x(i);
+}
+
+void zoneup(const class_args &a, float xmin, float lo, float up, float xmax, int n) {
+  const int nzone = pict.nzone, nzout = pict.nzout;
+  pict.nzcen = nzone - 2 * nzout;
+  const int nzcen = pict.nzcen;
+  float wneg = (lo - xmin) / (static_cast<float>(nzout) + 1e-10f) + 1e-10f;
+  float wcen = (up - lo) / (static_cast<float>(nzcen) + 1e-10f) + 1e-10f;
+  float wpos = (xmax - up) / (static_cast<float>(nzout) + 1e-10f) + 1e-10f;
+  for (int i = 1; i <= n; ++i) {
+    float v = a.x(i);
+    if (v < lo)
+      a.izone(i) = band_zone((v - xmin) / wneg, nzout);
+    else if (v <= up)
+      a.izone(i) = nzout + band_zone((v - lo) / wcen, nzcen);
+    else
+      a.izone(i) = nzone - nzout + band_zone((v - up) / wpos, nzout);
+  }
+}
+
+// Candidates are ranked by absolute indicator value in steps of 0.002, lower
+// attribute numbers first within a step; at most one pseudospecies of a species
+// is chosen (its representative's entry is negated while it is taken).
+void topind(const class_args &a, int m, vec<float> v, int &nind) {
+  for (int j = 1; j <= m; ++j) {
+    float w = std::fabs(500.0f * v(j));
+    // An indicator value lies in [-1, 1]; an undefined one ranks last.
+    int step = w <= 1000.0f ? static_cast<int>(w) : (w > 1000.0f ? 1000 : 0);
+    a.indord(j) = j - 10000 * (step + 1);
+  }
+  isort(a.indord, m);
+  for (int l = 1; l <= m; ++l) {
+    int c = -a.indord(l);
+    a.indord(l) = 10000 * (c / 10000) - c + 10000;
+  }
+  nind = 0;
+  for (int l = 1; l <= m; ++l) {
+    if (nind == a.maxind) break;
+    int j = a.indord(l), g = a.jjcol(j), r = a.indpot(g);
+    if (r <= 0) continue;
+    if (a.indpot(r) <= 0) continue;
+    if (!(std::fabs(v(j)) >= lims.indmin)) continue;
+    if (a.levpot(a.alev(g)) == 0) continue;
+    ++nind;
+    a.indord(nind) = j;
+    a.indpot(r) = -a.indpot(r);
+    a.isgn(nind) = v(j) < 0.0f ? -1 : 1;
+  }
+  for (int l = 1; l <= nind; ++l) {
+    int r = std::abs(a.indpot(a.jjcol(a.indord(l))));
+    a.indpot(r) = r;
+  }
+}
+
+// The mask is a bitwise or, so an indicator listed twice in an item still
+// sets only its own bit.
+void codesc(const class_args &a, int n, int m, int nind) {
+  for (int j = 1; j <= m; ++j) a.iy(j) = 0;
+  for (int l = 1; l <= nind; ++l) a.iy(a.indord(l)) = 1 << (l - 1);
+  for (int i = 1; i <= n; ++i) {
+    std::int32_t b = 0;
+    for (int k = a.iaddr(a.iirow(i)); a.dat(k) != -1; ++k) b |= a.iy(a.dat(k));
+    a.ix(i) = b;
+  }
+}
+
+void table(const class_args &a, int n, int store, int l) {
+  mat<std::int32_t> itab{a.itab.p, a.ldtab};
+  pict.nscore = l + 1;
+  pict.iszero = 1;
+  for (int k = 1; k <= l; ++k)
+    if (a.isgn(k) < 0) ++pict.iszero;
+  for (int s = 1; s <= pict.nscore; ++s)
+    for (int z = 1; z <= pict.nzone; ++z) itab(z, s) = 0;
+  for (int i = 1; i <= n; ++i) {
+    int s = pict.iszero, b = a.ix(i);
+    for (int k = 1; k <= l; ++k) {
+      s += b % 2 * a.isgn(k);
+      b /= 2;
+    }
+    if (store == 1) a.ix(i) = s;
+    itab(a.izone(i), s) += 1;
+  }
+}
+
+// Searches the zone threshold (borderline band) and the score threshold that
+// misclassify the fewest items; ties go to the smaller imbalance of the outer
+// groups, then to a threshold nearer score 0 or nearer the middle zones.
+void find(const class_args &a, int &u, int &t, int &m) {
+  mat<std::int32_t> c{a.itab.p, a.ldtab};
+  const int nzone = pict.nzone, nscore = pict.nscore, nbord = pict.nbord;
+  for (int z = 1; z <= nzone; ++z)
+    for (int s = 1; s <= nscore; ++s) {
+      if (z > 1) c(z, s) += c(z - 1, s);
+      if (s > 1) c(z, s) += c(z, s - 1);
+      if (z > 1 && s > 1) c(z, s) -= c(z - 1, s - 1);
+    }
+  int best = 10000, bdt = 0, bdu = 0;
+  float be = 0.0f;
+  bool bundef = false;   // the best imbalance is undefined (no outer items)
+  u = 0;
+  t = 0;
+  for (int zu = pict.nzout + nbord; zu <= pict.nzout + pict.nzcen; ++zu)
+    for (int st = 1; st <= nscore; ++st) {
+      int w = zu - nbord;
+      int mis = c(w, nscore) - c(w, st) + c(nzone, st) - c(zu, st);
+      int na = c(w, nscore), nb = c(nzone, nscore) - c(zu, nscore);
+      bool undef = na + nb == 0;
+      float e = undef ? 0.0f
+                      : static_cast<float>(std::abs(na - nb)) / static_cast<float>(na + nb);
+      int dt = std::abs(st - pict.iszero), du = std::abs(nzone + nbord + 1 - 2 * zu);
+      bool e_less = !undef && !bundef && e < be;
+      bool e_equal = undef || bundef || e == be;
+      if (mis < best || (mis == best && e_less) ||
+          (mis == best && e_equal && (dt < bdt || du < bdu))) {
+        best = mis;
+        u = zu;
+        t = st;
+        be = e;
+        bundef = undef;
+        bdt = dt;
+        bdu = du;
+      }
+    }
+  m = best;
+}
+
+}  // namespace dt
