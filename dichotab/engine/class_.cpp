@@ -1,8 +1,206 @@
 #include "dichotab/engine/class_.h"
 
+#include <cmath>
+#include <cstdlib>
+
+#include "dichotab/engine/codes.h"
+#include "dichotab/engine/ordin.h"
+#include "dichotab/engine/refine.h"
+#include "dichotab/output/report.h"
+
 namespace dt {
 
-// Placeholder until the division driver lands: classifies nothing.
-void class_(const class_args &) {}
+namespace {
+
+// Negates the scores and the band: (xmax, xmin), (up, lo) and c change places.
+void reverse(vec<float> x, int n, float &xmax, float &xmin, float &lo, float &up, float &c) {
+  for (int i = 1; i <= n; ++i) x(i) = -x(i);
+  const float t = xmax;
+  xmax = -xmin;
+  xmin = -t;
+  const float u = up;
+  up = -lo;
+  lo = -u;
+  c = -c;
+}
+
+// Turns the axis so that the half resembling the neighbours on the left of g
+// (sibling fully, uncle by half) becomes the negative side.
+void orient(const class_args &a, int n, int m, int g, float &xmax, float &xmin, float &lo,
+            float &up, float &c) {
+  for (int s = 1; s <= a.nattr; ++s) {
+    a.y(s) = 1e-7f;
+    a.yy(s) = 1e-7f;
+  }
+  // Per-species side sums; an item exactly at c counts on both sides.
+  float wn = 0.0f, wp = 0.0f;
+  for (int i = 1; i <= n; ++i) {
+    const int k = a.iirow(i);
+    const bool pos = a.x(i) >= c, neg = a.x(i) <= c;
+    if (pos) wp += a.rrwt(k);
+    if (neg) wn += a.rrwt(k);
+    for (int p = a.iaddr(k); a.dat(p) != -1; ++p) {
+      const int t = a.jjcol(a.dat(p));
+      const int r = std::abs(a.indpot(t));
+      if (pos) a.yy(r) += a.rrwt(k) * a.ccwt(t);
+      if (neg) a.y(r) += a.rrwt(k) * a.ccwt(t);
+    }
+  }
+  const int sib = g % 2 == 0 ? g + 1 : g - 1;
+  const float cs = closer(a, sib, m, wn, wp, a.colwgt, a.y, a.yy);
+  float cu = 0.0f;
+  if (g > 3) {
+    const int h = g / 2;
+    cu = closer(a, h % 2 == 0 ? h + 1 : h - 1, m, wn, wp, a.colwgt, a.y, a.yy);
+  }
+  const float s = g % 4 == 1 || g % 4 == 2 ? -0.5f : 0.5f;
+  const float v = cs + s * cu;
+  // An empty neighbour leaves v undefined, which reverses the axis.
+  const bool flip = std::isnan(v) || (g % 2 == 1 ? v > 0.0f : v < 0.0f);
+  if (flip) reverse(a.x, n, xmax, xmin, lo, up, c);
+}
+
+// Chooses the indicators and the thresholds of the division; false when no
+// attribute qualifies.
+bool indicate(const class_args &a, int n, int m, float lo, float up, float c) {
+  pict_blk &p = pict;
+  const float q = (up - lo) / 2.0f * static_cast<float>(p.nbord) /
+                  (static_cast<float>(p.nzcen) + 0.001f);
+  float pt = 0.0f, qt = 0.0f;
+  indsco(a, n, m, a.x, pt, qt, c - q, c + q, a.y, a.yy);
+  for (int j = 1; j <= m; ++j) a.y(j) = a.yy(j) / pt - a.y(j) / qt;
+  int nind = 0;
+  topind(a, m, a.y, nind);
+  p.nind = nind;
+  if (nind == 0) return false;
+  codesc(a, n, m, nind);
+  // More indicators only if they lower the misclassification count, except
+  // that a perfect indicator is added even when it does not.
+  int best = 10000, nuse = 0;
+  for (int l = 1; l <= nind; ++l) {
+    table(a, n, 0, l);
+    int u = 0, t = 0, mis = 0;
+    find(a, u, t, mis);
+    if (mis < best || (mis == best && std::fabs(a.y(a.indord(l))) >= 1.0f)) {
+      best = mis;
+      p.iscthr = t;
+      p.izup = u;
+      p.izlo = u - p.nbord;
+      nuse = l;
+    }
+  }
+  table(a, n, 1, nuse);
+  fio::out(9, "(1X,'INDICATORS, TOGETHER WITH THEIR POTENTIALS *100')");
+  fio::out o(9, "((1X,4(A4,1X,A4,I1,'(',I4,')',1X)))");
+  for (int l = 1; l <= nuse; ++l) {
+    const int j = a.indord(l), t = a.jjcol(j);
+    o << a.aname1(t) << a.aname2(t) << a.alev(t)
+      << static_cast<std::int32_t>(std::lround(a.y(j) * 100.0f));
+  }
+  return true;
+}
+
+// Without indicators the refined axis alone divides the group.
+void no_indicators(const class_args &a, int n) {
+  pict_blk &p = pict;
+  for (int i = 1; i <= n; ++i) a.ix(i) = 0;
+  p.nscore = 1;
+  p.izup = (p.nzone + 1) / 2;
+  p.izlo = p.izup;
+  p.iscthr = 0;
+  p.nind = 0;
+}
+
+// One division of group g with n items and m attributes; false when it fails.
+bool divide(const class_args &a, int n, int m, int g) {
+  if (n < iarbs.mingrp) {
+    fio::out(9, "(' DIVISION FAILS - THERE ARE TOO FEW ITEMS')");
+    switch_.ifail = 1;
+    return false;
+  }
+  weight(a, n, m);
+  float eig = 0.0f;
+  ra(a, n, m, eig);
+  if (switch_.ifail != 0) return false;
+  // The positive end reaches at least as far from zero as the negative end.
+  float xmax = 0.0f, xmin = 0.0f;
+  xmaxmi(a.x, n, xmax, xmin);
+  if (!(xmax > -xmin)) {
+    for (int i = 1; i <= n; ++i) a.x(i) = -a.x(i);
+    const float t = xmax;
+    xmax = -xmin;
+    xmin = -t;
+  }
+  float lo = arbs.cenfrc * xmin, up = arbs.cenfrc * xmax;
+  float c = (lo + up) / 2.0f;
+  for (int k = 1; k <= switch_.npolsh; ++k) {
+    polish(a, n, m);
+    xmaxmi(a.x, n, xmax, xmin);
+    c = (xmin + xmax) / 2.0f;
+    const float h = arbs.cenfrc * (xmax - xmin) / 2.0f;
+    lo = c - h;
+    up = c + h;
+  }
+  if (g != 1) orient(a, n, m, g, xmax, xmin, lo, up, c);
+  zoneup(a, xmin, lo, up, xmax, n);
+  if (a.maxind == 0 || !indicate(a, n, m, lo, up, c)) {
+    no_indicators(a, n);
+    if (a.maxind != 0) fio::out(9, "(1X,'(NO INDICATORS)')");
+  }
+  report(a, n, m, g);
+  for (int i = 1; i <= n; ++i) a.ix(i) = a.x(i) > 3.5f ? 1 : 0;
+  return true;
+}
+
+}  // namespace
+
+void class_(const class_args &a) {
+  const int nitem = a.nitem;
+  switch_.iend = 0;
+  int ifinal = 1;
+  for (int k = 1; k <= iarbs.maxlev + 2; ++k) ifinal *= 2;
+  iarbs.ifinal = ifinal;
+  // Where every item's list starts; an empty list is never divided.
+  int pos = 1;
+  for (int i = 1; i <= nitem; ++i) {
+    a.iaddr(i) = pos;
+    while (a.dat(pos) != -1) ++pos;
+    ++pos;
+  }
+  for (int i = 1; i <= nitem; ++i) a.icode(i) = a.dat(a.iaddr(i)) == -1 ? ifinal : 1;
+
+  int g = 1, lev = 1;
+  while (true) {
+    int n = 0, m = 0;
+    recode(a, n, m, g);
+    bin(view(work), g);
+    fio::out(9, "(1X,18('****'))");
+    for (int unit : {9, 6}) {
+      fio::out o(unit, "(/,1X,'DIVISION',I5,'  (N=',I4,')',9X,'I.E. GROUP ',30A1)");
+      o << g << n;
+      for (int i = 1; i <= 30; ++i) o << work(i);
+    }
+    divide(a, n, m, g);
+    decode(a, n);
+    update(a, n, g, lev);
+    if (switch_.iend == 1) break;
+  }
+
+  fio::out(9, "(1X,18('****'))");
+  if (a.iordf != 1) return;
+  int count = 0;
+  for (int i = 1; i <= nitem; ++i)
+    if (a.icode(i) != 0) ++count;
+  fio::out(7, "(1X,'THERE ARE',I6,'  ITEMS')") << count;
+  const char *fmt = second.ipass == 2 ? "(1X,I4,1X,A4,1X,A4,I6,3X,30A1)"
+                                      : "(1X,I4,1X,2A4,I7,3X,30A1)";
+  for (int i = 1; i <= nitem; ++i) {
+    if (a.icode(i) == 0) continue;
+    bin(view(work), a.icode(i));
+    fio::out o(7, fmt);
+    o << a.ifile(i) << a.name1(i) << a.name2(i) << a.icode(i);
+    for (int k = 1; k <= 30; ++k) o << work(k);
+  }
+}
 
 }  // namespace dt
