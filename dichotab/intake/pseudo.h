@@ -1,0 +1,19 @@
+// Construction of the pseudospecies from the raw data array.
+#pragma once
+
+#include <cstdint>
+
+#include "dichotab/driver/tables.h"
+
+namespace dt {
+
+// Replaces every stored couplet by its pseudospecies (one per cut level its
+// abundance reaches), renumbers them level by level, and compacts the species
+// tables to the species that remain. Ends the run through hold when the data
+// do not fit.
+void pseudo(int nsam, int &ntot, int maxspe, int ncut, int maxdat, int &nspe,
+            vec<std::int32_t> idat, vec<std::int32_t> icut, vec<std::int32_t> jnflag,
+            vec<word> jname1, vec<word> jname2, vec<std::int32_t> jnam,
+            vec<std::int32_t> indpot);
+
+}  // namespace dt

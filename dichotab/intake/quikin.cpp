@@ -1,0 +1,235 @@
+#include "dichotab/intake/quikin.h"
+
+#include <algorithm>
+#include <string_view>
+
+#include "dichotab/driver/dialog.h"
+#include "dichotab/driver/put.h"
+
+namespace dt {
+
+namespace {
+
+constexpr int maxcpl = 99;   // couplets per record: the count is a two-column field
+
+template <class... T> [[noreturn]] void abort_run(std::string_view fmt, const T &...v) {
+  put2(fmt, v...);
+  hold();
+}
+
+// Species omission before the data are read: numbers one to a line, a negative
+// number ends a sequence begun by the number before it, -1 ends the list.
+// A number typed alone is omitted at once and confirmed (counted and
+// announced) when the next number comes.
+void omit_species(int maxspe, int &nspe, vec<std::int32_t> jomit, std::int64_t &nomit) {
+  put2("(1X,'ENTER NUMBERS (NOT NAMES) OF SPECIES TO BE OMITTED ONE  PER LINE',/,1X,'A NEGATIVE NUMBER IMPLIES A SEQUENCE. END LIST WITH -1')");
+  int pend = 0;        // pending number, 0 when none
+  int pend_was = 0;    // its flag before it was typed
+  auto raise = [&](std::int64_t s) {   // nspe never wraps: anything above maxspe is refused later
+    if (s > nspe) nspe = static_cast<int>(std::min<std::int64_t>(s, INT32_MAX));
+  };
+  auto confirm = [&] {
+    if (pend == 0) return;
+    ++nomit;
+    put2("(1X,'SPECIES',I6,' TO BE OMITTED')", pend);
+    pend = 0;
+  };
+  for (;;) {
+    std::int32_t k = 0;
+    {
+      fio::lin r(kbd);
+      r >> k;
+      r.end();
+    }
+    if (k > 0) {
+      int was = 0;
+      if (k <= maxspe) {
+        was = jomit(k);
+        jomit(k) = 1;
+      }
+      raise(k);
+      confirm();
+      if (k <= maxspe) {
+        pend = k;
+        pend_was = was;
+      }
+    } else if (k < -1) {
+      std::int64_t e = -static_cast<std::int64_t>(k);
+      raise(e);
+      if (pend != 0 && e > pend) {
+        for (std::int64_t s = pend; s <= std::min<std::int64_t>(e, maxspe); ++s) jomit(s) = 1;
+        nomit += e - pend + 1;
+        put2("(1X,'SPECIES',I6,' TO',I6,' TO BE OMITTED')", pend, static_cast<std::int32_t>(e));
+      } else {
+        // The refused sequence omits nothing, not even its start.
+        if (pend != 0) jomit(pend) = pend_was;
+        put2("(1X,'***WARNING*** SECOND SPECIES NUMBER IS NOT              GREATER THAN THE FIRST',/,1X,'REPEAT SEQUENCE')");
+      }
+      pend = 0;
+    } else if (k == -1) {
+      confirm();
+      put2("(7X,I6)", k);
+      return;
+    }
+  }
+}
+
+}  // namespace
+
+void quikin(int MMAX, int maxspe, int maxdat, int &nsam, int &nspe, vec<word> iname1,
+            vec<word> iname2, vec<word> jname1, vec<word> jname2, vec<std::int32_t> idat,
+            vec<std::int32_t> iaddr, int &ndat, vec<word> title, vec<std::int32_t> inflag,
+            vec<std::int32_t> jomit) {
+  put2("(/,/,/,1X,'READING DATA MATRIX FROM UNIT 8')");
+  {
+    fio::in r(dfile, "(20A4)");
+    for (int i = 1; i <= 20; ++i) r >> title(i);
+    r.end();
+  }
+  {
+    fio::out o(lst, "(/,/,1X,20A4,/,/)");
+    for (int i = 1; i <= 20; ++i) o << title(i);
+    o.end();
+  }
+  {
+    fio::out o(con, "(/,/,1X,19A4)");
+    for (int i = 1; i <= 19; ++i) o << title(i);
+    o.end();
+  }
+  char fmt[30];
+  std::int32_t n = 0;   // couplets per data record
+  {
+    fio::in r(dfile, "(A30,38X,I2)");
+    r.chars(fmt, 30);
+    r >> n;
+    r.end();
+  }
+
+  for (int s = 1; s <= maxspe; ++s) jomit(s) = 0;
+  nspe = 0;
+  std::int64_t nomit = 0;
+  put2("(/,1X,'OMIT SOME SPECIES?   0=NO (DEFAULT), 1=YES')");
+  int ians = 0;
+  para(ians, 0, 1, 0);
+  if (ians == 1) omit_species(maxspe, nspe, jomit, nomit);
+
+  for (int i = 1; i <= MMAX; ++i) inflag(i) = 0;
+  ndat = 0;
+  int c = 1;   // current sample number
+  std::int32_t sp[maxcpl + 1];
+  float ab[maxcpl + 1];
+  const int ncpl = std::min<int>(n, maxcpl);
+  for (;;) {
+    std::int32_t m = 0;
+    {
+      fio::in r(dfile, std::string_view(fmt, 30));
+      r >> m;
+      for (int j = 1; j <= ncpl; ++j) r >> sp[j] >> ab[j];
+      r.end();
+    }
+    if (m != c) {
+      // The -1 that ends sample c's run; a file of many empty samples must
+      // not write past the array.
+      if (ndat >= maxdat)
+        abort_run("(1X,'***ABORT*** NO MORE SPACE FOR DATA ','MATRIX, STOPPED AT SAMPLE',I4)", m);
+      idat(++ndat) = -1;
+      if (m == 0) break;
+      if (m < c)
+        abort_run("(1X,'***ABORT*** NON-SEQUENTIAL SAMPLE',' NUMBER FOUND AFTER SAMPLE',I4)", c);
+      if (m <= MMAX) iaddr(m) = ndat + 1;
+      c = m;
+    }
+    for (int j = 1; j <= ncpl; ++j) {
+      const std::int32_t s = sp[j];
+      if (s < 0) abort_run("(1X,'***ABORT*** NEGATIVE NUMBER FOUND IN SAMPLE',I4)", m);
+      if (s == 0) break;
+      if (s <= maxspe && jomit(s) == 1) continue;
+      nspe = std::max(nspe, static_cast<int>(s));
+      if (m <= MMAX) inflag(m) = 1;
+      idat(++ndat) = s;
+      const float a = ab[j];
+      if (a < 0.0f) abort_run("(1X,'***ABORT*** NEGATIVE NUMBER FOUND IN SAMPLE',I4)", m);
+      // The abundance code: abundance x 1000, rounded half up, formed exactly
+      // in double; a code beyond the integer range is refused.
+      const double code = static_cast<double>(a) * 1000.0 + 0.5;
+      if (!(code < 2147483648.0))
+        abort_run("(1X,'***ABORT*** ABUNDANCE TOO LARGE IN SAMPLE',I4)", m);
+      idat(++ndat) = static_cast<std::int32_t>(code);
+      if (ndat > maxdat - 3)
+        abort_run("(1X,'***ABORT*** NO MORE SPACE FOR DATA ','MATRIX, STOPPED AT SAMPLE',I4)", m);
+    }
+  }
+
+  nsam = c;
+  if (nsam > MMAX)
+    abort_run("(1X,'***ABORT*** LARGEST SAMPLE NUMBER ','IS',I4,'BUT SHOULD NOT EXCEED',I4)", nsam, MMAX);
+  if (nspe > maxspe)
+    abort_run("(1X,'***ABORT*** LARGEST SPECIES NUMBER ','IS',I4,'BUT SHOULD NOT EXCEED',I4)", nspe, maxspe);
+  iaddr(1) = 1;
+
+  // Name cards, ten names to a card; a section of no names has no card.
+  if (nspe > 0) {
+    fio::in r(dfile, "(20A4)");
+    for (int s = 1; s <= nspe; ++s) r >> jname1(s) >> jname2(s);
+    r.end();
+  }
+  {
+    fio::in r(dfile, "(20A4)");
+    for (int i = 1; i <= nsam; ++i) r >> iname1(i) >> iname2(i);
+    r.end();
+  }
+
+  put2("(/,1X,'NUMBER OF SAMPLES',I6,/)", nsam);
+  if (nomit == 0)
+    put2("(/,1X,'NUMBER OF SPECIES',I6,/)", nspe);
+  else
+    put2("(/,1X,'NUMBER OF SPECIES',I6,'  (',I6,' OMITTED)',/)", nspe,
+         static_cast<std::int32_t>(std::min<std::int64_t>(nomit, INT32_MAX)));
+  put2("(/,1X,'LENGTH OF RAW DATA ARRAY',I6)", ndat);
+
+  // The raw array: its first and its last 70 words, dots where words are left out.
+  {
+    fio::out o(lst, "(1X,7I10)");
+    for (int i = 1; i <= std::min(70, ndat); ++i) o << idat(i);
+    o.end();
+  }
+  if (ndat > 70) {
+    if (ndat > 140) put(lst, "(1X,6X,64('.'))");
+    fio::out o(lst, "(1X,7I10)");
+    for (int i = std::max(71, ndat - 69); i <= ndat; ++i) o << idat(i);
+    o.end();
+  }
+  put(lst, "(/,1X,'SPECIES NAMES')");
+  {
+    fio::out o(lst, "((1X,4(I4,1X,A4,1X,A4,'|'),I4,1X,A4,1X,A4))");
+    for (int s = 1; s <= nspe; ++s) o << s << jname1(s) << jname2(s);
+    o.end();
+  }
+  put(lst, "(/,1X,'SAMPLE NAMES')");
+  {
+    fio::out o(lst, "((1X,4(I4,1X,2A4,' |'),I4,1X,2A4))");
+    for (int i = 1; i <= nsam; ++i) o << i << iname1(i) << iname2(i);
+    o.end();
+  }
+
+  put2("(/,/,/,1X,'DO YOU WISH TO OMIT SOME SAMPLES?')");
+  omit(inflag, nsam);
+
+  // Compaction: the samples that keep data move down, with their runs and names.
+  int j = 0, w = 0;
+  for (int i = 1; i <= nsam; ++i) {
+    if (inflag(i) != 1) continue;
+    ++j;
+    iname1(j) = iname1(i);
+    iname2(j) = iname2(i);
+    inflag(j) = i;
+    for (int p = iaddr(i);; ++p) {
+      idat(++w) = idat(p);
+      if (idat(p) == -1) break;
+    }
+  }
+  nsam = j;
+  ndat = w;
+}
+
+}  // namespace dt
