@@ -67,6 +67,11 @@ inline constinit tab<float, MMAX> ccwt{};            // attribute weights
 inline constinit tab<float, MMAX> colwgt{};
 inline constinit tab<float, MMAX> ctot{};
 
+// Group tables of the species set-up, one entry per truncated group number.
+inline constexpr int maxgrp = maxspe / 3;           // 3333: three attributes per group
+inline constinit tab<float, maxgrp> grptot{};       // occurrences in the samples of each group
+inline constinit tab<float, maxgrp> grpocc{};       // the same for the current species only
+
 // ---- Values kept by the run driver -------------------------------------------
 inline constinit int nsam = 0;    // samples
 inline constinit int nspe = 0;    // species (reduced to those that occur)

@@ -1,0 +1,144 @@
+#include "dichotab/engine/spset.h"
+
+#include <cassert>
+#include <cstdlib>
+
+#include "dichotab/engine/isort.h"
+
+namespace dt {
+
+namespace {
+
+inline constexpr int keymul = 10000;     // key = species x keymul + group
+inline constexpr int sentinel = 9999;    // group part of the key that closes a species
+
+// Sums a group table up the tree, so that each entry covers g's whole subtree.
+void upsum(tab<float, maxgrp> &t, int ngmax) {
+  for (int g = ngmax; g >= 2; --g) t(g / 2) = t(g / 2) + t(g);
+}
+
+}  // namespace
+
+bool spset(int h, int &ngmax) {
+  // The pseudospecies data end at the -1 of the last sample.
+  int k = iaddr(nsam);
+  while (idat(k) != -1) ++k;
+  if (k > h) return false;
+
+  // Move them to the top of the lower half, so that the level data can be
+  // written from its bottom while they are consumed.
+  for (int s = 1; s <= nspe; ++s) y(s) = 0.0f;
+  for (int p = k; p >= 1; --p) idat(h - k + p) = idat(p);
+  int r = h - k;   // last word read
+
+  // Groups below number maxspe / 3 merge into their ancestors, so that every
+  // group attribute number stays within the attribute tables.
+  ngmax = 0;
+  for (int i = 1; i <= nsam; ++i) {
+    int g = iclass(i);
+    while (3 * g > maxspe) g /= 2;
+    iclass(i) = g;
+    if (g > ngmax) ngmax = g;
+  }
+
+  // Level data and key list. A species may occur more than once in a sample,
+  // and not necessarily next to itself: all its entries add to the one pair
+  // it has there, and its weight counts once per sample. iirow(s) is the
+  // last sample in which species s was seen, izone(s) the word of its level
+  // there.
+  vec<std::int32_t> seen = view(iirow), at = view(izone);
+  vec<std::int32_t> key{idat.from(h + 1)};
+  for (int g = 1; g <= ngmax; ++g) grptot(g) = 0.0f;
+  for (int s = 1; s <= nspe; ++s) seen(s) = 0;
+  int w = 0;    // last word of the level data
+  int nk = 0;   // keys
+  for (int i = 1; i <= nsam; ++i) {
+    int g = iclass(i);
+    for (;;) {
+      int e = idat(++r);
+      if (e == -1) {
+        idat(++w) = -1;
+        break;
+      }
+      assert(g >= 1);   // a sample with entries was classified
+      int s = std::abs(indpot(e));
+      if (nk == h) return false;
+      key(++nk) = s * keymul + g;
+      grptot(g) = grptot(g) + 1.0f;
+      if (seen(s) == i) {
+        idat(at(s)) += 1;
+        continue;
+      }
+      seen(s) = i;
+      y(s) = y(s) + ccwt(s) * rrwt(i);
+      if (w + 2 >= r) return false;   // the pair would overrun data not yet read
+      idat(w + 1) = s;
+      idat(w + 2) = 1;
+      at(s) = w + 2;
+      w += 2;
+    }
+  }
+
+  for (int s = 1; s <= nspe; ++s) rrwt(s) = y(s) + 0.00001f;
+
+  // One sentinel per species; once sorted, each species' keys form one run
+  // ordered by group and closed by its sentinel. The sorted list moves to the
+  // top of the upper half, so that the species data can grow from its bottom.
+  for (int s = 1; s <= nspe; ++s) {
+    if (nk == h) return false;
+    key(++nk) = s * keymul + sentinel;
+  }
+  isort(key, nk);
+  for (int p = nk; p >= 1; --p) idat(2 * h - nk + p) = key(p);
+  int kr = 2 * h - nk;   // last key read
+
+  upsum(grptot, ngmax);
+
+  // Each species gets up to three attributes per group, one for every
+  // preference level its ratio reaches.
+  int ws = h;   // last word of the species data
+  auto emit = [&](int v) {
+    if (ws + 1 >= kr) return false;   // would reach the keys not yet read
+    idat(++ws) = v;
+    return true;
+  };
+  const float t1 = grptot(1);
+  for (int s = 1; s <= nspe; ++s) {
+    for (int g = 1; g <= ngmax; ++g) grpocc(g) = 0.0f;
+    for (;;) {
+      int g = idat(++kr) % keymul;
+      if (g == sentinel) break;
+      grpocc(g) = grpocc(g) + 1.0f;
+    }
+    upsum(grpocc, ngmax);
+    const float o1 = grpocc(1);
+    for (int g = 1; g <= ngmax; ++g) {
+      float tg = grptot(g), og = grpocc(g);
+      float rat = (t1 - tg) * og / ((o1 - og) * tg + 0.0000001f);
+      if (rat >= spespe.prflv1) {
+        if (!emit(3 * g - 2)) return false;
+        if (rat >= spespe.prflv2) {
+          if (!emit(3 * g - 1)) return false;
+          if (rat >= spespe.prflv3 && !emit(3 * g)) return false;
+        }
+      }
+    }
+    if (!emit(-1)) return false;
+  }
+
+  // Group attribute weights: the group's occurrences, times 1.414 once for
+  // every doubling the group number allows up to 1023, so that groups high in
+  // the hierarchy weigh more; the higher preference levels twice again.
+  for (int g = 1; g <= ngmax; ++g) {
+    float f = 1.0f;
+    for (int v = g; 2 * v <= 1023; v *= 2) f = f * 1.414f;
+    float wt = f * grptot(g);
+    ccwt(3 * g - 2) = wt;
+    ccwt(3 * g - 1) = wt * spespe.prefwt;
+    ccwt(3 * g) = wt * spespe.prefwt;
+    for (int a = 3 * g - 2; a <= 3 * g; ++a) indpot(a) = a;
+  }
+  return true;
+}
+
+}  // namespace dt
