@@ -1,0 +1,125 @@
+#include "dichotab/driver/run.h"
+
+#include <cstring>
+#include <string_view>
+
+#include "dichotab/driver/dialog.h"
+#include "dichotab/driver/enter.h"
+#include "dichotab/driver/put.h"
+#include "dichotab/engine/class_.h"
+#include "dichotab/intake/pseudo.h"
+#include "dichotab/intake/quikin.h"
+#include "dichotab/output/final.h"
+
+namespace dt {
+namespace {
+
+// Asks for a file name under (A20) until unit opens on it with status st.
+void open_named(int unit, char (&name)[20], fio::status_kw st, std::string_view refusal) {
+  for (;;) {
+    prompt();
+    std::memset(name, ' ', sizeof name);
+    {
+      fio::in r(kbd, "(A20)");
+      r.chars(name, 20);
+      r.end();
+    }
+    if (fio::open(unit, std::string_view(name, 20), st, false, true) == 0) return;
+    fio::lout(con) << refusal;
+  }
+}
+
+void echo_name(const char (&name)[20]) {
+  fio::out o(lst, "(1X,A20)");
+  o.chars(name, 20);
+  o.end();
+}
+
+// Lengths given to the engine: the whole data array for the sample pass.
+constinit int lendat = maxdat;
+
+}  // namespace
+
+void run() {
+  screen();
+  blank_lines(8);
+  put(con, "(1X,'RUNNING DICHOTAB',/,/,1X,'Dimensioned for maximum',/,5X,I6,' samples',/,5X,I6,' species',/,5X,I6,' non-zero items in datamatrix')",
+      9999, 9999, 300000);
+  blank_lines(13);
+  constexpr std::string_view ask_data = "(1X,'DICHOTAB VERSION 1.2',/,/,1X,'Enter name of file with input data ','(Halvern Condensed Format)')";
+  constexpr std::string_view ask_list = "(/,1X,'Enter name of file with answers')";
+  put(con, ask_data);
+  open_named(dfile, fname8, fio::status_kw::old_, " *** FILE DOES NOT EXIST - TYPE ANOTHER NAME ***");
+  put(con, ask_list);
+  open_named(lst, fname9, fio::status_kw::new_, " *** FILE ALREADY EXISTS - TYPE ANOTHER NAME ***");
+  put(lst, ask_data);
+  echo_name(fname8);
+  put(lst, ask_list);
+  echo_name(fname9);
+
+  lims = {.prfmin = 0.2f, .indmin = 0.1f, .rarfrq = 0.2f, .ratol = 0.003f, .difrat = 3.0f, .prfrat = 2.0f};
+  switch_.npolsh = 2;
+  iarbs.wtpow = 1;
+  iarbs.difpow = 4;
+  arbs = {.wtmin = 0.01f, .cenfrc = 0.2f, .polfrc = 0.2f};
+  pict.nzcen = 8;
+  pict.nbord = 4;
+  pict.nzout = 4;
+  spespe = {.prefwt = 2.0f, .prflv1 = 0.8f, .prflv2 = 2.0f, .prflv3 = 6.0f};
+
+  quikin(MMAX, maxspe, maxdat, nsam, nspe, view(iname1), view(iname2), view(jname1),
+         view(jname2), view(idat), view(iaddr), ndat, view(title), view(inflag), view(jomit));
+  if (ndat > halfdat) {
+    put2("(1X,'** STOP **  INSUFFICIENT ARRAY SPACE TO CONTINUE')");
+    hold();
+  }
+  enter(nspe, ncut, view(icut), iarbs.mingrp, maxind, maxtab, iarbs.maxlev, switch_.idiagr,
+        iordf, view(levwt), view(levpot), view(indord));
+
+  pict.nzone = pict.nzcen + 2 * pict.nzout;
+  ldtab = pict.nzone + 4;
+  ldsgn = maxind + 4;
+
+  for (int s = 1; s <= nspe; ++s) jnflag(s) = s;
+  pseudo(nsam, ntot, maxspe, ncut, maxdat, nspe, view(idat), view(icut), view(jnflag),
+         view(jname1), view(jname2), view(jnam), view(indpot));
+
+  if (iarbs.mingrp > nsam || iarbs.maxlev == 0) hold();
+  if (nspe > MMAX) {
+    put(lst, "(/,/,1X,'*** BEWARE ***  NUMBER OF SPECIES EXCEEDS',' MMAX (=',I4,').',/,1X,'NO SPECIES CLASSIFICATION IS POSSIBLE.')", MMAX);
+    put(con, "(/,/,1X,'*** BEWARE ***  NUMBER OF SPECIES EXCEEDS',' MMAX (=',I4,').',/,1X,'NO SPECIES CLASSIFICATION IS POSSIBLE.')", MMAX);
+    hold();
+  }
+
+  // Weights of the sample pass: every sample 1, every pseudospecies the
+  // weight of its cut level.
+  for (int i = 1; i <= nsam; ++i) rrwt(i) = 1.0f;
+  for (int k = 1; k <= ntot; ++k) ccwt(k) = static_cast<float>(levwt(jnam(k))) + 0.00001f;
+  // Species barred from the indicators bar all their pseudospecies.
+  for (int k = 1; k <= ntot; ++k) {
+    const int s = indpot(k) < 0 ? -indpot(k) : indpot(k);
+    if (indord(jnflag(s)) == 0) indpot(k) = -s;
+  }
+
+  put(lst, "(/,/,/,/)");
+  second.ipass = 1;
+  if (iordf == 1) {
+    fio::out o(ord, "(1X,19A4,/,/,1X,'SAMPLE CLASSIFICATION')");
+    for (int i = 1; i <= 19; ++i) o << title(i);
+    o.end();
+  }
+  class_({.nitem = nsam, .nattr = ntot, .lendat = lendat, .maxind = maxind, .ldtab = ldtab,
+          .ldsgn = ldsgn, .ix = view(ix), .icode = view(iclass), .iirow = view(iirow),
+          .iaddr = view(iaddr), .indpot = view(indpot), .indord = view(indord),
+          .izone = view(izone), .iy = view(iy), .jjcol = view(jjcol), .dat = view(idat),
+          .isgn = view(isgn), .itab = view(itab), .x = view(x), .xx = view(xx),
+          .rtot = view(rtot), .rrwt = view(rrwt), .rowwgt = view(rowwgt), .y = view(y),
+          .yy = view(yy), .ctot = view(ctot), .ccwt = view(ccwt), .colwgt = view(colwgt),
+          .name1 = view(iname1), .name2 = view(iname2), .aname1 = view(jname1),
+          .aname2 = view(jname2), .alev = view(jnam), .ix1 = view(ix1), .ix2 = view(ix2),
+          .ix3 = view(ix3), .levpot = view(levpot), .ifile = view(inflag), .iordf = iordf});
+  species_stage();
+  hold();
+}
+
+}  // namespace dt
