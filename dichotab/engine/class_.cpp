@@ -68,7 +68,12 @@ bool indicate(const class_args &a, int n, int m, float lo, float up, float c) {
                   (static_cast<float>(p.nzcen) + 0.001f);
   float pt = 0.0f, qt = 0.0f;
   indsco(a, n, m, a.x, pt, qt, c - q, c + q, a.y, a.yy);
-  for (int j = 1; j <= m; ++j) a.y(j) = a.yy(j) / pt - a.y(j) / qt;
+  // A side without weight has relative frequencies 0.
+  for (int j = 1; j <= m; ++j) {
+    const float fb = pt > 0.0f ? a.yy(j) / pt : 0.0f;
+    const float fa = qt > 0.0f ? a.y(j) / qt : 0.0f;
+    a.y(j) = fb - fa;
+  }
   int nind = 0;
   topind(a, m, a.y, nind);
   p.nind = nind;
