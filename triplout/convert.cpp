@@ -1,0 +1,392 @@
+// The converter run. The data file is read twice: a first pass checks the
+// records and finds the highest species and sample numbers, the name cards
+// after the end record are shared out between species and samples, the names
+// are made unique, and a second pass writes one database line per occurrence.
+#include "triplout/convert.h"
+
+#include <cstdint>
+#include <cstring>
+#include <string_view>
+
+#include "format/fio.h"
+#include "triplout/names.h"
+#include "triplout/stores.h"
+
+namespace tri {
+
+namespace {
+
+using std::int32_t;
+using std::string_view;
+
+constexpr int indat = 3;   // the condensed data file
+constexpr int iout = 10;   // the database file
+constexpr int kbd = 5;
+constexpr int con = 6;
+
+// One data record: the sample number and its couplets. Fields the format does
+// not reach keep the values of the record before, as the reads leave them.
+struct record {
+  int32_t isam = 0;
+  int32_t isp[maxcpl] = {};   // species numbers
+  float ab[maxcpl] = {};      // abundances
+};
+constinit record rec{};
+
+void say(const char *fmt) { fio::out(con, fmt).end(); }
+
+// Waits for the Return key: one line is read and ignored.
+void wait() { fio::lin(kbd).end(); }
+
+[[noreturn]] void finish() {
+  hold();
+  fio::stop();
+}
+
+bool blank(const char *c, int len) {
+  for (int i = 0; i < len; ++i)
+    if (c[i] != ' ') return false;
+  return true;
+}
+bool blank(const name8 &w) { return blank(w.c, 8); }
+
+bool blank_card(const card &c) {
+  for (const name8 &w : c.nam)
+    if (!blank(w)) return false;
+  return true;
+}
+
+template <int L> void underscores(nm<L> &w) {
+  for (char &ch : w.c)
+    if (ch == ' ') ch = '_';
+}
+
+// Reads one card under (80A1); false at the end of the file.
+bool read80(char *c) {
+  fio::in r(indat, "(80A1)", {.end = true});
+  for (int i = 0; i < 80; ++i) r.chars(c + i, 1);
+  return r.end() == 0;
+}
+
+// Skips n cards of the data file, one list-directed read with no items each.
+void skip(int n) {
+  for (int i = 0; i < n; ++i) fio::lin(indat).end();
+}
+
+// Reads one data record under the file's own format; every failure is fatal.
+void read_record(string_view fmt, int ncoup) {
+  fio::in r(indat, fmt);
+  r >> rec.isam;
+  for (int j = 0; j < ncoup; ++j) r >> rec.isp[j] >> rec.ab[j];
+  r.end();
+}
+
+// Writes the recoding lines of one name list to the console.
+struct console_log final : recode_log {
+  const char *fmt_recoded, *fmt_too_many;
+  console_log(const char *r, const char *t) : fmt_recoded(r), fmt_too_many(t) {}
+  void recoded(string_view from, string_view to) override {
+    fio::out(con, fmt_recoded) << from << to;
+  }
+  void too_many(string_view name) override { fio::out(con, fmt_too_many) << name; }
+};
+
+// The end of a run that got past the file names: the closing empty line of the
+// database file and the count of its entries.
+[[noreturn]] void close_run(int32_t nline) {
+  fio::out(iout, "(1X)").end();
+  fio::out(con, "(/,'Length of data array ',I8,/,/,1X,'End of data')") << nline;
+  fio::close(indat);
+  fio::close(iout);
+  finish();
+}
+
+}  // namespace
+
+void hold() {
+  say("(/,/,/,/,'*** Program finished  ***',/,/,/,'Press <RETURN> to exit',/,/,/,"
+      "'*************************')");
+  char ch;
+  fio::in r(kbd, "(A1)");
+  r.chars(&ch, 1);
+  r.end();
+}
+
+void triplo() {
+  say("(1X,'TRIPLOUT  condensed data to database format, by the triplout authors, "
+      "December 2026',/,/,1X,'Converts Halvern Condensed format to database format',/,/)");
+
+  // The input file, asked for until one opens.
+  say("(1X,'Type name of input file (Halvern format) ...')");
+  for (;;) {
+    char fname[20];
+    {
+      fio::in r(kbd, "(A20)");
+      r.chars(fname, 20);
+      r.end();
+    }
+    if (fio::open(indat, {fname, 20}, fio::status_kw::old_, false, true) == 0) break;
+    say("(1X,'*** ERROR ***  file does not exist',/,' Type another name')");
+  }
+
+  // The output file: the default name is checked, a typed one is not.
+  say("(1X,'Type name of output file (database format)',/,1X,"
+      "'or press <RETURN> for default = SAMPLES.DAT')");
+  char oname[20];
+  {
+    fio::in r(kbd, "(A20)");
+    r.chars(oname, 20);
+    r.end();
+  }
+  if (blank(oname, 20)) {
+    if (fio::open(iout, "SAMPLES.DAT", fio::status_kw::new_, false, true) != 0) {
+      say("(/,/,1X,'** ERROR ** Cannot open SAMPLES.DAT for writing',/,1X,"
+          "'Delete or change name of existing file of that name')");
+      finish();
+    }
+  } else {
+    fio::open(iout, {oname, 20}, fio::status_kw::new_, false, false);
+  }
+
+  // Title and format card.
+  char card1[80], card2[80];
+  if (!read80(card1) || !read80(card2)) close_run(0);
+
+  // The format text: 30 columns from the first non-blank one among 1 to 20.
+  int p = 21;
+  for (int i = 1; i <= 20; ++i) {
+    if (card2[i - 1] != ' ') {
+      p = i;
+      break;
+    }
+  }
+  const string_view fmt(card2 + (p - 1), 30);
+  fio::out(con, "(1X,A30)") << fmt;
+
+  // The couplet count from columns 69 and 70, and the first number of card 3.
+  int32_t ncoup = 0;
+  {
+    fio::in r(card2 + 68, 2, 1, "(I2)", {.err = true});
+    r >> ncoup;
+    if (r.end() != 0) ncoup = 0;
+  }
+  int32_t n3 = 0;
+  {
+    fio::lin r(indat, {.err = true});
+    r >> n3;
+    if (r.end() != 0) n3 = 1;   // not a number: taken as if it were 1
+  }
+
+  // The data begin on card 4 only when card 3 holds the count. The first data
+  // card is read once as a trial, so that a format or card that does not fit
+  // stops the run here.
+  const bool count_on_card3 = ncoup == 0 && n3 > 1;
+  const int nskip = count_on_card3 ? 3 : 2;
+  fio::rewind(indat, false);
+  skip(nskip);
+  {
+    int32_t isam = 0, isp = 0;
+    float ab = 0.0f;
+    fio::in r(indat, fmt, {.err = true});
+    r >> isam >> isp >> ab;
+    if (r.end() != 0) {
+      say(count_on_card3
+              ? "(/,/,1X,'*** Error *** Format on card 2 has wrong syntax',/,1X,"
+                "'              or data on card 4 do not fit format')"
+              : "(/,/,1X,'*** Error *** Format on card 2 has wrong syntax',/,1X,"
+                "'              or data on card 3 do not fit format')");
+      finish();
+    }
+  }
+  if (ncoup > 0) {
+    if (n3 != 1) {
+      fio::out(con, "(/,1X,'Beware - number of items seems to be',I4,/,1X,"
+                    "'yet first number on next card is    ',I4)")
+          << ncoup << n3;
+    }
+  } else if (count_on_card3) {
+    ncoup = n3;
+  } else {
+    say("(/,1X,'Number of couplets per line is taken to be 1',/,1X,"
+        "'If wrong, put desired number as card 3 of data',/,1X,'Press <RETURN> to continue')");
+    wait();
+    ncoup = 1;
+  }
+  if (ncoup > maxcpl) {
+    fio::out(con, "(/,/,1X,'*** ERROR ***  Number of couplets per record',I6,' exceeds',I6,/,1X,"
+                  "'Program must be redimensioned and recompiled')")
+        << ncoup << maxcpl;
+    finish();
+  }
+
+  fio::rewind(indat, false);
+  if (ncoup != 1) fio::out(con, "(/,1X,'Number of couplets per line is',I3)") << ncoup;
+  skip(nskip);
+
+  // First pass: checks and extent. T is the highest sample number read, so
+  // that every sample of the file is named even when the numbers go down.
+  int32_t prev = 0, ms = 0, mt = 0;   // previous sample, highest species, highest sample
+  int nwarn = 0;
+  for (;;) {
+    read_record(fmt, ncoup);
+    const int32_t isam = rec.isam;
+    if (isam == 0) break;
+    if (isam != prev) {
+      if (isam % 100 == 0) fio::lout(con) << "Reading sample " << isam;
+      if (isam != prev + 1) {
+        fio::out(con, "(1X,'*** BEWARE *** Non-sequential sample numbers',2I6)") << prev << isam;
+        if (++nwarn == 1) {
+          say("(/,1X,'Press <RETURN> to continue')");
+          wait();
+        }
+      }
+      prev = isam;
+      if (isam > mt) mt = isam;
+    }
+    int32_t neg = 0;   // the record's first negative species number
+    for (int j = 0; j < ncoup; ++j) {
+      if (rec.isp[j] > ms) ms = rec.isp[j];
+      if (rec.isp[j] < 0 && neg == 0) neg = rec.isp[j];
+    }
+    if (ms > maxnum) {
+      fio::out(con, "(/,/,1X,'*** ERROR ***  Species number',I6,'exceeds',I6,/,1X,"
+                    "'Program must be redimensioned and recompiled')")
+          << ms << maxnum;
+      finish();
+    }
+    if (mt > maxnum) {
+      fio::out(con, "(/,/,1X,'*** ERROR ***  Sample number',I6,'exceeds',I6,/,1X,"
+                    "'Program must be redimensioned and recompiled')")
+          << mt << maxnum;
+      finish();
+    }
+    if (neg < 0) {
+      fio::out(con, "(/,/,1X,'*** ERROR ***  Negative species number',I8,' in sample',I8,/,1X,"
+                    "'Program cannot use it')")
+          << neg << isam;
+      finish();
+    }
+    if (isam < 0) {
+      fio::out(con, "(/,/,1X,'*** ERROR ***  Negative sample number',I8,/,1X,"
+                    "'Program cannot use it')")
+          << isam;
+      finish();
+    }
+  }
+
+  fio::out(con, "(/,1X,'Highest species number in data matrix is',I6)") << ms;
+  fio::out(con, "(1X,'Highest sample number in data matrix is ',I6,/)") << mt;
+  const int ns = (ms + 9) / 10, nt = (mt + 9) / 10;   // cards the names need
+
+  // Every card left is a name card.
+  int n = 0;
+  for (;;) {
+    card spare;
+    card &c = n < maxcrd ? com1(n + 1) : spare;
+    fio::in r(indat, "(10A8)", {.end = true});
+    for (name8 &w : c.nam) r.chars(w.c, 8);
+    if (r.end() != 0) break;
+    if (n == maxcrd) {
+      fio::out(con, "(/,/,1X,'*** ERROR ***  More name cards than',I6,/,1X,"
+                    "'Program must be redimensioned and recompiled')")
+          << maxcrd;
+      finish();
+    }
+    ++n;
+  }
+  if (n < ns) {
+    say("(/,/,1X,'*** Not enough species names ***')");
+    finish();
+  }
+
+  // How many cards hold species names. With more cards than needed, the
+  // species names end where a card ending in a blank name is followed by one
+  // starting with a name, or nt cards before the last card holding a name.
+  int nc = ns;
+  if (n > ns + nt) {
+    const bool ends_short = ms % 10 != 0 && blank(com1(ns).nam[9]) && !blank(com1(ns + 1).nam[0]);
+    if (!ends_short) {
+      int last = 0;
+      for (int q = n; q >= ns + nt + 1; --q) {
+        if (!blank_card(com1(q))) {
+          last = q;
+          break;
+        }
+      }
+      if (last != 0) {
+        nc = last - nt;
+        for (int r = ns + 1; r <= last - nt; ++r) {
+          if (blank(com1(r).nam[9]) && !blank(com1(r + 1).nam[0])) {
+            nc = r;
+            break;
+          }
+        }
+      }
+    }
+  }
+  if (nc > maxspc) {
+    fio::out(con, "(/,/,1X,'*** ERROR ***  Species names take',I6,' cards, more than',I6,/,1X,"
+                  "'Program must be redimensioned and recompiled')")
+        << nc << maxspc;
+    finish();
+  }
+  const int m = nt < n - nc ? nt : n - nc;   // cards of sample names
+
+  for (int q = 1; q <= nc; ++q) {
+    for (int k = 0; k < 10; ++k) {
+      const name8 &w = com1(q).nam[k];
+      name9 &s = com2((q - 1) * 10 + k + 1);
+      if (blank(w)) {
+        std::memcpy(s.c, "No Name  ", 9);
+      } else {
+        std::memcpy(s.c, w.c, 4);
+        s.c[4] = ' ';
+        std::memcpy(s.c + 5, w.c + 4, 4);
+      }
+    }
+  }
+  for (int q = 1; q <= m; ++q) {
+    for (int k = 0; k < 10; ++k) {
+      const name8 &w = com1(nc + q).nam[k];
+      name8 &s = com3((q - 1) * 10 + k + 1);
+      if (blank(w)) std::memcpy(s.c, "No Name ", 8);
+      else s = w;
+    }
+  }
+  for (int i = 10 * m + 1; i <= mt; ++i) std::memcpy(com3(i).c, "No Name ", 8);   // no card left
+  fio::rewind(indat, false);
+  for (int i = 1; i <= mt; ++i) underscores(com3(i));
+  for (int j = 1; j <= ms; ++j) underscores(com2(j));
+
+  // Unique names: the samples first, then the species.
+  int nbad = 0;
+  console_log samlog("('RECODED ',A8,' as ',A8)",
+                     "(/,'*** Too many repeats of sample name ',A8,' ***',/)");
+  if (!uniq8({com3.from(1)}, {iorder.from(1)}, mt, {badsam.from(1)}, nbad, samlog)) finish();
+  console_log splog("('RECODED ',A9,' as ',A9)",
+                    "(/,'*** Too many repeats of species name ',A9,' ***',/)");
+  if (!uniq9({com2.from(1)}, {jorder.from(1)}, ms, {badsp.from(1)}, nbad, splog)) finish();
+
+  // Second pass: one line per occurrence, in the order of the file.
+  skip(nskip);
+  int32_t nline = 0;
+  for (;;) {
+    read_record(fmt, ncoup);
+    const int32_t isam = rec.isam;
+    if (isam == 0) break;
+    for (int j = 0; j < ncoup; ++j) {
+      const int32_t isp = rec.isp[j];
+      if (isp == 0) continue;
+      if (isam < 1 || isam > mt || isp < 0 || isp > ms) {   // only if the file changed meanwhile
+        say("(/,/,1X,'*** ERROR ***  Data file changed while it was read')");
+        finish();
+      }
+      fio::out(iout, "(A8,1X,A9,2X,F6.1)")
+          << string_view(com3(isam).c, 8) << string_view(com2(isp).c, 9) << rec.ab[j];
+      ++nline;
+    }
+  }
+  close_run(nline);
+}
+
+}  // namespace tri

@@ -1,0 +1,186 @@
+// Name sorting and the recoding of repeated names.
+#include "triplout/names.h"
+
+#include <cassert>
+#include <cstring>
+
+namespace tri {
+
+namespace {
+
+template <int L> bool same(const nm<L> &a, const nm<L> &b) {
+  return std::memcmp(a.c, b.c, L) == 0;
+}
+// Character by character on unsigned codes; the first difference decides.
+template <int L> int cmp(const nm<L> &a, const nm<L> &b) { return std::memcmp(a.c, b.c, L); }
+
+// Heap sort of positions 1..n: the heap is built by inserting the entries one
+// by one, each moving up past smaller parents; then the largest entry is
+// exchanged with the last unsorted position and the new first entry moves down
+// past its larger child. gt(i, j): entry i sorts after entry j.
+template <class Gt, class Swap> void heap(int n, Gt gt, Swap swap) {
+  for (int i = 2; i <= n; ++i) {
+    for (int j = i; j > 1 && gt(j, j / 2); j /= 2) swap(j, j / 2);
+  }
+  for (int last = n; last > 1; --last) {
+    swap(1, last);
+    int m = last - 1;
+    int j = 1;
+    while (2 * j <= m) {
+      int c = 2 * j;
+      if (c < m && gt(c + 1, c)) ++c;
+      if (!gt(c, j)) break;
+      swap(c, j);
+      j = c;
+    }
+  }
+}
+
+template <int L> void by_name(vec<nm<L>> names, vec<std::int32_t> order, int n) {
+  auto gt = [&](int i, int j) {
+    int d = cmp(names(i), names(j));
+    return d > 0 || (d == 0 && order(i) > order(j));
+  };
+  auto swap = [&](int i, int j) {
+    nm<L> t = names(i); names(i) = names(j); names(j) = t;
+    std::int32_t o = order(i); order(i) = order(j); order(j) = o;
+  };
+  heap(n, gt, swap);
+}
+
+template <int L> void by_order(vec<std::int32_t> order, vec<nm<L>> names, int n) {
+  auto gt = [&](int i, int j) { return order(i) > order(j); };
+  auto swap = [&](int i, int j) {
+    nm<L> t = names(i); names(i) = names(j); names(j) = t;
+    std::int32_t o = order(i); order(i) = order(j); order(j) = o;
+  };
+  heap(n, gt, swap);
+}
+
+// How many names of the list stand at each name now: an open-addressing table
+// keyed by the name (padded with a zero byte to 9). A list of n names puts at
+// most n + n / 2 keys into it (its distinct names, one per recoding, one per
+// first occurrence given its 0 form), well below the slots.
+constexpr int slotbits = 19;
+constexpr int nslot = 1 << slotbits;
+static_assert(nslot > maxnum + maxnum / 2);
+struct slot {
+  char key[9];
+  bool used;
+  std::int32_t n;   // names of the list standing at key
+};
+constinit slot inuse[nslot]{};
+constinit std::int32_t taken[nslot]{};          // the slots in use, in the order taken
+constinit int ntaken = 0;
+constinit tab<std::int32_t, maxnum> firstp{};   // position of each repeated name's first item
+
+void clear_inuse() {
+  for (int t = 0; t < ntaken; ++t) inuse[taken[t]] = slot{};
+  ntaken = 0;
+}
+
+template <int L> std::int32_t &count(const nm<L> &w) {
+  char key[9] = {};
+  std::memcpy(key, w.c, L);
+  std::uint64_t h = 14695981039346656037ull;   // FNV-1a over the 9 bytes
+  for (char ch : key) {
+    h ^= static_cast<unsigned char>(ch);
+    h *= 1099511628211ull;
+  }
+  std::uint32_t i = static_cast<std::uint32_t>((h * 0x9E3779B97F4A7C15ull) >> (64 - slotbits));
+  for (;;) {
+    slot &s = inuse[i];
+    if (!s.used) {
+      assert(ntaken < nslot - 1);
+      taken[ntaken++] = static_cast<std::int32_t>(i);
+      std::memcpy(s.key, key, 9);
+      s.used = true;
+      s.n = 0;
+      return s.n;
+    }
+    if (std::memcmp(s.key, key, 9) == 0) return s.n;
+    i = (i + 1) & (nslot - 1);
+  }
+}
+
+// The recoding, in one pass over the sorted list. Repeated names are taken
+// in ascending name order and, within a name, the items in ascending item
+// number: the lowest item keeps the name for now and each other item gets the
+// smallest digit 1 to 9 whose form is not in use at that moment. Recoding one
+// name never makes another one repeat, so one sort serves the whole pass.
+// At the end each first occurrence takes the 0 form unless it is in use.
+template <int L, void (*byname)(vec<nm<L>>, vec<std::int32_t>, int),
+          void (*byorder)(vec<std::int32_t>, vec<nm<L>>, int)>
+bool uniq(vec<nm<L>> names, vec<std::int32_t> order, int n, vec<nm<L>> bad, int &nbad,
+          recode_log &log) {
+  assert(n <= maxnum);
+  nbad = 0;
+  for (int i = 1; i <= n; ++i) order(i) = i;
+  if (n < 2) return true;
+  byname(names, order, n);
+  clear_inuse();
+  for (int i = 1; i <= n; ++i) ++count(names(i));
+
+  for (int i = 1; i <= n;) {
+    int j = i;
+    while (j < n && same(names(j + 1), names(i))) ++j;
+    if (j > i) {
+      const nm<L> x = names(i);
+      for (int r = i + 1; r <= j; ++r) {
+        nm<L> cand = x;
+        int k = 1;
+        for (; k <= 9; ++k) {
+          cand.c[L - 1] = static_cast<char>('0' + k);
+          if (count(cand) == 0) break;
+        }
+        if (k == 10) {
+          log.too_many({x.c, L});
+          return false;
+        }
+        if (r == i + 1) {   // the first recoding of this name announces its 0 form
+          nm<L> zero = x;
+          zero.c[L - 1] = '0';
+          if (count(zero) == 0) log.recoded({x.c, L}, {zero.c, L});
+        }
+        log.recoded({x.c, L}, {cand.c, L});
+        names(r) = cand;
+        --count(x);
+        ++count(cand);
+        if (r == i + 1) {
+          bad(++nbad) = x;
+          firstp(nbad) = i;
+        }
+      }
+    }
+    i = j + 1;
+  }
+
+  for (int b = 1; b <= nbad; ++b) {
+    nm<L> zero = bad(b);
+    zero.c[L - 1] = '0';
+    if (count(zero) != 0) continue;   // in use: the first occurrence keeps its name
+    --count(bad(b));
+    ++count(zero);
+    names(firstp(b)) = zero;
+  }
+  byorder(order, names, n);
+  return true;
+}
+
+}  // namespace
+
+void sort28(vec<name8> names, vec<std::int32_t> order, int n) { by_name<8>(names, order, n); }
+void sort82(vec<std::int32_t> order, vec<name8> names, int n) { by_order<8>(order, names, n); }
+void sort29(vec<name9> names, vec<std::int32_t> order, int n) { by_name<9>(names, order, n); }
+void sort92(vec<std::int32_t> order, vec<name9> names, int n) { by_order<9>(order, names, n); }
+
+bool uniq8(vec<name8> names, vec<std::int32_t> order, int n, vec<name8> bad, int &nbad,
+           recode_log &log) {
+  return uniq<8, sort28, sort82>(names, order, n, bad, nbad, log);
+}
+bool uniq9(vec<name9> names, vec<std::int32_t> order, int n, vec<name9> bad, int &nbad,
+           recode_log &log) {
+  return uniq<9, sort29, sort92>(names, order, n, bad, nbad, log);
+}
+
+}  // namespace tri
