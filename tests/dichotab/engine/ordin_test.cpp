@@ -1,0 +1,280 @@
+#include "dichotab/engine/ordin.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <initializer_list>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using dt::vec;
+
+int lendat = dt::maxdat;
+
+// The engine's arguments bound to the run tables, as the sample pass binds them.
+dt::class_args args() {
+  using namespace dt;
+  return {.nitem = nsam, .nattr = ntot, .lendat = lendat, .maxind = dt::maxind,
+          .ldtab = dt::ldtab, .ldsgn = dt::ldsgn, .ix = view(dt::ix), .icode = view(iclass),
+          .iirow = view(dt::iirow), .iaddr = view(dt::iaddr), .indpot = view(dt::indpot),
+          .indord = view(dt::indord), .izone = view(dt::izone), .iy = view(dt::iy),
+          .jjcol = view(dt::jjcol), .dat = view(idat), .isgn = view(dt::isgn),
+          .itab = view(dt::itab), .x = view(dt::x), .xx = view(dt::xx), .rtot = view(dt::rtot),
+          .rrwt = view(dt::rrwt), .rowwgt = view(dt::rowwgt), .y = view(dt::y),
+          .yy = view(dt::yy), .ctot = view(dt::ctot), .ccwt = view(dt::ccwt),
+          .colwgt = view(dt::colwgt), .name1 = view(iname1), .name2 = view(iname2),
+          .aname1 = view(jname1), .aname2 = view(jname2), .alev = view(jnam),
+          .ix1 = view(dt::ix1), .ix2 = view(dt::ix2), .ix3 = view(dt::ix3),
+          .levpot = view(dt::levpot), .ifile = view(inflag), .iordf = dt::iordf};
+}
+
+// The standard tuning constants of a run.
+void standard() {
+  dt::lims = {.prfmin = 0.2f, .indmin = 0.1f, .rarfrq = 0.2f, .ratol = 0.003f,
+              .difrat = 3.0f, .prfrat = 2.0f};
+  dt::arbs = {.wtmin = 0.01f, .cenfrc = 0.2f, .polfrc = 0.2f};
+  dt::iarbs.wtpow = 1;
+  dt::iarbs.difpow = 4;
+  dt::switch_.ifail = -1;
+}
+
+// A group whose items and attributes are their own global numbers, all
+// weights 1; lists of local attribute numbers. Returns M.
+int load(std::initializer_list<std::initializer_list<int>> lists) {
+  int k = 1, i = 0, m = 0;
+  for (const auto &l : lists) {
+    ++i;
+    dt::iirow(i) = i;
+    dt::iaddr(i) = k;
+    dt::rrwt(i) = 1.0f;
+    for (int j : l) {
+      dt::idat(k++) = j;
+      if (j > m) m = j;
+    }
+    dt::idat(k++) = -1;
+  }
+  dt::nsam = i;
+  for (int j = 1; j <= m; ++j) {
+    dt::jjcol(j) = j;
+    dt::ccwt(j) = 1.0f;
+  }
+  dt::ntot = m;
+  return m;
+}
+
+TEST(ordin, products_weigh_items_and_attributes) {
+  load({{1, 2}, {2}});
+  dt::rowwgt(1) = 2.0f, dt::rowwgt(2) = 3.0f;
+  dt::colwgt(1) = 0.5f, dt::colwgt(2) = 4.0f;
+  float xin[2] = {1.0f, 10.0f}, yout[3] = {-7.0f, -7.0f, -7.0f};
+  dt::xymult(args(), 2, 2, {xin}, {yout});
+  EXPECT_EQ(yout[0], 1.0f);     // 0.5 * (2 * 1)
+  EXPECT_EQ(yout[1], 128.0f);   // 4 * (2 * 1 + 3 * 10)
+  EXPECT_EQ(yout[2], -7.0f);    // beyond M: untouched
+  float yin[2] = {1.0f, 2.0f}, xout[2] = {};
+  dt::yxmult(args(), 2, 2, {yin}, {xout});
+  EXPECT_EQ(xout[0], 17.0f);    // 2 * (0.5 * 1 + 4 * 2)
+  EXPECT_EQ(xout[1], 24.0f);    // 3 * (4 * 2)
+  EXPECT_EQ(yin[1], 2.0f);
+}
+
+TEST(ordin, range_of_a_vector) {
+  float v[3] = {0.5f, -2.0f, 3.0f};
+  float hi, lo;
+  dt::xmaxmi({v}, 3, hi, lo);
+  EXPECT_EQ(hi, 3.0f);
+  EXPECT_EQ(lo, -2.0f);
+  dt::xmaxmi({v}, 1, hi, lo);   // one element sets both
+  EXPECT_EQ(hi, 0.5f);
+  EXPECT_EQ(lo, 0.5f);
+  dt::xmaxmi({v}, 0, hi, lo);
+  EXPECT_EQ(hi, -1e10f);
+  EXPECT_EQ(lo, 1e10f);
+}
+
+TEST(ordin, weights_scale_rare_attributes) {
+  standard();
+  // Ten items: attribute 1 in all, 2 in two (20 %: full weight), 3 in one (10 %).
+  int m = load({{1, 2, 3}, {1, 2}, {1}, {1}, {1}, {1}, {1}, {1}, {1}, {1}});
+  dt::ccwt(1) = 2.0f, dt::ccwt(2) = 1.0f, dt::ccwt(3) = 4.0f;
+  dt::weight(args(), 10, m);
+  for (int i = 1; i <= 10; ++i) EXPECT_EQ(dt::rowwgt(i), 1.0f);
+  EXPECT_FLOAT_EQ(dt::colwgt(1), 2.0f);
+  EXPECT_FLOAT_EQ(dt::colwgt(2), 1.0f);
+  EXPECT_FLOAT_EQ(dt::colwgt(3), (0.5f * 0.99f + 0.01f) * 4.0f);   // f / rarfrq = 0.5
+
+  dt::iarbs.wtpow = 0;   // every attribute keeps its ccwt
+  dt::weight(args(), 10, m);
+  EXPECT_FLOAT_EQ(dt::colwgt(3), 4.0f);
+
+  dt::iarbs.wtpow = 1;
+  dt::lims.rarfrq = 0.0f;   // raised before use: every frequency reaches it
+  dt::weight(args(), 10, m);
+  EXPECT_EQ(dt::lims.rarfrq, 1e-10f);
+  EXPECT_FLOAT_EQ(dt::colwgt(3), 4.0f);
+}
+
+// The listing (unit 9) in a file of the test's own.
+class ra_test : public ::testing::Test {
+ protected:
+  const char *path = "ordin_test_listing.txt";
+  void SetUp() override {
+    std::remove(path);
+    ASSERT_EQ(fio::open(9, path, fio::status_kw::new_, false, true), 0);
+    standard();
+  }
+  void TearDown() override {
+    fio::close(9);
+    std::remove(path);
+  }
+  std::string listing() {
+    fio::close(9);
+    std::ifstream f(path);
+    std::stringstream s;
+    s << f.rdbuf();
+    return s.str();
+  }
+};
+
+// First non-trivial correspondence-analysis eigenvalue of the group weighted
+// by rowwgt and colwgt, with its item scores, by dense power iteration in
+// double on the symmetrised matrix with the trivial axis removed.
+struct axis { double eig; std::vector<double> score; };
+axis dense_axis(int n, int m) {
+  std::vector<std::vector<double>> w(n, std::vector<double>(m, 0.0));
+  for (int i = 1; i <= n; ++i)
+    for (int k = dt::iaddr(dt::iirow(i)); dt::idat(k) != -1; ++k) {
+      int j = dt::idat(k);
+      w[i - 1][j - 1] = static_cast<double>(dt::rowwgt(i)) * static_cast<double>(dt::colwgt(j));
+    }
+  std::vector<double> r(n, 0.0), c(m, 0.0);
+  double t = 0.0;
+  for (int i = 0; i < n; ++i)
+    for (int j = 0; j < m; ++j) r[i] += w[i][j], c[j] += w[i][j], t += w[i][j];
+  std::vector<std::vector<double>> s(n, std::vector<double>(n, 0.0));
+  for (int a = 0; a < n; ++a)
+    for (int b = 0; b < n; ++b) {
+      for (int j = 0; j < m; ++j) s[a][b] += w[a][j] * w[b][j] / c[j];
+      s[a][b] = s[a][b] / std::sqrt(r[a] * r[b]) - std::sqrt(r[a] * r[b]) / t;
+    }
+  std::vector<double> u(n), v(n);
+  for (int i = 0; i < n; ++i) u[i] = 1.0 + 0.37 * i * i;
+  double lambda = 0.0;
+  for (int it = 0; it < 20000; ++it) {
+    double len = 0.0;
+    for (int a = 0; a < n; ++a) {
+      v[a] = 0.0;
+      for (int b = 0; b < n; ++b) v[a] += s[a][b] * u[b];
+      len += v[a] * v[a];
+    }
+    len = std::sqrt(len);
+    double ulen = 0.0;
+    for (double e : u) ulen += e * e;
+    lambda = len / std::sqrt(ulen);
+    for (int a = 0; a < n; ++a) u[a] = v[a] / len;
+  }
+  for (int i = 0; i < n; ++i) u[i] /= std::sqrt(r[i]);   // back to item scores
+  return {lambda, u};
+}
+
+std::string eigen_line(double e, int k) {
+  char b[64];
+  std::snprintf(b, sizeof b, " EIGENVALUE%6.3f  AT ITERATION%4d\n", e, k);
+  return b;
+}
+
+TEST_F(ra_test, two_items_sharing_nothing) {
+  int m = load({{1, 2}, {3}});
+  dt::weight(args(), 2, m);
+  float eig = -1.0f;
+  dt::ra(args(), 2, m, eig);
+  EXPECT_EQ(dt::switch_.ifail, 0);
+  EXPECT_NEAR(eig, 1.0f, 1e-5f);
+  EXPECT_EQ(listing(), " EIGENVALUE 1.000  AT ITERATION   0\n");
+  EXPECT_LT(dt::x(1) * dt::x(2), 0.0f);
+}
+
+TEST_F(ra_test, identical_lists_fail_silently) {
+  int m = load({{1, 2}, {2, 1}, {1, 2}});
+  dt::weight(args(), 3, m);
+  float eig = -1.0f;
+  dt::ra(args(), 3, m, eig);
+  EXPECT_EQ(dt::switch_.ifail, 1);
+  EXPECT_EQ(eig, -1.0f);
+  EXPECT_EQ(listing(), "");
+}
+
+// Groups whose score space runs out before the fourth step (few items or
+// attributes) and groups that use the whole chain: the eigenvalue and the
+// axis must be the group's own, not made from rounding noise. Where the
+// chain spans the whole centred space (four items; or two or three
+// attributes, one or two non-trivial axes), one restart gives the axis.
+TEST_F(ra_test, eigenvalue_and_axis_match_an_independent_computation) {
+  struct gcase {
+    const char *what;
+    std::initializer_list<std::initializer_list<int>> lists;
+    int restarts;   // -1: not known in advance
+  };
+  const gcase cases[] = {
+      {"four items, chain of three", {{1, 2}, {2, 3}, {3, 4}, {4, 5, 1}}, 1},
+      {"four items, two blocks", {{1, 2, 3}, {1, 2}, {4, 5}, {3, 4, 5}}, 1},
+      {"four items, a ring", {{1, 2}, {3, 4}, {3, 5}, {5, 2, 4}}, 1},
+      {"four items, one distinct", {{1, 2, 3, 4}, {5, 6}, {1, 2, 5, 4}, {1, 2, 6, 4}}, 1},
+      {"two attributes", {{1}, {1}, {2}, {1, 2}, {2}, {1}}, 1},
+      {"three attributes", {{1}, {1, 2}, {2}, {2, 3}, {3}}, 1},
+      {"a gradient of seven",
+       {{1, 2}, {1, 2, 3}, {2, 3, 4}, {3, 4, 5}, {4, 5, 6}, {5, 6, 7}, {6, 7}}, -1},
+      {"two communities with a link",
+       {{1, 2, 3}, {1, 2}, {2, 3, 8}, {4, 5, 6}, {5, 6, 7}, {4, 7, 8}, {1, 5}}, -1},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    fio::close(9);
+    std::remove(path);
+    ASSERT_EQ(fio::open(9, path, fio::status_kw::new_, false, true), 0);
+    int m = load(c.lists);
+    int n = dt::nsam;
+    dt::weight(args(), n, m);
+    axis want = dense_axis(n, m);
+    float eig = -1.0f;
+    dt::ra(args(), n, m, eig);
+    ASSERT_EQ(dt::switch_.ifail, 0);
+    EXPECT_NEAR(eig, want.eig, 1e-4);
+    // The axis: weighted mean 0, weighted length 1, parallel to the eigenvector.
+    double mean = 0.0, len = 0.0, dot = 0.0, wl = 0.0;
+    for (int i = 1; i <= n; ++i) {
+      double r = dt::rtot(i), xi = dt::x(i), wi = want.score[i - 1];
+      mean += r * xi, len += r * xi * xi, dot += r * xi * wi, wl += r * wi * wi;
+    }
+    EXPECT_NEAR(mean, 0.0, 1e-5);
+    EXPECT_NEAR(len, 1.0, 1e-5);
+    EXPECT_NEAR(std::fabs(dot) / std::sqrt(len * wl), 1.0, 1e-4);
+    std::string got = listing();
+    if (c.restarts >= 0)
+      EXPECT_EQ(got, eigen_line(want.eig, c.restarts));
+    else
+      EXPECT_EQ(got.substr(0, 22), eigen_line(want.eig, 0).substr(0, 22));
+    EXPECT_EQ(got.find("BEWARE"), std::string::npos) << got;
+  }
+}
+
+TEST_F(ra_test, six_restarts_then_beware) {
+  int m = load({{1, 2}, {2, 3}, {3, 4}, {4, 5, 1}, {2, 5}});
+  dt::weight(args(), 5, m);
+  axis want = dense_axis(5, m);
+  dt::lims.ratol = 1e-12f;   // a residual that rounding never reaches
+  float eig = -1.0f;
+  dt::ra(args(), 5, m, eig);
+  EXPECT_EQ(dt::switch_.ifail, 0);
+  EXPECT_NEAR(eig, want.eig, 1e-4);
+  EXPECT_EQ(listing(), eigen_line(want.eig, 6) +
+                           " BEWARE   6 ITERATIONS, AND RESIDUAL IS STILL  0.000\n"
+                           "  INSTEAD OF  0.000 (THE TOLERANCE)\n");
+}
+
+}  // namespace

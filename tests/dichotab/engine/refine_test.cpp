@@ -1,0 +1,288 @@
+#include "dichotab/engine/refine.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <initializer_list>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using dt::vec;
+
+int lendat = dt::maxdat;
+
+// The engine's arguments bound to the run tables, as the sample pass binds them.
+dt::class_args args() {
+  using namespace dt;
+  return {.nitem = nsam, .nattr = ntot, .lendat = lendat, .maxind = dt::maxind,
+          .ldtab = dt::ldtab, .ldsgn = dt::ldsgn, .ix = view(dt::ix), .icode = view(iclass),
+          .iirow = view(dt::iirow), .iaddr = view(dt::iaddr), .indpot = view(dt::indpot),
+          .indord = view(dt::indord), .izone = view(dt::izone), .iy = view(dt::iy),
+          .jjcol = view(dt::jjcol), .dat = view(idat), .isgn = view(dt::isgn),
+          .itab = view(dt::itab), .x = view(dt::x), .xx = view(dt::xx), .rtot = view(dt::rtot),
+          .rrwt = view(dt::rrwt), .rowwgt = view(dt::rowwgt), .y = view(dt::y),
+          .yy = view(dt::yy), .ctot = view(dt::ctot), .ccwt = view(dt::ccwt),
+          .colwgt = view(dt::colwgt), .name1 = view(iname1), .name2 = view(iname2),
+          .aname1 = view(jname1), .aname2 = view(jname2), .alev = view(jnam),
+          .ix1 = view(dt::ix1), .ix2 = view(dt::ix2), .ix3 = view(dt::ix3),
+          .levpot = view(dt::levpot), .ifile = view(inflag), .iordf = dt::iordf};
+}
+
+// The standard tuning constants of a run.
+void standard() {
+  dt::lims = {.prfmin = 0.2f, .indmin = 0.1f, .rarfrq = 0.2f, .ratol = 0.003f,
+              .difrat = 3.0f, .prfrat = 2.0f};
+  dt::arbs = {.wtmin = 0.01f, .cenfrc = 0.2f, .polfrc = 0.2f};
+  dt::iarbs.wtpow = 1;
+  dt::iarbs.difpow = 4;
+  dt::switch_.ifail = -1;
+}
+
+// A group whose items and attributes are their own global numbers, all
+// weights 1; lists of local attribute numbers. Returns M.
+int load(std::initializer_list<std::initializer_list<int>> lists) {
+  int k = 1, i = 0, m = 0;
+  for (const auto &l : lists) {
+    ++i;
+    dt::iirow(i) = i;
+    dt::iaddr(i) = k;
+    dt::rrwt(i) = 1.0f;
+    dt::rowwgt(i) = 1.0f;
+    for (int j : l) {
+      dt::idat(k++) = j;
+      if (j > m) m = j;
+    }
+    dt::idat(k++) = -1;
+  }
+  dt::nsam = i;
+  for (int j = 1; j <= m; ++j) {
+    dt::jjcol(j) = j;
+    dt::ccwt(j) = 1.0f;
+  }
+  dt::ntot = m;
+  return m;
+}
+
+void standard_zones() {
+  dt::pict.nzone = 16;
+  dt::pict.nbord = 4;
+  dt::pict.nzcen = 8;
+  dt::pict.nzout = 4;
+  dt::ldtab = 20;
+  dt::ldsgn = 19;
+}
+
+TEST(refine, side_sums_over_a_band) {
+  int m = load({{1, 2}, {2}, {2, 3}, {3}});
+  dt::rowwgt(2) = 2.0f, dt::rowwgt(3) = 3.0f, dt::rowwgt(4) = 5.0f;
+  // Band [-0.5, 0.5]: item 1 wholly negative, item 2 half positive, item 3
+  // wholly positive, item 4 at the centre (negative side, no weight).
+  float x[4] = {-1.0f, 0.25f, 2.0f, 0.0f}, yneg[3], ypos[3], p, q;
+  dt::indsco(args(), 4, m, {x}, p, q, -0.5f, 0.5f, {yneg}, {ypos});
+  EXPECT_EQ(p, 4.0f);
+  EXPECT_EQ(q, 1.0f);
+  const float wpos[3] = {0.0f, 4.0f, 3.0f}, wneg[3] = {1.0f, 1.0f, 0.0f};
+  for (int j = 0; j < 3; ++j) {
+    EXPECT_EQ(ypos[j], wpos[j]) << j;
+    EXPECT_EQ(yneg[j], wneg[j]) << j;
+  }
+  // Item codes with the band 3.5 to 3.5: every item wholly on one side.
+  float codes[4] = {1.0f, 5.0f, 3.0f, 6.0f};
+  dt::indsco(args(), 4, m, {codes}, p, q, 3.5f, 3.5f, {yneg}, {ypos});
+  EXPECT_EQ(p, 7.0f);
+  EXPECT_EQ(q, 4.0f);
+  const float cpos[3] = {0.0f, 2.0f, 5.0f}, cneg[3] = {1.0f, 4.0f, 3.0f};
+  for (int j = 0; j < 3; ++j) {
+    EXPECT_EQ(ypos[j], cpos[j]) << j;
+    EXPECT_EQ(yneg[j], cneg[j]) << j;
+  }
+}
+
+TEST(refine, polish_two_communities_and_a_common_attribute) {
+  standard();
+  int m = load({{1, 2, 5}, {1, 2, 5}, {3, 4, 5}, {3, 4, 5}});
+  float start[4] = {-1.0f, -1.0f, 1.0f, 1.0f};
+  for (int i = 1; i <= 4; ++i) dt::x(i) = start[i - 1];
+  dt::polish(args(), 4, m);
+  // Attributes 1 to 4 lie on one side only: differential -1 or 1, full weight.
+  // Attribute 5 has equal frequencies: differential 0.001 / 0.5, weight
+  // 0.002^4, so the weighted sums are -2 and 2 (normalised to -1 and 1), and
+  // the plain means (-2 + 0.002) / 3 and (2 + 0.002) / 3 are added.
+  EXPECT_NEAR(dt::x(1), -1.0f + -1.998f / 3.0f, 1e-6f);
+  EXPECT_NEAR(dt::x(2), -1.0f + -1.998f / 3.0f, 1e-6f);
+  EXPECT_NEAR(dt::x(3), 1.0f + 2.002f / 3.0f, 1e-6f);
+  const float diff[5] = {-1.0f, -1.0f, 1.0f, 1.0f, 0.002f};
+  for (int j = 1; j <= 5; ++j) {
+    EXPECT_FLOAT_EQ(dt::y(j), diff[j - 1]) << j;
+    EXPECT_EQ(dt::yy(j), 1.0f);
+    EXPECT_EQ(dt::colwgt(j), 1.0f);
+  }
+}
+
+TEST(refine, polish_with_no_spread_keeps_scores_defined) {
+  standard();
+  // All scores equal: neither side of the band holds weight, every
+  // attribute takes the differential 0.001 with weight 0, the weighted sums
+  // are 0 and stay 0; the plain mean differential 0.002 remains.
+  int m = load({{1, 2}, {2, 3}, {1, 3}});
+  for (int i = 1; i <= 3; ++i) dt::x(i) = 0.3f;
+  dt::polish(args(), 3, m);
+  for (int i = 1; i <= 3; ++i) EXPECT_FLOAT_EQ(dt::x(i), 0.002f) << i;
+  for (int j = 1; j <= 3; ++j) EXPECT_FLOAT_EQ(dt::y(j), 0.002f) << j;
+}
+
+TEST(refine, zones_at_the_band_limits) {
+  standard_zones();
+  dt::pict.nzcen = 0;   // recomputed from nzone and nzout
+  struct zcase { float v; int zone; };
+  const zcase cases[] = {{-1.0f, 1},  {-0.5f, 3},  {-0.21f, 4}, {-0.2f, 5}, {0.01f, 9},
+                         {0.2f, 12},  {0.21f, 13}, {0.7f, 15},  {1.0f, 16}};
+  int n = 0;
+  for (const auto &c : cases) dt::x(++n) = c.v;
+  dt::zoneup(args(), -1.0f, -0.2f, 0.2f, 1.0f, n);
+  EXPECT_EQ(dt::pict.nzcen, 8);
+  for (int i = 1; i <= n; ++i) EXPECT_EQ(dt::izone(i), cases[i - 1].zone) << cases[i - 1].v;
+}
+
+// Eight local attributes, their own global numbers. Species A: 1 (level 1)
+// and 2 (level 2); B: 3 and 4; C: 5, barred; D: 6 (level 1) and 7 (level 3,
+// whose pseudospecies may not be indicators); E: 8.
+class topind_test : public ::testing::Test {
+ protected:
+  float v[8] = {0.30f, -0.70f, 0.5001f, 0.5009f, 0.9f, 0.2f, 0.95f, -0.1f};
+  void SetUp() override {
+    standard();
+    load({{1, 2, 3, 4, 5, 6, 7, 8}});
+    const int pot[8] = {1, 1, 3, 3, -5, 6, 6, 8}, lev[8] = {1, 2, 1, 2, 1, 1, 3, 1};
+    for (int g = 1; g <= 8; ++g) dt::indpot(g) = pot[g - 1], dt::jnam(g) = lev[g - 1];
+    dt::levpot(1) = 1, dt::levpot(2) = 1, dt::levpot(3) = 0;
+  }
+};
+
+TEST_F(topind_test, ranking_blocking_and_signs) {
+  dt::maxind = 15;
+  int nind = -1;
+  dt::topind(args(), 8, {v}, nind);
+  // Ranked 7, 5, 2, 3, 4, 1, 6, 8 (3 and 4 share the step 250: lower first).
+  // 7: level barred; 5: species barred; 2 taken; 3 taken; 4 and 1: species
+  // already used; 6 taken (7 did not block D); 8 taken (|v| equals indmin).
+  ASSERT_EQ(nind, 4);
+  const int chosen[4] = {2, 3, 6, 8}, sign[4] = {-1, 1, 1, -1}, rest[4] = {4, 1, 6, 8};
+  for (int l = 1; l <= 4; ++l) {
+    EXPECT_EQ(dt::indord(l), chosen[l - 1]) << l;
+    EXPECT_EQ(dt::isgn(l), sign[l - 1]) << l;
+    EXPECT_EQ(dt::indord(l + 4), rest[l - 1]) << l;
+  }
+  const int pot[8] = {1, 1, 3, 3, -5, 6, 6, 8};
+  for (int g = 1; g <= 8; ++g) EXPECT_EQ(dt::indpot(g), pot[g - 1]) << g;
+}
+
+TEST_F(topind_test, stops_at_maxind_and_at_indmin) {
+  dt::maxind = 2;
+  int nind = -1;
+  dt::topind(args(), 8, {v}, nind);
+  ASSERT_EQ(nind, 2);
+  EXPECT_EQ(dt::indord(1), 2);
+  EXPECT_EQ(dt::indord(2), 3);
+  dt::maxind = 15;
+  dt::lims.indmin = 0.6f;
+  dt::topind(args(), 8, {v}, nind);
+  ASSERT_EQ(nind, 1);
+  EXPECT_EQ(dt::indord(1), 2);
+  EXPECT_EQ(dt::indpot(1), 1);
+}
+
+TEST(refine, indicator_masks_set_each_bit_once) {
+  int m = load({{3, 3, 2}, {1, 3}, {2}, {1, 1}});
+  dt::indord(1) = 3, dt::indord(2) = 1;
+  dt::codesc(args(), 4, m, 2);
+  EXPECT_EQ(dt::iy(1), 2);
+  EXPECT_EQ(dt::iy(2), 0);
+  EXPECT_EQ(dt::iy(3), 1);
+  const int mask[4] = {1, 3, 0, 2};   // a repeated indicator does not carry
+  for (int i = 1; i <= 4; ++i) EXPECT_EQ(dt::ix(i), mask[i - 1]) << i;
+}
+
+TEST(refine, score_classes_and_count_table) {
+  standard_zones();
+  dt::class_args a = args();
+  dt::mat<std::int32_t> itab{dt::itab.v, dt::ldtab};
+  for (auto &c : dt::itab.v) c = 99;
+  // Two indicators, + then -: no indicator 2, first only 3, second only 1, both 2.
+  const int mask[5] = {0, 1, 2, 3, 1}, zone[5] = {1, 16, 5, 5, 16};
+  for (int i = 1; i <= 5; ++i) dt::ix(i) = mask[i - 1], dt::izone(i) = zone[i - 1];
+  dt::isgn(1) = 1, dt::isgn(2) = -1;
+  dt::table(a, 5, 0, 2);
+  EXPECT_EQ(dt::pict.nscore, 3);
+  EXPECT_EQ(dt::pict.iszero, 2);
+  int total = 0;
+  for (int z = 1; z <= 16; ++z)
+    for (int s = 1; s <= 3; ++s) total += itab(z, s);
+  EXPECT_EQ(total, 5);
+  EXPECT_EQ(itab(1, 2), 1);
+  EXPECT_EQ(itab(16, 3), 2);
+  EXPECT_EQ(itab(5, 1), 1);
+  EXPECT_EQ(itab(5, 2), 1);
+  EXPECT_EQ(dt::ix(2), 1);   // store 0 leaves the masks
+  dt::table(a, 5, 1, 2);
+  const int cls[5] = {2, 3, 1, 2, 3};
+  for (int i = 1; i <= 5; ++i) EXPECT_EQ(dt::ix(i), cls[i - 1]) << i;
+
+  // One indicator of sign -1: items holding it class 1, the others class 2.
+  for (int i = 1; i <= 5; ++i) dt::ix(i) = mask[i - 1];
+  dt::isgn(1) = -1;
+  dt::table(a, 5, 1, 1);
+  EXPECT_EQ(dt::pict.nscore, 2);
+  EXPECT_EQ(dt::pict.iszero, 2);
+  const int one[5] = {2, 1, 2, 1, 1};
+  for (int i = 1; i <= 5; ++i) EXPECT_EQ(dt::ix(i), one[i - 1]) << i;
+}
+
+TEST(refine, threshold_search_and_its_ties) {
+  standard_zones();
+  struct cell { int zone, cls, count; };
+  struct fcase {
+    const char *what;
+    int nscore, iszero;
+    std::vector<cell> cells;
+    int u, t, m;
+  };
+  const fcase cases[] = {
+      // Every zone threshold gives 0 with t = 1: the one nearest the middle
+      // (du = |21 - 2u| smallest, first found) wins.
+      {"middle zones", 2, 1, {{1, 1, 5}, {16, 2, 5}}, 10, 1, 0},
+      // t = 1 and 2 both give 0: alternately the nearer score and the
+      // nearer zone replace the best in the order of the search.
+      {"score and zone distances", 3, 2, {{1, 1, 5}, {16, 3, 5}}, 10, 2, 0},
+      // The outer groups are 6 : 4 with u = 8 and 6 : 2 above it: the
+      // smaller imbalance keeps u = 8.
+      {"imbalance", 2, 1, {{1, 1, 6}, {16, 2, 2}, {9, 2, 2}}, 8, 1, 0},
+      // At u = 12 no item lies outside the borderline band: the undefined
+      // imbalance compares as equal and the score distance decides.
+      {"undefined imbalance", 2, 2, {{12, 2, 3}}, 12, 2, 0},
+      // Misclassified items counted on both sides.
+      {"counts", 2, 1, {{2, 2, 1}, {3, 1, 4}, {15, 1, 2}, {14, 2, 5}}, 10, 1, 3},
+  };
+  dt::class_args a = args();
+  dt::mat<std::int32_t> itab{dt::itab.v, dt::ldtab};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    dt::pict.nscore = c.nscore;
+    dt::pict.iszero = c.iszero;
+    for (int z = 1; z <= 16; ++z)
+      for (int s = 1; s <= c.nscore; ++s) itab(z, s) = 0;
+    for (const auto &e : c.cells) itab(e.zone, e.cls) = e.count;
+    int u = 0, t = 0, m = 0;
+    dt::find(a, u, t, m);
+    EXPECT_EQ(u, c.u);
+    EXPECT_EQ(t, c.t);
+    EXPECT_EQ(m, c.m);
+  }
+}
+
+}  // namespace
