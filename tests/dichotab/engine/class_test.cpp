@@ -1,0 +1,243 @@
+// Whole sample passes of the division driver on small data sets whose
+// divisions can be followed by hand.
+//
+// The data: samples 1 to 4 hold species 1 and 2, samples 5 and 6 species 3
+// and 4, sample 7 nothing; one cut level, so pseudospecies are species.
+//
+// Ordination: the group matrix falls into two blocks, so reciprocal averaging
+// maps any score vector onto its block means; the first axis is the block
+// contrast with eigenvalue 1. From the start vector (1.1, 2, ..., 6) the first
+// pass has alpha1 about 0.69 and a residual far above the tolerance, so one
+// restart is made; the chain stops after its second vector (the third is
+// rounding noise) and the 2 x 2 problem has the eigenvalues 1 and 0, so the
+// restarted vector is the contrast and the second pass meets the tolerance:
+// "EIGENVALUE 1.000  AT ITERATION   1". With equal row totals the centred
+// contrast is -a on the four samples and 2a on the two: the two samples form
+// the positive end.
+//
+// Refinement: with the band c +- 0.3a every item has full membership; each
+// species is on one side only, so its differential saturates at -0.5 or 0.5
+// (y = -1 or 1) with weight ccwt; the weighted sums +-2 ccwt normalise to +-1
+// and the mean differential +-1 is added: scores -2 and 2, the same after the
+// second pass. Band: c = 0, lo = -0.4, up = 0.4; zones 1 and 16.
+//
+// Indicators: with full memberships species 1 and 2 have the value -1, 3 and
+// 4 the value 1; ranked by number, species 1 and 2 are chosen (maxind 2),
+// both negative. With one indicator (classes 1 and 2, score 0 in class 2) the
+// search finds no misclassification; ties on the imbalance and on dt go to the
+// zone threshold nearest the middle, u = 10, t = 1. With two (iszero 3) the
+// count is again 0 at u = 10, t = 2, and the second indicator is perfect, so
+// it is used: izup 10, izlo 6, iscthr 2; the four samples have class 1, the
+// two class 3. The thresholds print as raw scores -1 and 0.
+#include "dichotab/engine/class_.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <initializer_list>
+#include <sstream>
+#include <string>
+
+namespace dt {
+namespace {
+
+int k_nitem = 0, k_nattr = 0, k_lendat = maxdat, k_maxind = 2, k_ldtab = 20, k_ldsgn = 6,
+    k_iordf = 1;
+
+class_args args() {
+  return class_args{k_nitem, k_nattr, k_lendat, k_maxind, k_ldtab, k_ldsgn,
+                    view(ix), view(iclass), view(iirow), view(iaddr), view(indpot),
+                    view(indord), view(izone), view(iy), view(jjcol), view(idat), view(isgn),
+                    view(itab), view(x), view(xx), view(rtot), view(rrwt), view(rowwgt),
+                    view(y), view(yy), view(ctot), view(ccwt), view(colwgt), view(iname1),
+                    view(iname2), view(jname1), view(jname2), view(jnam), view(ix1),
+                    view(ix2), view(ix3), view(levpot), view(inflag), k_iordf};
+}
+
+std::string read_file(const std::string &p) {
+  std::ifstream f(p);
+  std::stringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+// The results listing and the ordering file of one pass.
+struct files {
+  std::string l9 = ::testing::TempDir() + "class_listing.txt";
+  std::string l7 = ::testing::TempDir() + "class_ordering.txt";
+  files() {
+    std::remove(l9.c_str());
+    std::remove(l7.c_str());
+    fio::open(9, l9, fio::status_kw::new_, false, false);
+    fio::open(7, l7, fio::status_kw::new_, false, false);
+  }
+  void done() {
+    fio::close(9);
+    fio::close(7);
+    listing = read_file(l9);
+    ordering = read_file(l7);
+  }
+  std::string listing, ordering;
+};
+
+// The tuning constants of a run, and the run parameters of these tests.
+void constants(int mingrp, int maxlev, int idiagr) {
+  lims = {.prfmin = 0.2f, .indmin = 0.1f, .rarfrq = 0.2f, .ratol = 0.003f, .difrat = 3.0f,
+          .prfrat = 2.0f};
+  arbs = {.wtmin = 0.01f, .cenfrc = 0.2f, .polfrc = 0.2f};
+  iarbs = {.wtpow = 1, .ifinal = 0, .mingrp = mingrp, .difpow = 4, .maxlev = maxlev};
+  switch_ = {.ifail = 0, .idiagr = idiagr, .iend = 0, .npolsh = 2};
+  pict = {};
+  pict.nzcen = 8;
+  pict.nbord = 4;
+  pict.nzout = 4;
+  pict.nzone = 16;
+  second.ipass = 1;
+}
+
+const char *const species[][2] = {{"QUER", "ROBU"}, {"FAGU", "SYLV"}, {"CARE", "ARVE"},
+                                  {"ERIC", "TETR"}};
+
+// Samples PL01 EAST ... with file numbers 11, 12, ...; nattr pseudospecies of
+// level 1, each its own species.
+void data(std::initializer_list<std::initializer_list<int>> ls, int nattr) {
+  int p = 1, i = 0;
+  for (const auto &l : ls) {
+    ++i;
+    for (int t : l) idat(p++) = t;
+    idat(p++) = -1;
+    iaddr(i) = 999;   // rebuilt by the pass
+    rrwt(i) = 1.0f;
+    inflag(i) = 10 + i;
+    iname1(i) = fio::make_word("PL0" + std::to_string(i));
+    iname2(i) = fio::make_word("EAST");
+  }
+  k_nitem = i;
+  k_nattr = nattr;
+  for (int t = 1; t <= nattr; ++t) {
+    indpot(t) = t;
+    jnam(t) = 1;
+    ccwt(t) = 1.0f + 0.00001f;
+    jname1(t) = fio::make_word(species[(t - 1) % 4][0]);
+    jname2(t) = fio::make_word(species[(t - 1) % 4][1]);
+  }
+  levpot(1) = 1;
+}
+
+const std::string stars = " " + std::string(72, '*') + "\n";
+
+std::string header(int g, int n, const char *code) {
+  char b[64];
+  std::snprintf(b, sizeof b, "\n DIVISION%5d  (N=%4d)         I.E. GROUP ", g, n);
+  return b + (code + std::string(30, ' ')).substr(0, 30) + "\n";
+}
+
+std::string names(std::initializer_list<int> items) {
+  std::string s;
+  for (int i : items) s += (s.empty() ? " PL0" : "  PL0") + std::to_string(i) + "EAST";
+  return s + "\n";
+}
+
+// The entry of the first division of the two communities, from its header on.
+std::string first_division() {
+  const std::string stars40(40, '*');
+  return header(1, 6, "*") +
+         " EIGENVALUE 1.000  AT ITERATION   1\n"
+         " INDICATORS, TOGETHER WITH THEIR POTENTIALS *100\n"
+         " QUER ROBU1(-100) FAGU SYLV1(-100)\n"
+         " MAXIMUM INDICATOR SCORE FOR NEGATIVE GROUP   -1\n"
+         " MINIMUM INDICATOR SCORE FOR POSITIVE GROUP    0\n"
+         "  1 2 3 4 5 6** 7 8 910**111213141516****\n"
+         " " + stars40 + "\n"
+         "  0 0 0 0 0 0** 0 0 0 0** 0 0 0 0 0 2** 0\n"
+         " " + stars40 + "\n"
+         "  0 0 0 0 0 0** 0 0 0 0** 0 0 0 0 0 0**-1\n"
+         "  4 0 0 0 0 0** 0 0 0 0** 0 0 0 0 0 0**-2\n"
+         "\n ITEMS IN NEGATIVE GROUP   2  (N=    4)         I.E. GROUP *0" +
+         std::string(18, ' ') + "\n" + names({1, 2, 3, 4}) +
+         "\n ITEMS IN POSITIVE GROUP   3  (N=    2)         I.E. GROUP *1" +
+         std::string(18, ' ') + "\n" + names({5, 6}) +
+         "\n NEGATIVE PREFERENTIALS\n"
+         " QUER ROBU1(  4,  0) FAGU SYLV1(  4,  0)\n"
+         "\n POSITIVE PREFERENTIALS\n"
+         " CARE ARVE1(  0,  2) ERIC TETR1(  0,  2)\n"
+         "\n NON-PREFERENTIALS\n";
+}
+
+const std::string end_level1 = "\n    END OF LEVEL   1\n\n\n";
+const std::string end_pass = "\n THIS IS THE END OF THE DIVISIONS REQUESTED\n";
+
+std::string ordering_line(int i, int code, const char *chars) {
+  char b[64];
+  std::snprintf(b, sizeof b, " %4d PL0%dEAST%7d   ", 10 + i, i, code);
+  return b + (chars + std::string(30, ' ')).substr(0, 30) + "\n";
+}
+
+TEST(class_, two_communities_one_level) {
+  // A group of exactly mingrp items is divided.
+  constants(6, 1, 1);
+  data({{1, 2}, {2, 1}, {1, 2}, {1, 2}, {3, 4}, {4, 3}, {}}, 4);
+  files f;
+  class_(args());
+  f.done();
+  EXPECT_EQ(f.listing, stars + first_division() + end_level1 + end_pass + stars);
+  const int want[] = {2, 2, 2, 2, 3, 3, 0};
+  for (int i = 1; i <= 7; ++i) EXPECT_EQ(iclass(i), want[i - 1]) << i;
+  // The empty sample is left out of the ordering file.
+  EXPECT_EQ(f.ordering, " THERE ARE     6  ITEMS\n" + ordering_line(1, 2, "*0") +
+                            ordering_line(2, 2, "*0") + ordering_line(3, 2, "*0") +
+                            ordering_line(4, 2, "*0") + ordering_line(5, 3, "*1") +
+                            ordering_line(6, 3, "*1"));
+  // The lists hold global numbers again, and iaddr points at them.
+  EXPECT_EQ(iaddr(2), 4);
+  EXPECT_EQ(idat(4), 2);
+  EXPECT_EQ(idat(5), 1);
+  EXPECT_EQ(iaddr(7), 19);
+}
+
+TEST(class_, second_level_failures) {
+  // Level 2: group 2 has identical lists (no axis: nothing after its header),
+  // group 3 is below mingrp; no open code is left, so no end of level 2.
+  constants(3, 2, 1);
+  data({{1, 2}, {2, 1}, {1, 2}, {1, 2}, {3, 4}, {4, 3}, {}}, 4);
+  k_iordf = 0;
+  files f;
+  class_(args());
+  f.done();
+  k_iordf = 1;
+  EXPECT_EQ(f.listing, stars + first_division() + end_level1 + stars + header(2, 4, "*0") +
+                           stars + header(3, 2, "*1") +
+                           " DIVISION FAILS - THERE ARE TOO FEW ITEMS\n" + end_pass + stars);
+  EXPECT_EQ(f.ordering, "");
+  const int want[] = {2, 2, 2, 2, 3, 3, 0};
+  for (int i = 1; i <= 7; ++i) EXPECT_EQ(iclass(i), want[i - 1]) << i;
+}
+
+struct fcase {
+  const char *what;
+  int mingrp;
+  std::string after_header;
+};
+
+TEST(class_, first_division_fails) {
+  // Identical lists fail silently; seven items short of mingrp fail with the
+  // message. Either way the pass ends at once and every item keeps code 1.
+  const fcase cases[] = {{"identical lists", 5, ""},
+                         {"too few items", 7, " DIVISION FAILS - THERE ARE TOO FEW ITEMS\n"}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    constants(c.mingrp, 3, 0);
+    data({{1, 2}, {1, 2}, {2, 1}, {1, 2}, {1, 2}, {1, 2}}, 2);
+    files f;
+    class_(args());
+    f.done();
+    EXPECT_EQ(f.listing, stars + header(1, 6, "*") + c.after_header + end_pass + stars);
+    std::string want = " THERE ARE     6  ITEMS\n";
+    for (int i = 1; i <= 6; ++i) want += ordering_line(i, 1, "*");
+    EXPECT_EQ(f.ordering, want);
+  }
+}
+
+}  // namespace
+}  // namespace dt
