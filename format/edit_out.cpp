@@ -1,0 +1,350 @@
+// Formatted output: the statement class, control actions and the editors of
+// every data descriptor on output.
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "format/stmt.h"
+
+namespace fio {
+namespace {
+
+// Control actions of an output statement.
+struct out_sink {
+  bool control(const entry &e) {
+    out_record &r = g.rec;
+    switch (e.c) {
+      case code::X:
+      case code::TR: r.skip += e.p1; break;
+      case code::T:
+        r.skip = 0;
+        r.pos = e.p1 > 0 ? e.p1 - 1 : 0;
+        break;
+      case code::TL:
+        r.pos += r.skip - e.p1;
+        r.skip = 0;
+        if (r.pos < 0) r.pos = 0;
+        break;
+      case code::slash: end_record(true); break;
+      case code::P: g.scale = e.p1; break;
+      case code::S:
+      case code::SS: g.plus = false; break;
+      case code::SP: g.plus = true; break;
+      case code::dollar: g.nolf = true; break;
+      case code::literal: {
+        const char *p = g.fmt.data() + e.text;
+        if (e.p2 == 0) {
+          put_n(p, e.p1);
+        } else {
+          for (int k = 0; k < e.p1; ++k) {   // a doubled quote stands for one
+            put(*p);
+            p += *p == e.p2 ? 2 : 1;
+          }
+        }
+        break;
+      }
+      default: break;   // BN, BZ: input only
+    }
+    return true;
+  }
+  bool next_record() {
+    end_record(true);
+    return true;
+  }
+  // A pass after a reversion that takes no item would repeat forever.
+  bool idle_pass() { return true; }
+};
+
+void stars(long w) {
+  out_record &r = g.rec;
+  put_blanks(w);
+  std::memset(r.buf + r.pos - w, '*', static_cast<std::size_t>(w));
+}
+
+// Right-justifies sign and text in w columns; else w asterisks.
+void put_field(long w, char sign, const char *text, long n) {
+  long need = n + (sign ? 1 : 0);
+  if (need > w) {
+    stars(w);
+    return;
+  }
+  put_blanks(w - need);
+  if (sign) put(sign);
+  put_n(text, n);
+}
+
+// Iw.m, Ow.m, Zw.m: the digits of an integer in base 10, 8 or 16.
+void edit_int(const entry &e, long long v, int base) {
+  char d[72];
+  int n = 0;
+  bool neg = base == 10 && v < 0;
+  unsigned long long m = neg ? 0ull - static_cast<unsigned long long>(v) : static_cast<unsigned long long>(v);
+  if (base != 10) m &= 0xffffffffull;
+  char t[72];
+  while (m != 0) {
+    t[n++] = "0123456789ABCDEF"[m % static_cast<unsigned>(base)];
+    m /= static_cast<unsigned>(base);
+  }
+  long min = e.p2 < 0 ? 1 : e.p2;   // Iw.m: at least m digits; Iw.0 of 0 is blank
+  if (min > 64) {
+    stars(e.p1);
+    return;
+  }
+  while (n < min) t[n++] = '0';
+  for (int k = 0; k < n; ++k) d[k] = t[n - 1 - k];
+  put_field(e.p1, neg ? '-' : (g.plus && base == 10 ? '+' : 0), d, n);
+}
+
+char *fbuf = nullptr;   // conversion text of a real
+long fcap = 0;
+
+// Fw.d: fixed notation of the value widened to double.
+void edit_f(long w, long d, double x) {
+  if (d < 0) d = 0;
+  if (g.scale != 0) x *= std::pow(10.0, g.scale);
+  // The shortest text, "0." and d digits, would not fit even without its zero.
+  if (d + 2 > w + 1) {
+    stars(w);
+    return;
+  }
+  bool negative = std::signbit(x) && !std::isnan(x);
+  double a = std::fabs(x);
+  long need = d + 320;
+  grow(fbuf, fcap, need);
+  int n = std::snprintf(fbuf, static_cast<std::size_t>(need), "%#.*f", static_cast<int>(d), a);
+  bool nonzero = !std::isfinite(a);
+  for (int k = 0; k < n && !nonzero; ++k) nonzero = fbuf[k] >= '1' && fbuf[k] <= '9';
+  // A negative value that rounds to zero is written without its sign.
+  char sign = negative && nonzero ? '-' : (g.plus ? '+' : 0);
+  long len = n + (sign ? 1 : 0);
+  if (len == w + 1 && fbuf[0] == '0') {   // a magnitude below 1: its leading zero goes
+    if (sign) put(sign);
+    put_n(fbuf + 1, n - 1);
+    return;
+  }
+  put_field(w, sign, fbuf, n);
+}
+
+// Ew.dEe and Dw.d: a fraction of d digits and a decimal exponent.
+void edit_e(long w, long d, long e, double x, char letter) {
+  if (d <= 0 || d > 100 || e > 20) {
+    stars(w);
+    return;
+  }
+  bool negative = std::signbit(x) && !std::isnan(x);
+  double a = std::fabs(x);
+  if (!std::isfinite(a)) {
+    put_field(w, negative ? '-' : 0, std::isnan(a) ? "NaN" : "Inf", 3);
+    return;
+  }
+  char t[160];
+  int exp = 0;
+  std::snprintf(t, sizeof t, "%.*e", static_cast<int>(d - 1), a);
+  char digits[128];
+  int nd = 0;
+  for (char *p = t; *p && *p != 'e'; ++p)
+    if (*p >= '0' && *p <= '9') digits[nd++] = *p;
+  if (a != 0) exp = std::atoi(std::strchr(t, 'e') + 1) + 1;
+  bool nonzero = a != 0;
+  char sign = negative && nonzero ? '-' : (g.plus ? '+' : 0);
+  char s[200];
+  int n = 0;
+  s[n++] = '0';
+  s[n++] = '.';
+  for (int k = 0; k < nd; ++k) s[n++] = digits[k];
+  int ae = exp < 0 ? -exp : exp;
+  int ed = e > 0 ? static_cast<int>(e) : 2;
+  char ex[24];
+  int ne = std::snprintf(ex, sizeof ex, "%d", ae);
+  if (e > 0) {
+    if (ne > ed) {
+      stars(w);
+      return;
+    }
+    s[n++] = letter;
+  } else if (ae > 999) {
+    stars(w);
+    return;
+  } else if (ae > 99) {
+    ed = 3;   // the exponent letter gives way to a third digit
+  } else {
+    s[n++] = letter;
+  }
+  s[n++] = exp < 0 ? '-' : '+';
+  for (int k = ne; k < ed; ++k) s[n++] = '0';
+  for (int k = 0; k < ne; ++k) s[n++] = ex[k];
+  long len = n + (sign ? 1 : 0);
+  if (len == w + 1) {
+    if (sign) put(sign);
+    put_n(s + 1, n - 1);
+    return;
+  }
+  put_field(w, sign, s, n);
+}
+
+// Gw.dEe: fixed notation when the value's magnitude suits d digits, else E.
+void edit_g(long w, long d, long e, double x) {
+  double a = std::fabs(x);
+  if (d < 0) d = 0;
+  long n = e > 0 ? e + 2 : 4;
+  if (std::isfinite(a) && d > 0 && d <= 100 && w > n &&
+      (a == 0 || (a >= 0.1 - 0.5 * std::pow(10.0, -d - 1) && a < std::pow(10.0, static_cast<double>(d)) - 0.5))) {
+    long k = a == 0 ? 1 : static_cast<long>(std::floor(std::log10(a))) + 1;
+    if (k < 0) k = 0;
+    if (k > d) k = d;
+    int s = g.scale;
+    g.scale = 0;
+    edit_f(w - n, d - k, x);
+    g.scale = s;
+    put_blanks(n);
+    return;
+  }
+  edit_e(w, d, e, x, 'E');
+}
+
+// The value of one output item.
+struct value {
+  enum { integer, real, chars } k;
+  long long i = 0;
+  double r = 0;
+  const char *p = nullptr;
+  long len = 0;
+};
+
+void edit(const entry &e, const value &v) {
+  long w = e.p1;
+  switch (e.c) {
+    case code::A: {
+      char b[8];
+      const char *p = v.p;
+      long len = v.len;
+      if (v.k != value::chars) {   // a numeric item shows its bytes
+        std::int32_t i = static_cast<std::int32_t>(v.i);
+        float f = static_cast<float>(v.r);
+        if (v.k == value::integer)
+          std::memcpy(b, &i, 4);
+        else
+          std::memcpy(b, &f, 4);
+        p = b;
+        len = 4;
+      }
+      if (w == 0) w = len;
+      if (w >= len) {
+        put_blanks(w - len);
+        put_n(p, len);
+      } else {
+        put_n(p, w);
+      }
+      return;
+    }
+    default: break;
+  }
+  if (v.k == value::chars) {   // a character value under a numeric descriptor
+    stars(w);
+    return;
+  }
+  double x = v.k == value::integer ? static_cast<double>(v.i) : v.r;
+  long long i = v.i;
+  if (v.k == value::real) {
+    float f = static_cast<float>(v.r);
+    std::int32_t bits;
+    std::memcpy(&bits, &f, 4);
+    if (e.c == code::O || e.c == code::Z) {
+      i = bits;
+    } else if (e.c == code::I || e.c == code::L) {
+      if (!(std::fabs(v.r) < 9.0e18)) {
+        stars(w);
+        return;
+      }
+      i = static_cast<long long>(v.r);
+    }
+  }
+  switch (e.c) {
+    case code::I: edit_int(e, i, 10); break;
+    case code::O: edit_int(e, i, 8); break;
+    case code::Z: edit_int(e, i, 16); break;
+    case code::F: edit_f(w, e.p2, x); break;
+    case code::E: edit_e(w, e.p2, e.p3, x, 'E'); break;
+    case code::D: edit_e(w, e.p2, -1, x, 'D'); break;
+    case code::G: edit_g(w, e.p2, e.p3, x); break;
+    case code::L:
+      put_blanks(w - 1);
+      put(i != 0 ? 'T' : 'F');
+      break;
+    default: break;
+  }
+}
+
+void transfer(void *s, const value &v) {
+  if (s != &g || g.done) return;
+  out_sink sink;
+  int k = advance(g.pf, g.w, sink, true);
+  if (k <= 0) {
+    g.done = g.stopped = true;
+    return;
+  }
+  edit(g.pf[k - 1], v);
+}
+
+}  // namespace
+
+out::out(int unit, std::string_view fmt) : s_(nullptr) {
+  begin(false, false, false, unit, fmt, {});
+  s_ = &g;
+  if (unit < 0 || unit > max_unit) fail(e_unit, "startio");
+  load_format();
+  attach_unit();
+}
+
+out::out(char *buf, int len, std::string_view fmt) : s_(nullptr) {
+  begin(false, false, true, -1, fmt, {});
+  s_ = &g;
+  g.obuf = buf;
+  g.olen = len;
+  load_format();
+}
+
+out::~out() { end(); }
+
+out &out::operator<<(std::int32_t v) {
+  transfer(s_, value{value::integer, v});
+  return *this;
+}
+
+out &out::operator<<(float v) {
+  value x{value::real};
+  x.r = static_cast<double>(v);
+  transfer(s_, x);
+  return *this;
+}
+
+out &out::operator<<(const word &w) { return chars(w.c, 4); }
+
+out &out::operator<<(std::string_view s) { return chars(s.data(), static_cast<int>(s.size())); }
+
+out &out::chars(const char *p, int len) {
+  value x{value::chars};
+  x.p = p;
+  x.len = len < 0 ? 0 : len;
+  transfer(s_, x);
+  return *this;
+}
+
+void out::end() {
+  if (s_ != &g) return;
+  s_ = nullptr;
+  if (!g.stopped) {
+    out_sink sink;
+    advance(g.pf, g.w, sink, false);
+  }
+  if (g.internal) {
+    long n = g.rec.hwm < g.olen ? g.rec.hwm : g.olen;
+    if (n > 0) std::memcpy(g.obuf, g.rec.buf, static_cast<std::size_t>(n));
+    if (g.olen > n) std::memset(g.obuf + n, ' ', static_cast<std::size_t>(g.olen - n));
+  } else {
+    end_record(!g.nolf);
+  }
+  finish();
+}
+
+}  // namespace fio

@@ -1,0 +1,243 @@
+// The unit table and the operations on whole units.
+#include "format/units.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
+
+#include "format/status.h"
+
+namespace fio {
+namespace {
+
+unit table[max_unit + 1];
+bool started = false;
+
+void preconnect(unit &u, std::FILE *f, bool reads) {
+  u.f = f;
+  u.connected = u.std_stream = true;
+  u.can_read = reads;
+  u.can_write = !reads;
+  u.writing = !reads;
+}
+
+// After writing, a file opened without status ends at the last record written.
+void trim(unit &u) {
+  if (!u.trim_at_close || !u.writing || !u.seekable) return;
+  std::fflush(u.f);
+  long at = std::ftell(u.f);
+  if (at < 0) return;
+  std::error_code ec;
+  std::filesystem::resize_file(u.name, static_cast<std::uintmax_t>(at), ec);
+}
+
+}  // namespace
+
+unit *units() {
+  if (!started) {
+    started = true;
+    preconnect(table[0], stderr, false);
+    preconnect(table[5], stdin, true);
+    preconnect(table[6], stdout, false);
+    std::atexit(close_units);
+  }
+  return table;
+}
+
+void grow(char *&p, long &cap, long need) {
+  if (need <= cap) return;
+  long c = cap < 256 ? 256 : cap;
+  while (c < need) c *= 2;
+  void *q = std::realloc(p, static_cast<std::size_t>(c));
+  if (!q) fatal(e_space, "malloc failure");
+  p = static_cast<char *>(q);
+  cap = c;
+}
+
+unit *attach(int n, int *st) {
+  unit &u = units()[n];
+  if (u.connected) return &u;
+  int r = open_unit(n, std::to_string(n), status_kw::none, false);
+  if (r != 0) {
+    *st = r;
+    return nullptr;
+  }
+  return &u;
+}
+
+int fetch(unit &u) {
+  // A prompt stays visible before the program waits for the keyboard.
+  if (u.f == stdin) std::fflush(stdout);
+  long n = 0;
+  int c;
+  std::FILE *f = u.f;
+  for (;;) {
+    c = getc_unlocked(f);
+    if (c == EOF || c == '\n') break;
+    if (n == u.cap) grow(u.line, u.cap, n + 1);
+    u.line[n++] = static_cast<char>(c);
+  }
+  u.terminated = c == '\n';
+  // A carriage return before the line feed belongs to the line end.
+  if (u.terminated && n > 0 && u.line[n - 1] == '\r') --n;
+  u.len = n;
+  u.pos = 0;
+  u.have = true;
+  if (c == EOF && std::ferror(f)) return errno > 0 && errno < 100 ? errno : e_read;
+  return 0;
+}
+
+bool to_reading(unit &u) {
+  if (!u.can_read) return false;
+  if (u.writing) {
+    std::fflush(u.f);
+    if (u.seekable) std::fseek(u.f, 0, SEEK_CUR);
+    u.writing = false;
+  }
+  return true;
+}
+
+bool to_writing(unit &u) {
+  if (!u.can_write) return false;
+  if (!u.writing) {
+    if (u.seekable) std::fseek(u.f, 0, SEEK_CUR);
+    u.have = false;
+    u.writing = true;
+  }
+  return true;
+}
+
+void write_record(unit &u, const char *p, long n, bool lf) {
+  if (n > 0) std::fwrite(p, 1, static_cast<std::size_t>(n), u.f);
+  if (lf)
+    putc_unlocked('\n', u.f);
+  else
+    std::fflush(u.f);
+}
+
+int open_unit(int n, const std::string &name, status_kw kw, bool blank_zero) {
+  if (n < 0 || n > max_unit) return e_unit;
+  if (name.empty()) return e_nullname;
+  if (name.find('\0') != std::string::npos) return EINVAL;
+  unit &u = units()[n];
+  if (u.connected && !u.std_stream && u.name == name) {
+    if (kw == status_kw::new_) return e_exists;
+    u.blank_zero = blank_zero;
+    return 0;
+  }
+  std::FILE *f = nullptr;
+  bool r = true, w = true;
+  errno = 0;
+  switch (kw) {
+    case status_kw::old_: {
+      f = std::fopen(name.c_str(), "r");
+      if (!f) return errno > 0 ? errno : ENOENT;
+      w = false;
+      std::error_code ec;
+      if (std::filesystem::is_directory(name, ec)) {
+        std::fclose(f);
+        return EISDIR;
+      }
+      break;
+    }
+    case status_kw::new_:
+      // Created exclusively: an existing file is never replaced.
+      f = std::fopen(name.c_str(), "w+x");
+      if (!f) return errno == EEXIST ? e_exists : (errno > 0 ? errno : e_write);
+      break;
+    case status_kw::none:
+      f = std::fopen(name.c_str(), "r+");
+      if (!f && errno == ENOENT) {
+        errno = 0;
+        f = std::fopen(name.c_str(), "w+x");
+      }
+      if (!f && errno == EACCES) {
+        errno = 0;
+        f = std::fopen(name.c_str(), "r");
+        w = false;
+      }
+      if (!f) return errno > 0 ? errno : ENOENT;
+      break;
+  }
+  if (u.connected) close_unit(n);
+  u.f = f;
+  u.connected = true;
+  u.std_stream = false;
+  u.seekable = std::ftell(f) >= 0;
+  u.blank_zero = blank_zero;
+  u.can_read = r;
+  u.can_write = w;
+  u.writing = false;
+  u.eof = false;
+  u.trim_at_close = kw == status_kw::none;
+  u.name = name;
+  u.have = false;
+  return 0;
+}
+
+int rewind_unit(int n) {
+  if (n < 0 || n > max_unit) return e_unit;
+  unit &u = units()[n];
+  if (!u.connected) return 0;
+  if (!u.seekable) return e_backspace;
+  trim(u);
+  std::fflush(u.f);
+  if (std::fseek(u.f, 0, SEEK_SET) != 0) return e_backspace;
+  std::clearerr(u.f);
+  u.eof = false;
+  u.have = false;
+  u.writing = false;
+  return 0;
+}
+
+void close_unit(int n) {
+  unit &u = units()[n];
+  if (!u.connected) return;
+  trim(u);
+  if (u.std_stream)
+    std::fflush(u.f);
+  else
+    std::fclose(u.f);
+  u.f = nullptr;
+  u.connected = u.std_stream = false;
+  u.have = u.eof = u.writing = false;
+  u.name.clear();
+}
+
+void close_units() {
+  unit *t = units();
+  for (int n = 0; n <= max_unit; ++n)
+    if (t[n].connected) close_unit(n);
+}
+
+// ---- The operations of the public interface ------------------------------------
+
+int open(int unit, std::string_view name, status_kw st, bool blank_zero, bool handle_err) {
+  units();
+  std::size_t n = name.size();
+  while (n > 0 && name[n - 1] == ' ') --n;
+  int r = open_unit(unit, std::string(name.substr(0, n)), st, blank_zero);
+  if (r != 0 && !handle_err) fatal_unit(r, "open", unit);
+  return r;
+}
+
+int rewind(int unit, bool handle_err) {
+  units();
+  int r = rewind_unit(unit);
+  if (r != 0 && !handle_err) fatal_unit(r, "rewind", unit);
+  return r;
+}
+
+void close(int unit) {
+  if (unit >= 0 && unit <= max_unit) close_unit(unit);
+}
+
+void close_all() { close_units(); }
+
+void stop() {
+  close_units();
+  std::exit(0);
+}
+
+}  // namespace fio
