@@ -14,6 +14,27 @@
 // writes the fatal report to standard error, closes every unit and aborts.
 // When it does, the first failure is kept in the statement, every later
 // transfer does nothing, and end() returns it.
+//
+// Records and positions:
+// * A read statement ends by skipping the rest of its current record, so the
+//   next statement starts on a new line. A statement that failed (a handled
+//   error or end of file) does not: the rest of the current record is not yet
+//   consumed, and the next statement on the unit continues after the
+//   characters already taken. To drop that rest, end a read with no items:
+//   `fio::in(8, "(A1)").end()` or `fio::lin r(5); r.end();` consumes exactly
+//   the rest of the current line.
+// * A record shorter than its format reads blanks (character fields) and 0
+//   (numeric fields) for the missing columns; no error.
+// * A last line without a line end is a record like the others when the format
+//   fits it; the end-of-file flag is then set and the next read statement on
+//   the unit fails at its start with end of file. A read statement that finds
+//   no record at all returns end of file.
+// * A read statement with no items consumes one line: `fio::lin r(5); r.end();`
+//   waits for Return; at the end of the input it returns 0 and sets the flag.
+// * An empty output line: `fio::out(6, "(1X)");` or `fio::lout(6).end();`.
+// * A unit 5 read first flushes unit 6, so a prompt written with "$" is seen.
+// * The statement objects may be temporaries: the destructor ends a statement
+//   that end() has not ended.
 #pragma once
 
 #include <cstdint>
