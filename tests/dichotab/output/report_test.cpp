@@ -192,7 +192,7 @@ TEST(report, diagram) {
   // Two indicators (classes 1 to 3, raw score 0 in class 2), negative zones up
   // to 6, borderline 7 to 10, negative classes up to 2.
   set_pict(6, 10, 2, 2, 2, 3);
-  mat<std::int32_t> t{itab.p, 20};
+  mat<std::int32_t> t{itab.from(1), 20};
   for (int a = 1; a <= 20; ++a)
     for (int s = 1; s <= 6; ++s) t(a, s) = -7;   // beyond the table: must all be replaced
   for (int a = 1; a <= 16; ++a)
