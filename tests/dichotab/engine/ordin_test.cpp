@@ -248,7 +248,8 @@ TEST_F(ra_test, eigenvalue_and_axis_match_an_independent_computation) {
     // The axis: weighted mean 0, weighted length 1, parallel to the eigenvector.
     double mean = 0.0, len = 0.0, dot = 0.0, wl = 0.0;
     for (int i = 1; i <= n; ++i) {
-      double r = dt::rtot(i), xi = dt::x(i), wi = want.score[i - 1];
+      double r = static_cast<double>(dt::rtot(i)), xi = static_cast<double>(dt::x(i));
+      double wi = want.score[i - 1];
       mean += r * xi, len += r * xi * xi, dot += r * xi * wi, wl += r * wi * wi;
     }
     EXPECT_NEAR(mean, 0.0, 1e-5);
