@@ -1,0 +1,217 @@
+// Output editing: fields, records, reversion, the end of a statement, internal
+// records and list-directed output.
+#include <cstring>
+#include <string>
+
+#include "tests/format/helpers.h"
+
+using fio_test::line_of;
+using fio_test::output_of;
+using fio_test::out_unit;
+
+namespace {
+
+struct icase {
+  const char *fmt;
+  int v;
+  const char *want;
+};
+constexpr icase i_cases[] = {
+    {"(I6)", 9999, "  9999"}, {"(I4)", 12345, "****"}, {"(I3)", -99, "-99"},
+    {"(I3)", -100, "***"},    {"(I1)", 0, "0"},        {"(I1)", 10, "*"},
+    {"(I2)", -1, "-1"},       {"(I2)", 1000000, "**"}, {"(I11)", -2147483647 - 1, "-2147483648"},
+    {"(I5.3)", 7, "  007"},   {"(I3.0)", 0, "   "},    {"(SP,I4)", 5, "  +5"},
+    {"(O4)", 8, "  10"},      {"(Z3)", 255, " FF"},    {"(L2)", 1, " T"},
+};
+
+TEST(edit_out, i_fields) {
+  for (const auto &c : i_cases) {
+    SCOPED_TRACE(c.fmt);
+    EXPECT_EQ(line_of(c.fmt, c.v), std::string(c.want) + "\n");
+  }
+}
+
+struct fcase {
+  const char *fmt;
+  float v;
+  const char *want;
+};
+constexpr fcase f_cases[] = {
+    {"(F6.3)", 0.5f, " 0.500"},     {"(F6.3)", -0.5f, "-0.500"},   {"(F6.3)", -0.0004f, " 0.000"},
+    {"(F6.3)", 12.3456f, "12.346"}, {"(F6.3)", -12.3456f, "******"}, {"(F6.3)", 99.9996f, "******"},
+    {"(F4.3)", 0.5f, ".500"},       {"(F5.3)", -0.25f, "-.250"},   {"(F3.3)", 0.5f, "***"},
+    {"(F8.2)", 2.0f, "    2.00"},   {"(F6.1)", 2.5f, "   2.5"},   {"(F6.1)", 0.0f, "   0.0"},
+    {"(F6.1)", -0.0f, "   0.0"},    {"(F4.0)", 7.0f, "  7."},     {"(F5.1)", -99.96f, "*****"},
+    // Exact halfway cases follow the fixed-point conversion of the double.
+    {"(F5.2)", 0.125f, " 0.12"},    {"(F5.2)", 0.375f, " 0.38"},   {"(F6.1)", 2.25f, "   2.2"},
+    // Widened to double: the single nearest 0.1 is a little above it.
+    {"(F12.10)", 0.1f, "0.1000000015"},
+};
+
+TEST(edit_out, f_fields) {
+  for (const auto &c : f_cases) {
+    SCOPED_TRACE(std::string(c.fmt) + " " + std::to_string(c.v));
+    EXPECT_EQ(line_of(c.fmt, c.v), std::string(c.want) + "\n");
+  }
+}
+
+TEST(edit_out, a_fields) {
+  EXPECT_EQ(line_of("(A1)", fio::make_word("0")), "0\n");
+  EXPECT_EQ(line_of("(A9)", std::string_view("ABCDEFGH")), " ABCDEFGH\n");
+  EXPECT_EQ(line_of("(A20,'|')", std::string_view("DUNE.DAT            ")), "DUNE.DAT            |\n");
+  EXPECT_EQ(line_of("(A2)", fio::make_word("ABCD")), "AB\n");
+  EXPECT_EQ(line_of("(A,A)", fio::make_word("AB"), fio::make_word("CD")), "AB  CD  \n");
+  EXPECT_EQ(line_of("(2A4)", fio::make_word("SALI"), fio::make_word("REPE")), "SALIREPE\n");
+  EXPECT_EQ(line_of("(I4)", std::string_view("AB")), "****\n");
+}
+
+TEST(edit_out, literals_and_skips) {
+  EXPECT_EQ(line_of("(1X,'SPECIES',I6,' TO BE OMITTED')", 5), " SPECIES     5 TO BE OMITTED\n");
+  EXPECT_EQ(line_of("('IT''S',2H A,\"\"\"Q\")"), "IT'S A\"Q\n");
+  EXPECT_EQ(line_of("('RECODED ',A8,' as ',A8)", std::string_view("ABCDEFGH"), std::string_view("ABCDEF01")),
+            "RECODED ABCDEFGH as ABCDEF01\n");
+  EXPECT_EQ(line_of("(I2,3X,I2)", 1, 2), " 1    2\n");
+  EXPECT_EQ(line_of("(1 0X,I1)", 3), "          3\n");
+  EXPECT_EQ(line_of("(I1,5X)", 3), "3\n");                 // a trailing skip adds nothing
+  EXPECT_EQ(line_of("(T5,I1,T2,I1,TR2,I1)", 1, 2, 3), " 2  3\n");   // the 3 overwrites the 1
+  EXPECT_EQ(line_of("(I3,TL2,I1)", 123, 9), "193\n");
+}
+
+TEST(edit_out, records_and_statement_end) {
+  EXPECT_EQ(line_of("(1X)"), "\n");
+  EXPECT_EQ(line_of("(/,/,/,/)"), "\n\n\n\n\n");
+  EXPECT_EQ(line_of("(/,/,/,/,/)"), "\n\n\n\n\n\n");
+  EXPECT_EQ(line_of("(/,1X,'NUMBER OF SAMPLES',I6,/)", 42), "\n NUMBER OF SAMPLES    42\n\n");
+  EXPECT_EQ(line_of("(1X,'NOW ENTER INPUT PARAMETERS',/,1X)"), " NOW ENTER INPUT PARAMETERS\n\n");
+  EXPECT_EQ(line_of("(1X,' > ',$)"), "  > ");
+  EXPECT_EQ(line_of("(I2,:,'X')", 1), " 1\n");                // ":" ends a list that is exhausted
+  EXPECT_EQ(line_of("(I2,:,'X')", 1, 2), " 1X\n 2\n");
+  // A format whose data descriptors take no item stops: the value is not written.
+  EXPECT_EQ(line_of("(1X,'X')", 7), " X\n");
+  // A pass after reversion that takes no item ends the statement instead of
+  // writing records forever.
+  EXPECT_EQ(line_of("(I3,(1X))", 1, 2), "  1\n\n");
+}
+
+TEST(edit_out, reversion) {
+  std::string got = output_of([] {
+    fio::out o(out_unit, "(1X,20I4)");
+    for (int i = 1; i <= 45; ++i) o << i;
+  });
+  std::string want;
+  for (int r = 0; r < 3; ++r) {
+    want += ' ';
+    for (int i = r * 20 + 1; i <= 45 && i <= r * 20 + 20; ++i) want += (i < 10 ? "   " : "  ") + std::to_string(i);
+    want += '\n';
+  }
+  EXPECT_EQ(got, want);
+
+  got = output_of([] {
+    fio::out o(out_unit, "(7(2X,A4,1X,A4))");
+    for (int i = 0; i < 22; ++i) o << fio::make_word(i % 2 ? "bb" : "aa");
+  });
+  std::string pair = "  aa   bb  ";
+  std::string seven, four;
+  for (int i = 0; i < 7; ++i) seven += pair;
+  for (int i = 0; i < 4; ++i) four += pair;
+  EXPECT_EQ(got, seven + "\n" + four + "\n");
+
+  got = output_of([] {
+    fio::out o(out_unit, "(7(1X,2A4,1X))");
+    for (int i = 0; i < 14; ++i) o << fio::make_word("NAME");
+  });
+  std::string rec = " NAMENAME";
+  for (int i = 1; i < 7; ++i) rec += "  NAMENAME";
+  EXPECT_EQ(got, rec + "\n");   // no empty record after it
+
+  // Reverting to the group inside the outer parentheses: 15 values a record,
+  // and the literal after the last value is still written.
+  got = output_of([] {
+    fio::out o(out_unit, "((1X,4(I4,1X,A4,1X,A4,'|'),I4,1X,A4,1X,A4))");
+    for (int i = 1; i <= 7; ++i) o << i << fio::make_word("AAAA") << fio::make_word("BBBB");
+  });
+  std::string e = "   1 AAAA BBBB|   2 AAAA BBBB|   3 AAAA BBBB|   4 AAAA BBBB|   5 AAAA BBBB";
+  EXPECT_EQ(got, " " + e + "\n" + " " + "   6 AAAA BBBB|   7 AAAA BBBB|\n");
+
+  got = output_of([] {
+    fio::out o(out_unit, "((1X,4(A4,1X,A4,I1,'(',I4,')',1X)))");
+    o << fio::make_word("SALI") << fio::make_word("REPE") << 1 << 12;
+  });
+  EXPECT_EQ(got, " SALI REPE1(  12)\n");
+
+  got = output_of([] {
+    fio::out o(out_unit, "(/,1X,'ITEMS IN NEGATIVE GROUP',I4,'  (N=',I5,')',9X,'I.E. GROUP ',30A1)");
+    o << 2 << 17;
+    for (int i = 0; i < 20; ++i) o << fio::make_word(i % 2 ? "1" : "0");
+  });
+  EXPECT_EQ(got, "\n ITEMS IN NEGATIVE GROUP   2  (N=   17)         I.E. GROUP 01010101010101010101\n");
+}
+
+TEST(edit_out, temporaries_and_explicit_end) {
+  std::string got = output_of([] {
+    fio::out(out_unit, "(1X,'A=',I3)") << 4;
+    fio::out o(out_unit, "(I2)");
+    o << 5;
+    o.end();   // the destructor then does nothing
+  });
+  EXPECT_EQ(got, " A=  4\n 5\n");
+}
+
+// An internal write into a variable of len characters, first filled with '#'.
+template <class... T>
+std::string internal(int len, std::string_view fmt, const T &...v) {
+  std::string b(static_cast<std::size_t>(len), '#');
+  (fio::out(b.data(), len, fmt) << ... << v);
+  return b;
+}
+
+TEST(edit_out, internal_records) {
+  EXPECT_EQ(internal(1, "(I1)", 7), "7");
+  EXPECT_EQ(internal(9, "(A4,1X,A4)", fio::make_word("SALI"), fio::make_word("RE")), "SALI RE  ");
+  EXPECT_EQ(internal(9, "('No Name  ')"), "No Name  ");
+  EXPECT_EQ(internal(8, "('No Name ')"), "No Name ");
+  EXPECT_EQ(internal(4, "(A8)", std::string_view("ABCDEFGH")), "ABCD");   // the rest is dropped
+  EXPECT_EQ(internal(5, "(A2)", fio::make_word("AB")), "AB   ");          // blank-filled
+  EXPECT_EQ(internal(9, "(A8,1X)", std::string_view("ABCDEFGH")), "ABCDEFGH ");
+}
+
+TEST(edit_out, internal_skip_past_the_end_is_fatal) {
+  auto c = fio_test::in_child("", [] {
+    char b[9];
+    fio::out(b, 9, "(A4,6X,A1)") << fio::make_word("ABCD") << fio::make_word("E");
+  });
+  EXPECT_TRUE(c.aborted);
+  EXPECT_EQ(c.err,
+            "recend: off end of record\n"
+            "apparent state: internal I/O\n"
+            "last format: (A4,6X,A1)\n"
+            "lately writing sequential formatted internal IO\n");
+}
+
+TEST(list_out, values_and_lines) {
+  EXPECT_EQ(output_of([] { fio::lout(out_unit) << "Reading sample " << 100; }), " Reading sample  100\n");
+  EXPECT_EQ(output_of([] { fio::lout(out_unit) << " *** FILE ALREADY EXISTS - TYPE ANOTHER NAME ***"; }),
+            "  *** FILE ALREADY EXISTS - TYPE ANOTHER NAME ***\n");
+  EXPECT_EQ(output_of([] { fio::lout(out_unit).end(); }), "\n");
+  EXPECT_EQ(output_of([] { fio::lout(out_unit) << -5 << "AB"; }), " -5AB\n");
+}
+
+TEST(list_out, eighty_columns) {
+  // Each 1000 takes five columns; the 17th would reach column 80 or beyond.
+  std::string got = output_of([] {
+    fio::lout o(out_unit);
+    for (int i = 0; i < 20; ++i) o << 1000;
+  });
+  std::string l1, l2;
+  for (int i = 0; i < 16; ++i) l1 += " 1000";
+  for (int i = 0; i < 4; ++i) l2 += " 1000";
+  EXPECT_EQ(got, l1 + "\n" + l2 + "\n");
+  // A character value that would reach column 80 starts a record, with its blank.
+  got = output_of([] {
+    fio::lout o(out_unit);
+    o << std::string_view(std::string(69, 'x')) << "ABCDEFGHIJ";
+  });
+  EXPECT_EQ(got, " " + std::string(69, 'x') + "\n ABCDEFGHIJ\n");
+}
+
+}  // namespace
