@@ -68,6 +68,27 @@ bool read80(char *c) {
   return r.end() == 0;
 }
 
+// Reads one name card, ten names of 8 characters; false when no card is left.
+// The characters are taken one at a time, so that a last card cut short by
+// the end of the file (no line end) keeps the names it holds, with blanks for
+// the rest, instead of being lost.
+bool read_card(card &c) {
+  char b[80];
+  int k = 0;
+  {
+    fio::in r(indat, "(80A1)", {.end = true});
+    for (; k < 80; ++k) {
+      r.chars(b + k, 1);
+      if (r.status() != 0) break;
+    }
+    r.end();
+  }
+  if (k == 0) return false;
+  std::memset(b + k, ' ', static_cast<std::size_t>(80 - k));
+  for (int j = 0; j < 10; ++j) std::memcpy(c.nam[j].c, b + 8 * j, 8);
+  return true;
+}
+
 // Skips n cards of the data file, one list-directed read with no items each.
 void skip(int n) {
   for (int i = 0; i < n; ++i) fio::lin(indat).end();
@@ -282,10 +303,7 @@ void triplo() {
   int n = 0;
   for (;;) {
     card spare;
-    card &c = n < maxcrd ? com1(n + 1) : spare;
-    fio::in r(indat, "(10A8)", {.end = true});
-    for (name8 &w : c.nam) r.chars(w.c, 8);
-    if (r.end() != 0) break;
+    if (!read_card(n < maxcrd ? com1(n + 1) : spare)) break;
     if (n == maxcrd) {
       fio::out(con, "(/,/,1X,'*** ERROR ***  More name cards than',I6,/,1X,"
                     "'Program must be redimensioned and recompiled')")
