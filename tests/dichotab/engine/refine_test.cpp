@@ -124,6 +124,21 @@ TEST(refine, polish_two_communities_and_a_common_attribute) {
   }
 }
 
+TEST(refine, polish_small_negative_differential_turns_positive) {
+  standard();
+  // Attribute 1: relative frequency 1 / 2 on the negative side and 0.999 / 2
+  // on the positive side, a differential of about -0.0005, which becomes
+  // +0.001 (y = 0.002). Attributes 2 and 3 lie on one side each.
+  int m = load({{1, 2}, {2}, {1, 3}, {3}});
+  dt::rowwgt(3) = 0.999f, dt::rowwgt(4) = 1.001f;
+  float start[4] = {-1.0f, -1.0f, 1.0f, 1.0f};
+  for (int i = 1; i <= 4; ++i) dt::x(i) = start[i - 1];
+  dt::polish(args(), 4, m);
+  EXPECT_FLOAT_EQ(dt::y(1), 0.002f);
+  EXPECT_FLOAT_EQ(dt::y(2), -1.0f);
+  EXPECT_FLOAT_EQ(dt::y(3), 1.0f);
+}
+
 TEST(refine, polish_with_no_spread_keeps_scores_defined) {
   standard();
   // All scores equal: neither side of the band holds weight, every
