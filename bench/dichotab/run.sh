@@ -37,9 +37,16 @@ run() {   # run NAME NSAM NSPE NCOUP MAXLEV
 }
 
 # Raw data of 2 x 150000 + 9999 = 309999 words: exactly half the data array.
+# The species set-up then stops: its level data would overrun the
+# pseudospecies data not yet read.
 run limit 9999 9999 150000 6
 run limit 9999 9999 150000 15
 # One couplet fewer (309997 words): the largest data set of this shape whose
-# species set-up fits.
+# level data fit. With maximum level 15 the species' attribute lists (three
+# attributes for up to 3333 groups) no longer fit in the upper half.
 run largest 9999 9999 149999 6
 run largest 9999 9999 149999 15
+# Data sets that reach the table with maximum level 15: the full raw data over
+# fewer species, and all 9999 species with two couplets a sample.
+run fewer-species 9999 1000 149999 15
+run sparse 9999 9999 20000 15
