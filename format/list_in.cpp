@@ -56,7 +56,10 @@ int scan_value(lvalue &v, bool integer) {
     c = get();
   }
   if (c == '.') {
-    if (integer) return fail(e_char, "invalid integer");
+    if (integer) {   // a lone point is no value at all
+      if (ndig == 0 && !digit(c = get())) return fail(e_list, "invalid number");
+      return fail(e_char, "invalid integer");
+    }
     v.point = true;
     c = get();
     while (digit(c)) {
