@@ -11,8 +11,6 @@ namespace {
 template <int L> bool same(const nm<L> &a, const nm<L> &b) {
   return std::memcmp(a.c, b.c, L) == 0;
 }
-// Character by character on unsigned codes; the first difference decides.
-template <int L> int cmp(const nm<L> &a, const nm<L> &b) { return std::memcmp(a.c, b.c, L); }
 
 // Heap sort of positions 1..n: the heap is built by inserting the entries one
 // by one, each moving up past smaller parents; then the largest entry is
@@ -36,10 +34,24 @@ template <class Gt, class Swap> void heap(int n, Gt gt, Swap swap) {
   }
 }
 
+// The first 8 characters of a name as one number that orders like them.
+template <int L> std::uint64_t head(const nm<L> &w) {
+  std::uint64_t h = 0;
+  for (int k = 0; k < 8; ++k) h = h << 8 | static_cast<unsigned char>(w.c[k]);
+  return h;
+}
+
 template <int L> void by_name(vec<nm<L>> names, vec<std::int32_t> order, int n) {
+  static_assert(L == 8 || L == 9);
   auto gt = [&](int i, int j) {
-    int d = cmp(names(i), names(j));
-    return d > 0 || (d == 0 && order(i) > order(j));
+    const std::uint64_t a = head(names(i)), b = head(names(j));
+    if (a != b) return a > b;
+    if constexpr (L == 9) {
+      const unsigned char x = static_cast<unsigned char>(names(i).c[8]);
+      const unsigned char y = static_cast<unsigned char>(names(j).c[8]);
+      if (x != y) return x > y;
+    }
+    return order(i) > order(j);
   };
   auto swap = [&](int i, int j) {
     nm<L> t = names(i); names(i) = names(j); names(j) = t;
@@ -48,13 +60,29 @@ template <int L> void by_name(vec<nm<L>> names, vec<std::int32_t> order, int n) 
   heap(n, gt, swap);
 }
 
+// When the order values are 1..n, as after a recoding, each pair is moved
+// straight to the position of its value, cycle by cycle, in place; any other
+// values (or a repeated one, found on the way) leave it to the heap sort.
+// Distinct keys make both give the same result.
 template <int L> void by_order(vec<std::int32_t> order, vec<nm<L>> names, int n) {
-  auto gt = [&](int i, int j) { return order(i) > order(j); };
   auto swap = [&](int i, int j) {
     nm<L> t = names(i); names(i) = names(j); names(j) = t;
     std::int32_t o = order(i); order(i) = order(j); order(j) = o;
   };
-  heap(n, gt, swap);
+  bool direct = true;
+  for (int i = 1; i <= n && direct; ++i) direct = order(i) >= 1 && order(i) <= n;
+  for (int i = 1; i <= n && direct; ++i) {
+    while (order(i) != i) {
+      const int to = order(i);
+      if (order(to) == to) {   // two pairs with one value
+        direct = false;
+        break;
+      }
+      swap(i, to);
+    }
+  }
+  if (direct) return;
+  heap(n, [&](int i, int j) { return order(i) > order(j); }, swap);
 }
 
 // How many names of the list stand at each name now: an open-addressing table

@@ -133,8 +133,13 @@ TEST(names, sorts_order_by_name_then_order_value_and_back) {
       std::string s = "AB";
       s += static_cast<char>("aZ_\x80\xff"[rng() % 5]);   // high codes sort last
       names[i] = mk<8>(s);
-      order[i] = static_cast<int>(rng() % 1000) * 100 + i;   // distinct
+      // distinct: either 1..n in some order (as after a recoding) or spread out
+      order[i] = trial % 2 ? static_cast<int>(rng() % 1000) * 100 + i : i + 1;
       want.push_back({str(names[i]), order[i]});
+    }
+    if (trial % 2 == 0) {
+      std::shuffle(order.begin(), order.begin() + n, rng);
+      for (int i = 0; i < n; ++i) want[i].second = order[i];
     }
     sort28({names.data()}, {order.data()}, n);
     std::sort(want.begin(), want.end(), [](auto &x, auto &y) {
