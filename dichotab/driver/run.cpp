@@ -40,6 +40,16 @@ constinit int lendat = maxdat;
 
 }  // namespace
 
+void sample_pass_setup() {
+  for (int i = 1; i <= nsam; ++i) rrwt(i) = 1.0f;
+  for (int k = 1; k <= ntot; ++k) ccwt(k) = static_cast<float>(levwt(jnam(k))) + 0.00001f;
+  // Species barred from the indicators bar all their pseudospecies.
+  for (int k = 1; k <= ntot; ++k) {
+    const int s = indpot(k) < 0 ? -indpot(k) : indpot(k);
+    if (indord(jnflag(s)) == 0) indpot(k) = -s;
+  }
+}
+
 void run() {
   screen();
   blank_lines(8);
@@ -91,15 +101,7 @@ void run() {
     hold();
   }
 
-  // Weights of the sample pass: every sample 1, every pseudospecies the
-  // weight of its cut level.
-  for (int i = 1; i <= nsam; ++i) rrwt(i) = 1.0f;
-  for (int k = 1; k <= ntot; ++k) ccwt(k) = static_cast<float>(levwt(jnam(k))) + 0.00001f;
-  // Species barred from the indicators bar all their pseudospecies.
-  for (int k = 1; k <= ntot; ++k) {
-    const int s = indpot(k) < 0 ? -indpot(k) : indpot(k);
-    if (indord(jnflag(s)) == 0) indpot(k) = -s;
-  }
+  sample_pass_setup();
 
   put(lst, "(/,/,/,/)");
   second.ipass = 1;

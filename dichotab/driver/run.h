@@ -7,4 +7,9 @@ namespace dt {
 
 [[noreturn]] void run();   // one whole run; ends through hold
 
+// Weights and indicator permissions for the sample pass: every sample weighs
+// 1, every pseudospecies the weight of its cut level; a species barred from
+// the indicators bars all its pseudospecies.
+void sample_pass_setup();
+
 }  // namespace dt
