@@ -46,11 +46,7 @@ void finale() {
   if (maxtab == 0) return;
   int t = tabsel(nspe, maxtab, view(iy), tot, view(indpot), view(izone));
   jorder(nsam, nspe, dat, view(iaddr), view(iy), view(jjcol), view(indpot), view(izone));
-  for (int first = 1; first <= nsam; first += nblk) {
-    int last = first + nblk - 1 < nsam ? first + nblk - 1 : nsam;
-    tabout(first, last, 1, t, dat, view(iaddr), view(ix), view(iy), view(inflag),
-           view(jnflag), view(jname1), view(jname2), view(iclass), view(jnam));
-  }
+  blocks(nsam, t);
 }
 
 }  // namespace

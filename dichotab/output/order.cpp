@@ -201,4 +201,12 @@ void tabout(int first, int last, int row1, int row2, vec<std::int32_t> dat,
   }
 }
 
+void blocks(int nsam, int t) {
+  for (int first = 1; first <= nsam; first += nblk) {
+    int last = first + nblk - 1 < nsam ? first + nblk - 1 : nsam;
+    tabout(first, last, 1, t, view(idat), view(iaddr), view(ix), view(iy), view(inflag),
+           view(jnflag), view(jname1), view(jname2), view(iclass), view(jnam));
+  }
+}
+
 }  // namespace dt

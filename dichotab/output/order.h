@@ -41,4 +41,8 @@ void tabout(int first, int last, int row1, int row2, vec<std::int32_t> dat,
             vec<std::int32_t> inflag, vec<std::int32_t> jnflag, vec<word> jname1,
             vec<word> jname2, vec<std::int32_t> iclass, vec<std::int32_t> jnam);
 
+// The whole two-way table from the run tables: tabout for every block of nblk
+// sample positions (the last block holds the rest), rows 1..t of iy.
+void blocks(int nsam, int t);
+
 }  // namespace dt

@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
 #include <vector>
 
 namespace dt {
@@ -19,6 +23,24 @@ ivec read(vec<std::int32_t> v, int n) {
   for (int i = 1; i <= n; ++i) r.push_back(v(i));
   return r;
 }
+
+// Sends the results listing to a fresh file; done() returns what was written.
+struct listing {
+  std::string path = ::testing::TempDir() + "order_listing.txt";
+  listing() {
+    std::remove(path.c_str());
+    fio::open(9, path, fio::status_kw::new_, false, false);
+  }
+  std::string done() {
+    fio::close(9);
+    std::ifstream f(path);
+    std::stringstream s;
+    s << f.rdbuf();
+    return s.str();
+  }
+};
+
+const std::string pad(17, ' ');   // columns before the sample characters
 
 struct clord_case {
   int maxlev;
@@ -101,6 +123,85 @@ TEST(order, jorder) {
   EXPECT_EQ(read(view(idat), 13), (ivec{3, 5, 1, 2, 2, 1, -1, -1, 4, 12345, 2, 1, -1}));
   EXPECT_EQ(read(view(iaddr), 3), (ivec{1, 8, 9}));
   EXPECT_EQ(read(view(jjcol), 4), (ivec{2, 4, 1, 3}));
+}
+
+// Three samples numbered 7, 1234 and 10; rows: species 2, 1, 3.
+TEST(order, tabout_block) {
+  fill(view(inflag), {7, 1234, 10});
+  fill(view(ix), {1, 2, 3});
+  fill(view(iy), {2, 1, 3});
+  fill(view(jnflag), {5, 12, 9999});
+  jname1(1) = fio::make_word("Agro"), jname2(1) = fio::make_word("stol");
+  jname1(2) = fio::make_word("Poa "), jname2(2) = fio::make_word("triv");
+  jname1(3) = fio::make_word("Tri "), jname2(3) = fio::make_word("rep ");
+  // Species codes: 0 (never classified), 2 (*0), 182 (*0110110, seven digits).
+  fill(view(jnam), {0, 2, 182});
+  // Sample codes: 1 (*), 5 (*01), 127 (*111111).
+  fill(view(iclass), {1, 5, 127});
+  // Level data in row order; sample 1 holds species 3 at level 12.
+  fill(view(idat), {2, 3, 3, 12, -1, 1, 1, -1, 2, 1, 1, 9, 3, 2, -1});
+  fill(view(iaddr), {1, 6, 9});
+  listing l;
+  tabout(1, 3, 1, 3, view(idat), view(iaddr), view(ix), view(iy), view(inflag), view(jnflag),
+         view(jname1), view(jname2), view(iclass), view(jnam));
+  EXPECT_EQ(l.done(), "\n\n\n\n\n\n" +
+                          pad + " 1 \n" + pad + " 2 \n" + pad + " 31\n" + pad + "740\n"
+                          "\n"
+                          "   12 Poa  triv  3-1  0     \n"
+                          "    5 Agro stol  -19        \n"
+                          " 9999 Tri  rep   *-2  011011\n"
+                          "\n" +
+                          pad + " 01\n" + pad + " 11\n" + pad + "  1\n" + pad + "  1\n" +
+                          pad + "  1\n" + pad + "  1\n");
+  EXPECT_EQ(read(view(iaddr), 3), (ivec{5, 8, 15}));
+}
+
+// 51 samples give two blocks, the second a single column whose code
+// characters follow it directly.
+TEST(order, blocks_of_fifty) {
+  nsam = 51;
+  for (int i = 1; i <= 51; ++i) {
+    inflag(i) = i, ix(i) = i, iclass(i) = 2, iaddr(i) = 2 * i - 1;
+    idat(2 * i - 1) = -1;
+  }
+  idat(101) = 1, idat(102) = 4, idat(103) = -1;   // sample 51: species 1 at level 4
+  iy(1) = 1, jnflag(1) = 3, jnam(1) = 3;
+  jname1(1) = fio::make_word("Carx"), jname2(1) = fio::make_word("nigr");
+  listing l;
+  blocks(51, 1);
+  std::string dashes(50, '-');
+  std::string b1 = "\n\n\n\n\n\n" + pad + std::string(50, ' ') + "\n" + pad +
+                   std::string(50, ' ') + "\n" + pad + std::string(9, ' ') +
+                   std::string(10, '1') + std::string(10, '2') + std::string(10, '3') +
+                   std::string(10, '4') + "5\n" + pad + "1234567890" + "1234567890" +
+                   "1234567890" + "1234567890" + "1234567890" + "\n" + "\n" +
+                   "    3 Carx nigr  " + dashes + "  1     \n" + "\n" + pad +
+                   std::string(50, '0') + "\n";
+  for (int r = 2; r <= 6; ++r) b1 += pad + std::string(50, ' ') + "\n";
+  std::string b2 = "\n\n\n\n\n\n" + pad + " \n" + pad + " \n" + pad + "5\n" + pad +
+                   "1\n" + "\n" + "    3 Carx nigr  4  1     \n" + "\n" + pad + "0\n";
+  for (int r = 2; r <= 6; ++r) b2 += pad + " \n";
+  EXPECT_EQ(l.done(), b1 + b2);
+}
+
+TEST(order, order_listings) {
+  for (int s = 1; s <= 7; ++s) {
+    iy(s) = 8 - s, jnflag(s) = s;
+    jname1(s) = fio::make_word("S" + std::to_string(s)), jname2(s) = fio::make_word("x");
+  }
+  for (int i = 1; i <= 6; ++i) {
+    ix(i) = i, inflag(i) = 10 * i;
+    iname1(i) = fio::make_word("Q" + std::to_string(i)), iname2(i) = fio::make_word("ab");
+  }
+  listing l;
+  ordlst(6, 7, view(ix), view(iy));
+  EXPECT_EQ(l.done(),
+            "\n\n\n\n ORDER OF SPECIES INCLUDING RARER ONES\n"
+            "    7 S7   x   |   6 S6   x   |   5 S5   x   |   4 S4   x   |   3 S3   x   \n"
+            "    2 S2   x   |   1 S1   x   |\n"
+            "\n\n\n\n ORDER OF SAMPLES\n"
+            "   10 Q1  ab   |  20 Q2  ab   |  30 Q3  ab   |  40 Q4  ab   |  50 Q5  ab  \n"
+            "   60 Q6  ab   |\n");
 }
 
 }  // namespace
