@@ -24,42 +24,6 @@ void reverse(vec<float> x, int n, float &xmax, float &xmin, float &lo, float &up
   c = -c;
 }
 
-// Turns the axis so that the half resembling the neighbours on the left of g
-// (sibling fully, uncle by half) becomes the negative side.
-void orient(const class_args &a, int n, int m, int g, float &xmax, float &xmin, float &lo,
-            float &up, float &c) {
-  for (int s = 1; s <= a.nattr; ++s) {
-    a.y(s) = 1e-7f;
-    a.yy(s) = 1e-7f;
-  }
-  // Per-species side sums; an item exactly at c counts on both sides.
-  float wn = 0.0f, wp = 0.0f;
-  for (int i = 1; i <= n; ++i) {
-    const int k = a.iirow(i);
-    const bool pos = a.x(i) >= c, neg = a.x(i) <= c;
-    if (pos) wp += a.rrwt(k);
-    if (neg) wn += a.rrwt(k);
-    for (int p = a.iaddr(k); a.dat(p) != -1; ++p) {
-      const int t = a.jjcol(a.dat(p));
-      const int r = std::abs(a.indpot(t));
-      if (pos) a.yy(r) += a.rrwt(k) * a.ccwt(t);
-      if (neg) a.y(r) += a.rrwt(k) * a.ccwt(t);
-    }
-  }
-  const int sib = g % 2 == 0 ? g + 1 : g - 1;
-  const float cs = closer(a, sib, m, wn, wp, a.colwgt, a.y, a.yy);
-  float cu = 0.0f;
-  if (g > 3) {
-    const int h = g / 2;
-    cu = closer(a, h % 2 == 0 ? h + 1 : h - 1, m, wn, wp, a.colwgt, a.y, a.yy);
-  }
-  const float s = g % 4 == 1 || g % 4 == 2 ? -0.5f : 0.5f;
-  const float v = cs + s * cu;
-  // An empty neighbour leaves v undefined, which reverses the axis.
-  const bool flip = std::isnan(v) || (g % 2 == 1 ? v > 0.0f : v < 0.0f);
-  if (flip) reverse(a.x, n, xmax, xmin, lo, up, c);
-}
-
 // Chooses the indicators and the thresholds of the division; false when no
 // attribute qualifies.
 bool indicate(const class_args &a, int n, int m, float lo, float up, float c) {
@@ -116,17 +80,17 @@ void no_indicators(const class_args &a, int n) {
   p.nind = 0;
 }
 
-// One division of group g with n items and m attributes; false when it fails.
-bool divide(const class_args &a, int n, int m, int g) {
+// One division of group g with n items and m attributes.
+void divide(const class_args &a, int n, int m, int g) {
   if (n < iarbs.mingrp) {
     fio::out(9, "(' DIVISION FAILS - THERE ARE TOO FEW ITEMS')");
     switch_.ifail = 1;
-    return false;
+    return;
   }
   weight(a, n, m);
   float eig = 0.0f;
   ra(a, n, m, eig);
-  if (switch_.ifail != 0) return false;
+  if (switch_.ifail != 0) return;
   // The positive end reaches at least as far from zero as the negative end.
   float xmax = 0.0f, xmin = 0.0f;
   xmaxmi(a.x, n, xmax, xmin);
@@ -154,10 +118,43 @@ bool divide(const class_args &a, int n, int m, int g) {
   }
   report(a, n, m, g);
   for (int i = 1; i <= n; ++i) a.ix(i) = a.x(i) > 3.5f ? 1 : 0;
-  return true;
 }
 
 }  // namespace
+
+void orient(const class_args &a, int n, int m, int g, float &xmax, float &xmin, float &lo,
+            float &up, float &c) {
+  for (int s = 1; s <= a.nattr; ++s) {
+    a.y(s) = 1e-7f;
+    a.yy(s) = 1e-7f;
+  }
+  // Per-species side sums; an item exactly at c counts on both sides.
+  float wn = 0.0f, wp = 0.0f;
+  for (int i = 1; i <= n; ++i) {
+    const int k = a.iirow(i);
+    const bool pos = a.x(i) >= c, neg = a.x(i) <= c;
+    if (pos) wp += a.rrwt(k);
+    if (neg) wn += a.rrwt(k);
+    for (int p = a.iaddr(k); a.dat(p) != -1; ++p) {
+      const int t = a.jjcol(a.dat(p));
+      const int r = std::abs(a.indpot(t));
+      if (pos) a.yy(r) += a.rrwt(k) * a.ccwt(t);
+      if (neg) a.y(r) += a.rrwt(k) * a.ccwt(t);
+    }
+  }
+  const int sib = g % 2 == 0 ? g + 1 : g - 1;
+  const float cs = closer(a, sib, m, wn, wp, a.colwgt, a.y, a.yy);
+  float cu = 0.0f;
+  if (g > 3) {
+    const int h = g / 2;
+    cu = closer(a, h % 2 == 0 ? h + 1 : h - 1, m, wn, wp, a.colwgt, a.y, a.yy);
+  }
+  const float s = g % 4 == 1 || g % 4 == 2 ? -0.5f : 0.5f;
+  const float v = cs + s * cu;
+  // An empty neighbour leaves v undefined, which reverses the axis.
+  const bool flip = std::isnan(v) || (g % 2 == 1 ? v > 0.0f : v < 0.0f);
+  if (flip) reverse(a.x, n, xmax, xmin, lo, up, c);
+}
 
 void class_(const class_args &a) {
   const int nitem = a.nitem;

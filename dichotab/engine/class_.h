@@ -22,4 +22,12 @@ struct class_args {
 // Divides the items level by level; on return icode holds every item's code.
 void class_(const class_args &a);
 
+// Turns the axis of group g (n items, m attributes, lists local; scores in
+// a.x, centre c) so that the side resembling the neighbours on the left of g
+// (the sibling fully, the uncle by half) becomes the negative side: reverses
+// the scores and the values xmax, xmin, lo, up and c when needed. Uses a.y,
+// a.yy (a.nattr entries) and a.colwgt as work.
+void orient(const class_args &a, int n, int m, int g, float &xmax, float &xmin, float &lo,
+            float &up, float &c);
+
 }  // namespace dt

@@ -239,5 +239,91 @@ TEST(class_, first_division_fails) {
   }
 }
 
+// Orientation of group g: items 1 and 2 form the group (scores -0.8 and 1,
+// centre 0.1; item 1 holds species 1, item 2 species 2); the other items are
+// neighbours, each holding species 1 (like the negative side) or species 2
+// (like the positive side). A neighbour like one side has closeness about +-W,
+// its weight.
+struct ocase {
+  const char *what;
+  int g;
+  std::initializer_list<int> codes, species;   // of the neighbour items
+  bool reversed;
+};
+
+TEST(class_, orientation) {
+  const ocase cases[] = {
+      // Even g: reversed when v < 0. The sibling 3 is like the positive side.
+      {"even, sibling positive", 2, {3}, {2}, false},
+      {"even, sibling negative", 2, {3}, {1}, true},
+      // Odd g: reversed when v > 0; a finished sibling item counts.
+      {"odd, sibling positive", 3, {2 + 16}, {2}, true},
+      {"odd, sibling negative", 3, {2}, {1}, false},
+      // g = 4: v = cs + cu / 2 with the uncle 3 (and its children) three times
+      // as heavy, like the positive side: v = -1 + 1.5 > 0.
+      {"uncle outweighs", 4, {5, 3, 6, 7}, {1, 2, 2, 2}, false},
+      // g = 5: v = cs - cu / 2: the sibling 4 like the positive side (1), the
+      // uncle 3 too (3): v = -0.5, so not reversed.
+      {"uncle on the right", 5, {4, 3, 3, 14}, {2, 2, 2, 2}, false},
+      // An empty sibling leaves v undefined: reversed.
+      {"empty sibling", 2, {}, {}, true},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    constants(2, 2, 0);   // ifinal 16
+    iarbs.ifinal = 16;
+    std::initializer_list<int> lists[12];
+    const std::initializer_list<int> one = {1}, two = {2};
+    int nb = 0;
+    for (int s : c.species) lists[nb++] = s == 1 ? one : two;
+    int p = 1;
+    auto put = [&](int i, std::initializer_list<int> l) {
+      iaddr(i) = p;
+      for (int t : l) idat(p++) = t;
+      idat(p++) = -1;
+      rrwt(i) = 1.0f;
+    };
+    put(1, one);
+    put(2, two);
+    iclass(1) = iclass(2) = c.g;
+    int i = 2;
+    auto code = c.codes.begin();
+    for (int k = 0; k < nb; ++k, ++code) {
+      put(++i, lists[k]);
+      iclass(i) = *code;
+    }
+    k_nitem = i;
+    k_nattr = 2;
+    for (int t = 1; t <= 2; ++t) {
+      indpot(t) = t;
+      ccwt(t) = 1.0f;
+      jjcol(t) = t;
+    }
+    iirow(1) = 1;
+    iirow(2) = 2;
+    x(1) = -0.8f;
+    x(2) = 1.0f;
+    float xmax = 1.0f, xmin = -0.8f, lo = -0.1f, up = 0.3f, cc = 0.1f;
+    orient(args(), 2, 2, c.g, xmax, xmin, lo, up, cc);
+    if (c.reversed) {
+      EXPECT_EQ(x(1), 0.8f);
+      EXPECT_EQ(x(2), -1.0f);
+      EXPECT_EQ(xmax, 0.8f);
+      EXPECT_EQ(xmin, -1.0f);
+      EXPECT_EQ(lo, -0.3f);
+      EXPECT_EQ(up, 0.1f);
+      EXPECT_EQ(cc, -0.1f);
+    } else {
+      EXPECT_EQ(x(1), -0.8f);
+      EXPECT_EQ(x(2), 1.0f);
+      EXPECT_EQ(xmax, 1.0f);
+      EXPECT_EQ(xmin, -0.8f);
+      EXPECT_EQ(lo, -0.1f);
+      EXPECT_EQ(up, 0.3f);
+      EXPECT_EQ(cc, 0.1f);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace dt
