@@ -27,8 +27,11 @@
 //   (numeric fields) for the missing columns; no error.
 // * A last line without a line end is a record like the others when the format
 //   fits it; the end-of-file flag is then set and the next read statement on
-//   the unit fails at its start with end of file. A read statement that finds
-//   no record at all returns end of file.
+//   the unit fails at its start with end of file. A formatted read statement
+//   that finds no record at all returns end of file to a caller that handles
+//   it (its items read as end of file inside the item).
+// * A unit used without being opened is connected to the file named by its
+//   number ("7"), created if missing; none of the programs relies on this.
 // * A read statement with no items consumes one line: `fio::lin r(5); r.end();`
 //   waits for Return; at the end of the input it returns 0 and sets the flag.
 // * An empty output line: `fio::out(6, "(1X)");` or `fio::lout(6).end();`.

@@ -55,6 +55,18 @@ TEST(edit_out, f_fields) {
   }
 }
 
+TEST(edit_out, e_d_and_g_fields) {
+  const fcase cases[] = {
+      {"(E10.3)", 123.4f, " 0.123E+03"}, {"(E10.3)", -0.001234f, "-0.123E-02"}, {"(E9.2)", 0.0f, " 0.00E+00"},
+      {"(E8.3)", 5.0f, ".500E+01"},      {"(E10.3E3)", 5.0f, "0.500E+001"},  {"(D10.3)", 123.4f, " 0.123D+03"},
+      {"(G10.3)", 12.5f, "  12.5    "},  {"(G10.3)", 12345.0f, " 0.123E+05"}, {"(E5.3)", 5.0f, "*****"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.fmt);
+    EXPECT_EQ(line_of(c.fmt, c.v), std::string(c.want) + "\n");
+  }
+}
+
 TEST(edit_out, a_fields) {
   EXPECT_EQ(line_of("(A1)", fio::make_word("0")), "0\n");
   EXPECT_EQ(line_of("(A9)", std::string_view("ABCDEFGH")), " ABCDEFGH\n");
