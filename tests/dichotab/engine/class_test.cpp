@@ -42,6 +42,13 @@
 namespace dt {
 namespace {
 
+// A file name of its own for every test, so that tests may run in parallel.
+std::string temp_path(const char *what) {
+  const auto *t = ::testing::UnitTest::GetInstance()->current_test_info();
+  return ::testing::TempDir() + t->test_suite_name() + "_" + t->name() + "_" + what;
+}
+
+
 int k_nitem = 0, k_nattr = 0, k_lendat = maxdat, k_maxind = 2, k_ldtab = 20, k_ldsgn = 6,
     k_iordf = 1;
 
@@ -64,8 +71,8 @@ std::string read_file(const std::string &p) {
 
 // The results listing and the ordering file of one pass.
 struct files {
-  std::string l9 = ::testing::TempDir() + "class_listing.txt";
-  std::string l7 = ::testing::TempDir() + "class_ordering.txt";
+  std::string l9 = temp_path("listing");
+  std::string l7 = temp_path("ordering");
   files() {
     std::remove(l9.c_str());
     std::remove(l7.c_str());

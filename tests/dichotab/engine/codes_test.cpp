@@ -14,6 +14,13 @@
 namespace dt {
 namespace {
 
+// A file name of its own for every test, so that tests may run in parallel.
+std::string temp_path(const char *what) {
+  const auto *t = ::testing::UnitTest::GetInstance()->current_test_info();
+  return ::testing::TempDir() + t->test_suite_name() + "_" + t->name() + "_" + what;
+}
+
+
 int c_nitem = 0, c_nattr = 0, c_lendat = maxdat, c_maxind = 0, c_ldtab = 20, c_ldsgn = 4,
     c_iordf = 0;
 
@@ -53,7 +60,7 @@ std::string chars(int g) {
 
 // Sends the results listing to a fresh file; done() returns what was written.
 struct listing {
-  std::string path = ::testing::TempDir() + "codes_listing.txt";
+  std::string path = temp_path("listing");
   listing() {
     std::remove(path.c_str());
     fio::open(9, path, fio::status_kw::new_, false, false);

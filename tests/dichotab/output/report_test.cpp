@@ -14,6 +14,13 @@
 namespace dt {
 namespace {
 
+// A file name of its own for every test, so that tests may run in parallel.
+std::string temp_path(const char *what) {
+  const auto *t = ::testing::UnitTest::GetInstance()->current_test_info();
+  return ::testing::TempDir() + t->test_suite_name() + "_" + t->name() + "_" + what;
+}
+
+
 int r_nitem = 0, r_nattr = 0, r_lendat = maxdat, r_maxind = 2, r_ldtab = 20, r_ldsgn = 6,
     r_iordf = 0;
 
@@ -28,7 +35,7 @@ class_args args() {
 }
 
 struct listing {
-  std::string path = ::testing::TempDir() + "report_listing.txt";
+  std::string path = temp_path("listing");
   listing() {
     std::remove(path.c_str());
     fio::open(9, path, fio::status_kw::new_, false, false);
