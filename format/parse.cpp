@@ -7,14 +7,14 @@ namespace fio {
 namespace {
 
 // What a data descriptor takes after its letter.
-struct dspec {
+struct ddesc {
   char letter;
   code c;
   bool w_required;   // false: A, whose width may be left out
   bool d;            // .d (or .m) may follow
   bool e;            // Ee may follow .d
 };
-constexpr dspec dspecs[] = {
+constexpr ddesc data_descriptors[] = {
     {'I', code::I, true, true, false},  {'F', code::F, true, true, false},
     {'E', code::E, true, true, true},   {'D', code::D, true, true, false},
     {'G', code::G, true, true, true},   {'L', code::L, true, false, false},
@@ -22,8 +22,8 @@ constexpr dspec dspecs[] = {
     {'Z', code::Z, true, true, false},
 };
 
-constexpr const dspec *find_dspec(char c) {
-  for (const auto &d : dspecs)
+constexpr const ddesc *find_data(char c) {
+  for (const auto &d : data_descriptors)
     if (d.letter == c) return &d;
   return nullptr;
 }
@@ -91,7 +91,7 @@ struct parser {
     return true;
   }
 
-  bool data(const dspec &d, long rep) {
+  bool data(const ddesc &d, long rep) {
     long w = number();
     if (w == -2) return false;
     if (w == -1) {
@@ -155,7 +155,7 @@ struct parser {
         return true;
       }
       if (l == '(') return group(depth, n);
-      if (const dspec *d = find_dspec(l)) {
+      if (const ddesc *d = find_data(l)) {
         ++i;
         return data(*d, n);
       }
@@ -189,7 +189,7 @@ struct parser {
       }
       default: break;
     }
-    if (const dspec *d = find_dspec(l)) return data(*d, 1);
+    if (const ddesc *d = find_data(l)) return data(*d, 1);
     return false;
   }
 
