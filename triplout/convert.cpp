@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "format/fio.h"
+#include "triplout/cards.h"
 #include "triplout/names.h"
 #include "triplout/stores.h"
 
@@ -49,12 +50,6 @@ bool blank(const char *c, int len) {
   return true;
 }
 bool blank(const name8 &w) { return blank(w.c, 8); }
-
-bool blank_card(const card &c) {
-  for (const name8 &w : c.nam)
-    if (!blank(w)) return false;
-  return true;
-}
 
 template <int L> void underscores(nm<L> &w) {
   for (char &ch : w.c)
@@ -317,31 +312,7 @@ void triplo() {
     finish();
   }
 
-  // How many cards hold species names. With more cards than needed, the
-  // species names end where a card ending in a blank name is followed by one
-  // starting with a name, or nt cards before the last card holding a name.
-  int nc = ns;
-  if (n > ns + nt) {
-    const bool ends_short = ms % 10 != 0 && blank(com1(ns).nam[9]) && !blank(com1(ns + 1).nam[0]);
-    if (!ends_short) {
-      int last = 0;
-      for (int q = n; q >= ns + nt + 1; --q) {
-        if (!blank_card(com1(q))) {
-          last = q;
-          break;
-        }
-      }
-      if (last != 0) {
-        nc = last - nt;
-        for (int r = ns + 1; r <= last - nt; ++r) {
-          if (blank(com1(r).nam[9]) && !blank(com1(r + 1).nam[0])) {
-            nc = r;
-            break;
-          }
-        }
-      }
-    }
-  }
+  const int nc = spcards(n, ns, nt, ms);   // cards of species names
   if (nc > maxspc) {
     fio::out(con, "(/,/,1X,'*** ERROR ***  Species names take',I6,' cards, more than',I6,/,1X,"
                   "'Program must be redimensioned and recompiled')")
