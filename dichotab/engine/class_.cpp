@@ -24,51 +24,6 @@ void reverse(vec<float> x, int n, float &xmax, float &xmin, float &lo, float &up
   c = -c;
 }
 
-// Chooses the indicators and the thresholds of the division; false when no
-// attribute qualifies.
-bool indicate(const class_args &a, int n, int m, float lo, float up, float c) {
-  pict_blk &p = pict;
-  const float q = (up - lo) / 2.0f * static_cast<float>(p.nbord) /
-                  (static_cast<float>(p.nzcen) + 0.001f);
-  float pt = 0.0f, qt = 0.0f;
-  indsco(a, n, m, a.x, pt, qt, c - q, c + q, a.y, a.yy);
-  // A side without weight has relative frequencies 0.
-  for (int j = 1; j <= m; ++j) {
-    const float fb = pt > 0.0f ? a.yy(j) / pt : 0.0f;
-    const float fa = qt > 0.0f ? a.y(j) / qt : 0.0f;
-    a.y(j) = fb - fa;
-  }
-  int nind = 0;
-  topind(a, m, a.y, nind);
-  p.nind = nind;
-  if (nind == 0) return false;
-  codesc(a, n, m, nind);
-  // More indicators only if they lower the misclassification count, except
-  // that a perfect indicator is added even when it does not.
-  int best = 10000, nuse = 0;
-  for (int l = 1; l <= nind; ++l) {
-    table(a, n, 0, l);
-    int u = 0, t = 0, mis = 0;
-    find(a, u, t, mis);
-    if (mis < best || (mis == best && std::fabs(a.y(a.indord(l))) >= 1.0f)) {
-      best = mis;
-      p.iscthr = t;
-      p.izup = u;
-      p.izlo = u - p.nbord;
-      nuse = l;
-    }
-  }
-  table(a, n, 1, nuse);
-  fio::out(9, "(1X,'INDICATORS, TOGETHER WITH THEIR POTENTIALS *100')");
-  fio::out o(9, "((1X,4(A4,1X,A4,I1,'(',I4,')',1X)))");
-  for (int l = 1; l <= nuse; ++l) {
-    const int j = a.indord(l), t = a.jjcol(j);
-    o << a.aname1(t) << a.aname2(t) << a.alev(t)
-      << static_cast<std::int32_t>(std::lround(a.y(j) * 100.0f));
-  }
-  return true;
-}
-
 // Without indicators the refined axis alone divides the group.
 void no_indicators(const class_args &a, int n) {
   pict_blk &p = pict;
@@ -121,6 +76,49 @@ void divide(const class_args &a, int n, int m, int g) {
 }
 
 }  // namespace
+
+bool indicate(const class_args &a, int n, int m, float lo, float up, float c) {
+  pict_blk &p = pict;
+  const float q = (up - lo) / 2.0f * static_cast<float>(p.nbord) /
+                  (static_cast<float>(p.nzcen) + 0.001f);
+  float pt = 0.0f, qt = 0.0f;
+  indsco(a, n, m, a.x, pt, qt, c - q, c + q, a.y, a.yy);
+  // A side without weight has relative frequencies 0.
+  for (int j = 1; j <= m; ++j) {
+    const float fb = pt > 0.0f ? a.yy(j) / pt : 0.0f;
+    const float fa = qt > 0.0f ? a.y(j) / qt : 0.0f;
+    a.y(j) = fb - fa;
+  }
+  int nind = 0;
+  topind(a, m, a.y, nind);
+  p.nind = nind;
+  if (nind == 0) return false;
+  codesc(a, n, m, nind);
+  // More indicators only if they lower the misclassification count, except
+  // that a perfect indicator is added even when it does not.
+  int best = 10000, nuse = 0;
+  for (int l = 1; l <= nind; ++l) {
+    table(a, n, 0, l);
+    int u = 0, t = 0, mis = 0;
+    find(a, u, t, mis);
+    if (mis < best || (mis == best && std::fabs(a.y(a.indord(l))) >= 1.0f)) {
+      best = mis;
+      p.iscthr = t;
+      p.izup = u;
+      p.izlo = u - p.nbord;
+      nuse = l;
+    }
+  }
+  table(a, n, 1, nuse);
+  fio::out(9, "(1X,'INDICATORS, TOGETHER WITH THEIR POTENTIALS *100')");
+  fio::out o(9, "((1X,4(A4,1X,A4,I1,'(',I4,')',1X)))");
+  for (int l = 1; l <= nuse; ++l) {
+    const int j = a.indord(l), t = a.jjcol(j);
+    o << a.aname1(t) << a.aname2(t) << a.alev(t)
+      << static_cast<std::int32_t>(std::lround(a.y(j) * 100.0f));
+  }
+  return true;
+}
 
 void orient(const class_args &a, int n, int m, int g, float &xmax, float &xmin, float &lo,
             float &up, float &c) {

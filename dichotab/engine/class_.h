@@ -22,6 +22,13 @@ struct class_args {
 // Divides the items level by level; on return icode holds every item's code.
 void class_(const class_args &a);
 
+// Indicators of the division of a group (n items, m attributes, lists local;
+// scores in a.x with centre c of the band lo..up, zones in a.izone): their
+// values, the choice, how many to use and the thresholds in pict, the score
+// classes in a.ix, and the indicator lines of the listing. False, with
+// pict.nind = 0, when no attribute qualifies.
+bool indicate(const class_args &a, int n, int m, float lo, float up, float c);
+
 // Turns the axis of group g (n items, m attributes, lists local; scores in
 // a.x, centre c) so that the side resembling the neighbours on the left of g
 // (the sibling fully, the uncle by half) becomes the negative side: reverses

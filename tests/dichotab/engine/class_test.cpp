@@ -332,5 +332,57 @@ TEST(class_, orientation) {
   }
 }
 
+TEST(class_, number_of_indicators) {
+  // Items 1-4 on the negative side (score -1), 5 and 6 on the positive (1),
+  // all beyond the indicator band; zones 1, 1, 2, 3 and 16, 15. Values:
+  // species 1 (items 1-4) -1, species 2 (5, 6) 1, species 3 (1, 2) -0.5,
+  // species 4 (1, 5) 0.25; with three indicators allowed, 1, 2 and 3 are
+  // chosen. One indicator: no misclassification at u = 10, t = 1 (nearest the
+  // middle). Two: again none, at u = 10, t = 2 (score 0 is class 2), and the
+  // second indicator is perfect, so it is used. Three: classes 1, 1, 2, 2, 4,
+  // 4 (score 0 in class 3), again no misclassification, but the third
+  // indicator is not perfect: two are used.
+  constants(2, 2, 0);
+  k_maxind = 3;
+  std::initializer_list<int> ls[] = {{1, 3, 4}, {1, 3}, {1}, {1}, {2, 4}, {2}};
+  const int zone[] = {1, 1, 2, 3, 16, 15};
+  int p = 1;
+  for (int i = 1; i <= 6; ++i) {
+    iirow(i) = i;
+    iaddr(i) = p;
+    for (int t : ls[i - 1]) idat(p++) = t;
+    idat(p++) = -1;
+    rowwgt(i) = 1.0f;
+    x(i) = i <= 4 ? -1.0f : 1.0f;
+    izone(i) = zone[i - 1];
+  }
+  k_nitem = 6;
+  k_nattr = 4;
+  for (int t = 1; t <= 4; ++t) {
+    jjcol(t) = t;
+    indpot(t) = t;
+    jnam(t) = 1;
+    jname1(t) = fio::make_word(species[t - 1][0]);
+    jname2(t) = fio::make_word(species[t - 1][1]);
+  }
+  levpot(1) = 1;
+  files f;
+  EXPECT_TRUE(indicate(args(), 6, 4, -0.2f, 0.2f, 0.0f));
+  f.done();
+  k_maxind = 2;
+  EXPECT_EQ(f.listing,
+            " INDICATORS, TOGETHER WITH THEIR POTENTIALS *100\n"
+            " QUER ROBU1(-100) FAGU SYLV1( 100)\n");
+  EXPECT_EQ(pict.nind, 3);
+  EXPECT_EQ(pict.izup, 10);
+  EXPECT_EQ(pict.izlo, 6);
+  EXPECT_EQ(pict.iscthr, 2);
+  EXPECT_EQ(pict.nscore, 3);
+  EXPECT_EQ(pict.iszero, 2);
+  const int cls[] = {1, 1, 1, 1, 3, 3};
+  for (int i = 1; i <= 6; ++i) EXPECT_EQ(ix(i), cls[i - 1]) << i;
+  for (int t = 1; t <= 4; ++t) EXPECT_EQ(indpot(t), t);   // unblocked again
+}
+
 }  // namespace
 }  // namespace dt
