@@ -129,6 +129,9 @@ TEST(edit_in, positioning_and_literals) {
   std::int32_t v = 0, w = 0;
   fio::in("ab12", 4, 1, "('XX',I2)") >> v;   // a literal takes as many characters
   EXPECT_EQ(v, 12);
+  fio::in("1,2", 3, 1, "(2I5)") >> v >> w;   // the comma ends the first field
+  EXPECT_EQ(v, 1);
+  EXPECT_EQ(w, 2);
   fio::in("1234", 2, 2, "(I1/I1)") >> v >> w;   // "/" goes to the next record
   EXPECT_EQ(v, 1);
   EXPECT_EQ(w, 3);

@@ -1,5 +1,7 @@
 // Units: open with its statuses and failures, rewind, close, and the end of a
 // run (normal and fatal) with everything written so far in its files.
+#include <poll.h>
+
 #include <cerrno>
 #include <string>
 
@@ -155,6 +157,51 @@ TEST(units, handled_recursion) {
   r >> v;
   EXPECT_EQ(r.end(), 131);
   EXPECT_EQ(v, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// A question written to a pipe is seen before the program waits for its
+// answer: reading the keyboard flushes the console.
+TEST(units, console_flushed_before_a_keyboard_read) {
+  int to_child[2], from_child[2];
+  ASSERT_EQ(pipe(to_child), 0);
+  ASSERT_EQ(pipe(from_child), 0);
+  std::fflush(stdout);
+  pid_t pid = fork();
+  if (pid == 0) {
+    dup2(to_child[0], 0);
+    dup2(from_child[1], 1);
+    ::close(to_child[1]);
+    ::close(from_child[0]);
+    fio::out(6, "(1X,'QUESTION')");
+    std::int32_t v = 0;
+    fio::lin(5) >> v;
+    fio::out(6, "(1X,I3)") << v;
+    fio::stop();
+  }
+  ::close(to_child[0]);
+  ::close(from_child[1]);
+  std::string seen;
+  pollfd p{from_child[0], POLLIN, 0};
+  while (seen.find('\n') == std::string::npos && poll(&p, 1, 10000) == 1) {
+    char b[64];
+    ssize_t n = read(from_child[0], b, sizeof b);
+    if (n <= 0) break;
+    seen.append(b, static_cast<std::size_t>(n));
+  }
+  EXPECT_EQ(seen, " QUESTION\n");
+  ASSERT_EQ(write(to_child[1], "42\n", 3), 3);
+  ::close(to_child[1]);
+  char b[64];
+  ssize_t n;
+  while ((n = read(from_child[0], b, sizeof b)) > 0) seen.append(b, static_cast<std::size_t>(n));
+  ::close(from_child[0]);
+  int st = 0;
+  waitpid(pid, &st, 0);
+  EXPECT_EQ(seen, " QUESTION\n  42\n");
 }
 
 }  // namespace
