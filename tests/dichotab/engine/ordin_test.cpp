@@ -122,7 +122,9 @@ TEST(ordin, weights_scale_rare_attributes) {
 // The listing (unit 9) in a file of the test's own.
 class ra_test : public ::testing::Test {
  protected:
-  const char *path = "ordin_test_listing.txt";
+  std::string name = ::testing::TempDir() + "ordin_test_" +
+                     ::testing::UnitTest::GetInstance()->current_test_info()->name();
+  const char *path = name.c_str();
   void SetUp() override {
     std::remove(path);
     ASSERT_EQ(fio::open(9, path, fio::status_kw::new_, false, true), 0);
