@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "format/decimal.h"
 #include "format/stmt.h"
 
 namespace fio {
@@ -142,7 +143,6 @@ int parse_int(const char *s, long n, unsigned base, long size, long long &v) {
   return st;
 }
 
-inline constexpr int max_sig = 40;            // significant digits retained
 inline constexpr long long max_exp = 99999999;
 
 // Fw.d, Ew.d, Dw.d, Gw.d: a real of the item's size.
@@ -213,20 +213,12 @@ int parse_real(const char *s, long n, long d, const item &it) {
     has_exp = true;
   }
   if (!has_exp) exp10 -= g.scale;   // the scale factor divides a field without exponent
-  char t[max_sig + 32];
-  int k = 0;
-  if (neg) t[k++] = '-';
-  if (nsig == 0) {
-    t[k++] = '0';
-    exp10 = 0;
-  }
-  for (int j = 0; j < nsig; ++j) t[k++] = sig[j];
-  std::snprintf(t + k, sizeof t - static_cast<std::size_t>(k), "e%lld", exp10);
+  if (nsig == 0) exp10 = 0;
   if (it.len == 4) {
-    float f = std::strtof(t, nullptr);
+    float f = to_float(neg, sig, nsig, exp10);
     std::memcpy(it.p, &f, 4);
   } else {
-    double x = std::strtod(t, nullptr);
+    double x = to_double(neg, sig, nsig, exp10);
     std::memcpy(it.p, &x, 8);
   }
   return 0;

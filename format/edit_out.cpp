@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "format/fixed.h"
 #include "format/stmt.h"
 
 namespace fio {
@@ -111,7 +112,7 @@ void edit_f(long w, long d, double x) {
   double a = std::fabs(x);
   long need = d + 320;
   grow(fbuf, fcap, need);
-  int n = std::snprintf(fbuf, static_cast<std::size_t>(need), "%#.*f", static_cast<int>(d), a);
+  int n = fixed(a, static_cast<int>(d), fbuf, need);
   bool nonzero = !std::isfinite(a);
   for (int k = 0; k < n && !nonzero; ++k) nonzero = fbuf[k] >= '1' && fbuf[k] <= '9';
   // A negative value that rounds to zero is written without its sign.

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "format/decimal.h"
 #include "format/stmt.h"
 
 namespace fio {
@@ -12,7 +13,6 @@ namespace {
 constexpr bool digit(int c) { return c >= '0' && c <= '9'; }
 constexpr bool blank(int c) { return c == ' ' || c == '\t'; }
 
-inline constexpr int max_sig = 40;            // significant digits retained
 inline constexpr long long max_exp = 99999999;
 
 // A value as read: its significant digits and power of ten.
@@ -105,17 +105,7 @@ void separator() {
 // Stores v into an integer (truncated toward zero) or a real item.
 int store(const lvalue &v, std::int32_t *pi, float *pf) {
   if (pf) {
-    char t[max_sig + 32];
-    int k = 0;
-    if (v.neg) t[k++] = '-';
-    long long e = v.exp10;
-    if (v.nsig == 0) {
-      t[k++] = '0';
-      e = 0;
-    }
-    for (int j = 0; j < v.nsig; ++j) t[k++] = v.sig[j];
-    std::snprintf(t + k, sizeof t - static_cast<std::size_t>(k), "e%lld", e);
-    *pf = std::strtof(t, nullptr);
+    *pf = to_float(v.neg, v.sig, v.nsig, v.exp10);
     return 0;
   }
   if (v.point || v.letter) return fail(e_char, "invalid integer");
