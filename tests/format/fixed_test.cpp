@@ -21,7 +21,7 @@ void check(double a, int d) {
 }
 
 TEST(fixed, agrees_with_the_library) {
-  const double edges[] = {0.0, 0.5, 0.125, 0.375, 2.5, 1e9, 999999999.0, 0.05, 1e-30, 3.4e38, 99.9996f, 0.0004f};
+  const double edges[] = {0.0, 0.5, 0.125, 0.375, 2.5, 1e9, 999999999.0, 0.05, 1e-30, 3.4e38, double(99.9996f), double(0.0004f)};
   for (double a : edges)
     for (int d = 0; d <= 12; ++d) check(a, d);
   std::mt19937 r(12345);
