@@ -88,7 +88,7 @@ bool spset(int h, int &ngmax) {
     if (nk == h) return false;
     key(++nk) = s * keymul + sentinel;
   }
-  isort(key, nk);
+  if (nk >= 1) isort(key, nk);
   for (int p = nk; p >= 1; --p) idat(2 * h - nk + p) = key(p);
   int kr = 2 * h - nk;   // last key read
 

@@ -100,7 +100,7 @@ int tabsel(int nspe, int maxtab, vec<std::int32_t> iy, vec<std::int32_t> tot,
     assert(tot(s) >= 0 && tot(s) <= halfdat);
     key(s) = static_cast<std::int32_t>(std::int64_t{halfdat - tot(s)} * keymul + s - shift);
   }
-  isort(key, nspe);
+  if (nspe >= 1) isort(key, nspe);
   const int t = maxtab < nspe ? maxtab : nspe;
   for (int s = 1; s <= nspe; ++s) flag(s) = 0;
   for (int p = 1; p <= t; ++p) flag(static_cast<int>((key(p) + shift) % keymul)) = 1;
@@ -108,7 +108,7 @@ int tabsel(int nspe, int maxtab, vec<std::int32_t> iy, vec<std::int32_t> tot,
   // Tabulated species first, each part in the order it had.
   for (int q = 1; q <= nspe; ++q)
     key(q) = (1 - flag(iy(q))) * (keymul * keymul) + q * keymul + iy(q);
-  isort(key, nspe);
+  if (nspe >= 1) isort(key, nspe);
   for (int q = 1; q <= nspe; ++q) iy(q) = key(q) % keymul;
   return t;
 }
