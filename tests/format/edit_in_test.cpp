@@ -172,6 +172,27 @@ TEST(edit_in, records_of_a_file) {
   EXPECT_EQ(c, 0);
 }
 
+TEST(edit_in, twelve_couplets_over_two_lines) {
+  // Sample 12, then species 1 to 12 with abundances 1 to 12 (F3.0 of "n.").
+  std::string l1 = "   12", l2;
+  for (int j = 1; j <= 10; ++j) l1 += (j < 10 ? "   " : "  ") + std::to_string(j) + (j < 10 ? " " : "") + std::to_string(j) + ".";
+  l2 = "  1111.  1212.  9999.";   // couplets 11 and 12 in the first 14 columns
+  ASSERT_EQ(l1.size(), 75u);
+  input(l1 + "\n" + l2 + "\n");
+  std::int32_t s = 0, sp[12] = {};
+  float ab[12] = {};
+  {
+    fio::in r(in_unit, "(I5,10(I4,F3.0))");
+    r >> s;
+    for (int j = 0; j < 12; ++j) r >> sp[j] >> ab[j];
+  }
+  EXPECT_EQ(s, 12);
+  for (int j = 0; j < 12; ++j) {
+    EXPECT_EQ(sp[j], j + 1);
+    EXPECT_EQ(ab[j], static_cast<float>(j + 1));
+  }
+}
+
 TEST(edit_in, line_ends_and_end_of_file) {
   for (const char *text : {"  12\r\nAB\r\n", "  12\nAB\n"}) {
     SCOPED_TRACE(text);
