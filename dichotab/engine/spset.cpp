@@ -10,7 +10,7 @@ namespace dt {
 namespace {
 
 inline constexpr int keymul = 10000;     // key = species x keymul + group
-inline constexpr int sentinel = 9999;    // group part of the key that closes a species
+inline constexpr int sentinel = 9999;    // group field of the key that closes a species
 
 // Sums a group table up the tree, so that each entry covers g's whole subtree.
 void upsum(tab<float, maxgrp> &t, int ngmax) {

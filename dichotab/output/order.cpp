@@ -105,7 +105,7 @@ int tabsel(int nspe, int maxtab, vec<std::int32_t> iy, vec<std::int32_t> tot,
   for (int s = 1; s <= nspe; ++s) flag(s) = 0;
   for (int p = 1; p <= t; ++p) flag(static_cast<int>((key(p) + shift) % keymul)) = 1;
 
-  // Tabulated species first, each part in the order it had.
+  // Tabulated species first, then the others, each in the order they had.
   for (int q = 1; q <= nspe; ++q)
     key(q) = (1 - flag(iy(q))) * (keymul * keymul) + q * keymul + iy(q);
   if (nspe >= 1) isort(key, nspe);

@@ -21,7 +21,7 @@ void orient(int nsam, int nspe, vec<std::int32_t> dat, vec<std::int32_t> ix,
 void ordlst(int nsam, int nspe, vec<std::int32_t> ix, vec<std::int32_t> iy);
 
 // Moves the min(maxtab, nspe) species with the largest totals (ties: lower
-// species number) to the front of iy, each part keeping its order; returns
+// species number) to the front of iy, both groups keeping their order; returns
 // their number. key and flag are work of nspe entries.
 int tabsel(int nspe, int maxtab, vec<std::int32_t> iy, vec<std::int32_t> tot,
            vec<std::int32_t> key, vec<std::int32_t> flag);
