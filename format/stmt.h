@@ -49,11 +49,9 @@ struct stmt {                // one in progress at a time
   long ilen = 0;
   int nrec = 0, irec = 0;
   int rd_st = 0;             // what rd_eof stands for: -1 or a system error number
-  // List-directed input: a running repeat r*v or r*.
-  int rep = 0;
-  bool rep_null = false;
-  char rep_text[64]{};       // the repeated value as text
-  int rep_len = 0;
+  // List-directed input: a running repeat r*v or r* (the value is kept by the reader).
+  int rep = 0;               // items still to receive it
+  bool rep_null = false;     // r*: they stay null
   bool slashed = false;      // "/" ended the values
 };
 
