@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -16,12 +17,22 @@
 
 namespace fio_test {
 
+// A directory of the test process, removed when that process (not a child) ends.
 inline const std::string &temp_dir() {
-  static std::string d = [] {
+  static std::string d;
+  static pid_t owner = 0;
+  if (d.empty()) {
     char t[] = "/tmp/fio-test-XXXXXX";
-    const char *p = mkdtemp(t);
-    return std::string(p ? p : "/tmp");
-  }();
+    if (!mkdtemp(t)) std::abort();
+    d = t;
+    owner = getpid();
+    std::atexit([] {
+      if (getpid() == owner) {
+        std::error_code ec;
+        std::filesystem::remove_all(d, ec);
+      }
+    });
+  }
   return d;
 }
 
