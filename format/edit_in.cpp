@@ -70,10 +70,15 @@ struct in_sink {
     }
     return true;
   }
+  // Reversion: reading goes on at the next record. When there is none, the
+  // statement ends with end of file here (a format whose reverted part takes
+  // no item would otherwise go round for ever).
   bool next_record() {
-    skip_record();
     g.move = 0;
-    return true;
+    int r = skip_record();
+    if (r == skip_ok) return true;
+    if (r != skip_error) g.rd_st = st_eof;
+    return read_failed();
   }
   bool idle_pass() { return false; }
 };
@@ -423,7 +428,7 @@ int in::end() {
   // A failed statement leaves the rest of its record for the next statement.
   if (!g.done || g.stopped) {
     int r = skip_record();
-    if (r == skip_none && g.end && g.status == 0) g.status = st_eof;
+    if (r == skip_none && !g.internal && g.end && g.status == 0) g.status = st_eof;
     if (r == skip_error) fail(g.rd_st, "fmt");
   }
   int st = g.status;

@@ -194,15 +194,14 @@ int get() {
 
 int skip_record() {
   unit &u = *g.u;
-  if (!u.have && !fetch_record()) {
-    if (g.internal) return skip_ok;
-    return skip_error;
-  }
-  u.have = false;
   if (g.internal) {
+    u.have = false;
+    if (g.irec >= g.nrec) return skip_none;
     ++g.irec;
     return skip_ok;
   }
+  if (!u.have && !fetch_record()) return skip_error;
+  u.have = false;
   if (u.terminated) return skip_ok;
   u.eof = true;
   return u.len > 0 ? skip_last : skip_none;

@@ -83,7 +83,8 @@ bool fetch_record();         // makes a record current; false at the end of the 
 // Discards the rest of the current record and its line end.
 inline constexpr int skip_ok = 0;      // the record ended with a line end
 inline constexpr int skip_last = 1;    // a last record without line end: end-of-file flag set
-inline constexpr int skip_none = 2;    // no record: the stream had ended; flag set
+inline constexpr int skip_none = 2;    // no record: the stream had ended (flag set), or
+                                       // an internal read was past its last record
 inline constexpr int skip_error = 3;   // stream error (number in rd_st)
 int skip_record();
 

@@ -232,6 +232,19 @@ TEST(edit_in, line_ends_and_end_of_file) {
   EXPECT_EQ(r3.end(), -1);
 }
 
+TEST(edit_in, a_reverted_part_without_data_descriptors_ends_at_the_end_of_the_data) {
+  input("1\n2\n3\n");
+  std::int32_t a = 0, b = 0;
+  fio::in r(in_unit, "(I1,(1X))", handled);
+  r >> a >> b;
+  EXPECT_EQ(r.end(), -1);
+  EXPECT_EQ(a, 1);
+  EXPECT_EQ(b, 0);
+  fio::in q("12", 1, 2, "(I1,(/))", handled);
+  q >> a >> b;
+  EXPECT_EQ(q.end(), -1);
+}
+
 TEST(edit_in, records_consumed) {
   input("1\n2\n3\n4\n");
   std::int32_t v = 0;
