@@ -41,7 +41,7 @@ void finale() {
   clord(nsam, iarbs.maxlev, view(iclass), view(ix));
   clord(nspe, iarbs.maxlev, view(jnam), view(iy));
   vec<std::int32_t> dat = view(idat), tot = view(iirow);
-  orient(nsam, nspe, dat, view(ix), view(iy), view(x), view(y), tot);
+  covrev(nsam, nspe, dat, view(ix), view(iy), view(x), view(y), tot);
   ordlst(nsam, nspe, view(ix), view(iy));
   if (maxtab == 0) return;
   int t = tabsel(nspe, maxtab, view(iy), tot, view(indpot), view(izone));

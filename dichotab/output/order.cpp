@@ -41,7 +41,7 @@ void clord(int n, int maxlev, vec<std::int32_t> code, vec<std::int32_t> order) {
   for (int p = 1; p <= n; ++p) order(p) %= keymul;
 }
 
-void orient(int nsam, int nspe, vec<std::int32_t> dat, vec<std::int32_t> ix,
+void covrev(int nsam, int nspe, vec<std::int32_t> dat, vec<std::int32_t> ix,
             vec<std::int32_t> iy, vec<float> x, vec<float> y, vec<std::int32_t> tot) {
   for (int p = 1; p <= nsam; ++p) x(ix(p)) = static_cast<float>(p);
   for (int q = 1; q <= nspe; ++q) y(iy(q)) = static_cast<float>(q);

@@ -14,7 +14,7 @@ void clord(int n, int maxlev, vec<std::int32_t> code, vec<std::int32_t> order);
 // Reverses the species order iy unless the level-weighted covariance of sample
 // positions (by ix) and species positions (by iy) over the level data in dat is
 // positive. x and y receive the positions; tot(s) the sum of species s's levels.
-void orient(int nsam, int nspe, vec<std::int32_t> dat, vec<std::int32_t> ix,
+void covrev(int nsam, int nspe, vec<std::int32_t> dat, vec<std::int32_t> ix,
             vec<std::int32_t> iy, vec<float> x, vec<float> y, vec<std::int32_t> tot);
 
 // The species order and the sample order, five items a line, to the listing.

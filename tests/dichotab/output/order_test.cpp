@@ -66,12 +66,12 @@ TEST(order, clord) {
   }
 }
 
-struct orient_case {
+struct covrev_case {
   const char *what;
   ivec level_data, iy_in, iy_out;
 };
 // Samples 1, 2 (in this order); positions x = 1, 2.
-const orient_case orient_cases[] = {
+const covrev_case covrev_cases[] = {
     // S0 2, Sx 3, Sy 3, Sxy 5: 5 - 9/2 > 0, kept.
     {"positive", {1, 1, -1, 2, 1, -1}, {1, 2, 3}, {1, 2, 3}},
     // Species 1 at y = 2 in sample 1: Sxy 4, 4 - 4.5 < 0, reversed.
@@ -83,13 +83,13 @@ const orient_case orient_cases[] = {
     {"levels", {1, 3, -1, 1, 1, 2, 1, -1}, {1, 2, 3}, {1, 2, 3}},
 };
 
-TEST(order, orient) {
-  for (const auto &c : orient_cases) {
+TEST(order, covrev) {
+  for (const auto &c : covrev_cases) {
     SCOPED_TRACE(c.what);
     fill(view(idat), c.level_data);
     fill(view(ix), {1, 2});
     fill(view(iy), c.iy_in);
-    orient(2, 3, view(idat), view(ix), view(iy), view(x), view(y), view(iirow));
+    covrev(2, 3, view(idat), view(ix), view(iy), view(x), view(y), view(iirow));
     EXPECT_EQ(read(view(iy), 3), c.iy_out);
   }
   EXPECT_EQ(read(view(iirow), 3), (ivec{4, 1, 0}));   // totals of the last case
