@@ -95,24 +95,33 @@ bool spset(int h, int &ngmax) {
   upsum(grptot, ngmax);
 
   // Each species gets up to three attributes per group, one for every
-  // preference level its ratio reaches.
+  // preference level its ratio reaches. Only a group holding some occurrence
+  // of the species can give it one (elsewhere its ratio is 0): the groups of
+  // its keys and their ancestors. These are listed in jjcol as they are first
+  // reached, and grpocc, counted up the tree key by key, is cleared after.
   int ws = h;   // last word of the species data
   auto emit = [&](int v) {
     if (ws + 1 >= kr) return false;   // would reach the keys not yet read
     idat(++ws) = v;
     return true;
   };
+  vec<std::int32_t> hit = view(jjcol);
+  for (int g = 1; g <= ngmax; ++g) grpocc(g) = 0.0f;
   const float t1 = grptot(1);
   for (int s = 1; s <= nspe; ++s) {
-    for (int g = 1; g <= ngmax; ++g) grpocc(g) = 0.0f;
+    int nh = 0;
     for (;;) {
       int g = idat(++kr) % keymul;
       if (g == sentinel) break;
-      grpocc(g) = grpocc(g) + 1.0f;
+      for (int a = g; a >= 1; a /= 2) {
+        if (grpocc(a) == 0.0f) hit(++nh) = a;
+        grpocc(a) = grpocc(a) + 1.0f;
+      }
     }
-    upsum(grpocc, ngmax);
+    if (nh >= 1) isort(hit, nh);   // attributes go by group number
     const float o1 = grpocc(1);
-    for (int g = 1; g <= ngmax; ++g) {
+    for (int k = 1; k <= nh; ++k) {
+      int g = hit(k);
       float tg = grptot(g), og = grpocc(g);
       float rat = (t1 - tg) * og / ((o1 - og) * tg + 0.0000001f);
       if (rat >= spespe.prflv1) {
@@ -123,6 +132,7 @@ bool spset(int h, int &ngmax) {
         }
       }
     }
+    for (int k = 1; k <= nh; ++k) grpocc(hit(k)) = 0.0f;
     if (!emit(-1)) return false;
   }
 
