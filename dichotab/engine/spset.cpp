@@ -31,7 +31,7 @@ bool spset(int h, int &ngmax) {
   for (int p = k; p >= 1; --p) idat(h - k + p) = idat(p);
   int r = h - k;   // last word read
 
-  // Groups below number maxspe / 3 merge into their ancestors, so that every
+  // Groups numbered above maxspe / 3 merge into their ancestors, so that every
   // group attribute number stays within the attribute tables.
   ngmax = 0;
   for (int i = 1; i <= nsam; ++i) {
