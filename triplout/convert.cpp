@@ -133,8 +133,8 @@ void triplo() {
       "December 2026',/,/,1X,'Converts Halvern Condensed format to database format',/,/)");
 
   // The input file, asked for until one opens.
-  say("(1X,'Type name of input file (Halvern format) ...')");
   for (;;) {
+    say("(1X,'Type name of input file (Halvern format) ...')");
     char fname[20];
     {
       fio::in r(kbd, "(A20)");
