@@ -24,9 +24,11 @@ ivec read(vec<std::int32_t> v, int n) {
   return r;
 }
 
-// Sends the results listing to a fresh file; done() returns what was written.
+// Sends the results listing to a fresh file of the running test's own, since
+// the tests may run in parallel; done() returns what was written.
 struct listing {
-  std::string path = ::testing::TempDir() + "order_listing.txt";
+  std::string path = ::testing::TempDir() + "order_" +
+                     ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".txt";
   listing() {
     std::remove(path.c_str());
     fio::open(9, path, fio::status_kw::new_, false, false);
