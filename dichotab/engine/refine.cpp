@@ -116,9 +116,11 @@ void zoneup(const class_args &a, float xmin, float lo, float up, float xmax, int
 // is chosen (its representative's entry is negated while it is taken).
 void topind(const class_args &a, int m, vec<float> v, int &nind) {
   for (int j = 1; j <= m; ++j) {
+    // A species repeated in a sample can take the value beyond 1. The step is
+    // capped where the key would no longer fit an integer; an undefined value
+    // goes with the smallest step.
     float w = std::fabs(500.0f * v(j));
-    // An indicator value lies in [-1, 1]; an undefined one ranks last.
-    int step = w <= 1000.0f ? static_cast<int>(w) : (w > 1000.0f ? 1000 : 0);
+    int step = w < 214748.0f ? static_cast<int>(w) : (w >= 214748.0f ? 214747 : 0);
     a.indord(j) = j - 10000 * (step + 1);
   }
   isort(a.indord, m);

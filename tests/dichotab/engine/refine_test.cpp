@@ -212,6 +212,28 @@ TEST_F(topind_test, stops_at_maxind_and_at_indmin) {
   EXPECT_EQ(dt::indpot(1), 1);
 }
 
+// A species repeated in a sample puts its pseudospecies in the list more than
+// once, so an indicator value can exceed 1 in magnitude: 2.25, 3 and -2.5 fall
+// into the steps 1125, 1500 and 1250 and rank by them. A value whose step
+// does not fit the key ranks first; an undefined one ranks with the smallest.
+TEST(refine, topind_ranks_values_beyond_one_by_their_step) {
+  standard();
+  load({{1, 2, 3, 4, 5, 6}});
+  for (int g = 1; g <= 6; ++g) dt::indpot(g) = g, dt::jnam(g) = 1;
+  dt::levpot(1) = 1;
+  dt::maxind = 15;
+  float v[6] = {2.25f, 3.0f, -2.5f, 0.5f, 1e9f, std::nanf("")};
+  int nind = -1;
+  dt::topind(args(), 6, {v}, nind);
+  ASSERT_EQ(nind, 5);   // the undefined value is not an indicator
+  const int chosen[5] = {5, 2, 3, 1, 4}, sign[5] = {1, 1, -1, 1, 1};
+  for (int l = 1; l <= 5; ++l) {
+    EXPECT_EQ(dt::indord(l), chosen[l - 1]) << l;
+    EXPECT_EQ(dt::isgn(l), sign[l - 1]) << l;
+  }
+  EXPECT_EQ(dt::indord(6), 6);
+}
+
 TEST(refine, indicator_masks_set_each_bit_once) {
   int m = load({{3, 3, 2}, {1, 3}, {2}, {1, 1}});
   dt::indord(1) = 3, dt::indord(2) = 1;
