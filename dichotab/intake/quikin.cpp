@@ -146,17 +146,20 @@ void quikin(int MMAX, int maxspe, int maxdat, int &nsam, int &nspe, vec<word> in
       if (s <= maxspe && jomit(s) == 1) continue;
       nspe = std::max(nspe, static_cast<int>(s));
       if (m <= MMAX) inflag(m) = 1;
-      idat(++ndat) = s;
       const float a = ab[j];
       if (a < 0.0f) abort_run("(1X,'***ABORT*** NEGATIVE NUMBER FOUND IN SAMPLE',I4)", m);
       // The abundance code: abundance x 1000, rounded half up, formed exactly
-      // in double; a code beyond the integer range is refused.
+      // in double; a code beyond the integer range (infinity and NaN too) is
+      // refused.
       const double code = static_cast<double>(a) * 1000.0 + 0.5;
       if (!(code < 2147483648.0))
         abort_run("(1X,'***ABORT*** ABUNDANCE TOO LARGE IN SAMPLE',I4)", m);
-      idat(++ndat) = static_cast<std::int32_t>(code);
-      if (ndat > maxdat - 3)
+      // Run ends may have filled the array to its last words: the couplet is
+      // refused before it is stored rather than written past the end.
+      if (ndat + 2 > maxdat - 3)
         abort_run("(1X,'***ABORT*** NO MORE SPACE FOR DATA ','MATRIX, STOPPED AT SAMPLE',I4)", m);
+      idat(++ndat) = s;
+      idat(++ndat) = static_cast<std::int32_t>(code);
     }
   }
 

@@ -346,6 +346,10 @@ const abort_case abort_cases[] = {
     {"abundance beyond the code range", "\n\n",
      file_of({"    3   1 2147483.647"}, " 1", "(I5,1(I4,F12.3))"),
      " ***ABORT*** ABUNDANCE TOO LARGE IN SAMPLE   3\n"},
+    // Beyond the single-precision range the abundance reads as infinity.
+    {"abundance read as infinity", "\n\n",
+     file_of({"    1   1 1.", "   12   2        1E39"}, " 1", "(I5,1(I4,F12.3))"),
+     " ***ABORT*** ABUNDANCE TOO LARGE IN SAMPLE  12\n"},
     {"sample number above the limit", "\n\n", file_of({"    1   1 1.", "10000   1 1.", ""}),
      " ***ABORT*** LARGEST SAMPLE NUMBER IS****BUT SHOULD NOT EXCEED9999\n"},
     {"sample before species", "\n\n", file_of({"    1     1 1.", "10000 10000 1.", ""}, "10",
@@ -381,6 +385,27 @@ TEST(quikin, aborts) {
     ASSERT_GE(o.console.size(), line.size() + hold_text.size());
     EXPECT_EQ(o.console.substr(o.console.size() - line.size() - hold_text.size()), line + hold_text);
   }
+}
+
+// Run ends may fill the array up to its last word; the couplet of the next
+// sample must then be refused before it is stored, not after.
+TEST(quikin, couplet_after_run_ends_at_the_array_end_is_not_stored) {
+  auto o = child::run(
+      {.keys = "\n\n\n", .files = {{"DATA", file_of({"    1   1 1.   2 1.", "    2", "    3",
+                                                       "    4", "    5   1 1.", ""})}}},
+      [] {
+        dt::idat(9) = 777;
+        dt::idat(10) = 777;
+        std::atexit([] {
+          child::spit(".words", std::to_string(dt::idat(9)) + " " + std::to_string(dt::idat(10)));
+        });
+        return load(8);
+      });
+  EXPECT_EQ(o.status, 0) << o.stderr_;
+  const std::string line = " ***ABORT*** NO MORE SPACE FOR DATA MATRIX, STOPPED AT SAMPLE   5\n";
+  ASSERT_GE(o.listing.size(), line.size());
+  EXPECT_EQ(o.listing.substr(o.listing.size() - line.size()), line);
+  EXPECT_EQ(o.file(".words"), "777 777");
 }
 
 TEST(quikin, empty_samples_fill_the_array_exactly) {
