@@ -170,8 +170,9 @@ void quikin(int MMAX, int maxspe, int maxdat, int &nsam, int &nspe, vec<word> in
     abort_run("(1X,'***ABORT*** LARGEST SPECIES NUMBER ','IS',I4,'BUT SHOULD NOT EXCEED',I4)", nspe, maxspe);
   iaddr(1) = 1;
 
-  // Name cards, ten names to a card; with no species there is no species card.
-  if (nspe > 0) {
+  // Name cards, ten names to a card. A read of no names still takes a card,
+  // so with no species one species card is passed over.
+  {
     fio::in r(dfile, "(20A4)");
     for (int s = 1; s <= nspe; ++s) r >> jname1(s) >> jname2(s);
     r.end();

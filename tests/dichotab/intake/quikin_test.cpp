@@ -246,9 +246,10 @@ TEST(quikin, highest_species_number_is_confirmed_and_counted) {
 }
 
 TEST(quikin, zero_couplet_count_drops_every_sample) {
-  // A format card without the count; no species, so no species name card.
+  // A format card without the count: no species is read, yet the read of no
+  // species names takes the species card, and the sample names follow it.
   const std::string data = lines({"Empty", "(I5,10(I4,F3.0))", "    1   1 1.", "    2   2 2.",
-                                  "", "one     two"});
+                                  "", "A       B", "one     two"});
   auto o = run_load("\n\n", data);
   ASSERT_EQ(o.status, 0) << o.stderr_;
   EXPECT_EQ(o.dump, "nsam 0 nspe 0 ndat 0\ninflag \nidat \nsamples\nspecies");
@@ -262,12 +263,13 @@ TEST(quikin, zero_couplet_count_drops_every_sample) {
 }
 
 TEST(quikin, first_record_ending_the_data_leaves_one_empty_sample) {
-  const std::string data = lines({"Nothing", card("(I5,10(I4,F3.0))", "10"), "", "lonely"});
+  const std::string data = lines({"Nothing", card("(I5,10(I4,F3.0))", "10"), "", "", "lonely"});
   auto o = run_load("\n\n", data);
   ASSERT_EQ(o.status, 0) << o.stderr_;
   EXPECT_EQ(o.dump, "nsam 0 nspe 0 ndat 0\ninflag \nidat \nsamples\nspecies");
   EXPECT_NE(o.listing.find(" NUMBER OF SAMPLES     1\n"), std::string::npos);
   EXPECT_NE(o.listing.find(" LENGTH OF RAW DATA ARRAY     1\n         -1\n"), std::string::npos);
+  EXPECT_NE(o.listing.find("\n SAMPLE NAMES\n    1 lonely   |\n"), std::string::npos) << o.listing;
 }
 
 // Records of omitted species only leave a run of just -1, dropped later; the
@@ -410,7 +412,7 @@ TEST(quikin, couplet_after_run_ends_at_the_array_end_is_not_stored) {
 
 TEST(quikin, empty_samples_fill_the_array_exactly) {
   // Five empty samples and the end record: five run ends in five words.
-  auto o = run_load("\n\n", file_of({"    1", "    2", "    3", "    4", "    5", "", "a"}), 5);
+  auto o = run_load("\n\n", file_of({"    1", "    2", "    3", "    4", "    5", "", "", "a"}), 5);
   EXPECT_EQ(o.status, 0) << o.stderr_;
   EXPECT_EQ(o.dump, "nsam 0 nspe 0 ndat 0\ninflag \nidat \nsamples\nspecies");
 }
