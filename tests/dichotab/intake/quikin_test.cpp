@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <utility>
 
 #include "tests/dichotab/driver/child.h"
 
@@ -288,25 +289,27 @@ TEST(quikin, sample_of_omitted_species_only_is_dropped) {
 // The raw array listing: the first and the last 70 words, dots between them
 // when words are left out.
 TEST(quikin, raw_array_listing_shows_first_and_last_seventy_words) {
-  for (int ncpl : {40, 80}) {
+  // (couplets of sample 1, an empty sample 2 after it): 81, 140, 141 and 161 words.
+  for (auto [ncpl, empty2] : {std::pair{40, false}, {69, true}, {70, false}, {80, false}}) {
     SCOPED_TRACE(ncpl);
     std::string data = lines({"Long", card("(I5,10(I4,F3.0))", "10")});
-    for (int l = 0; l < ncpl / 10; ++l) {
+    for (int l = 0; l < (ncpl + 9) / 10; ++l) {
       data += "    1";
-      for (int k = 1; k <= 10; ++k) data += "   1 2.";
+      for (int k = 1; k <= std::min(10, ncpl - 10 * l); ++k) data += "   1 2.";
       data += "\n";
     }
+    if (empty2) data += "    2\n";
     data += "\nA\none\n";
     auto o = run_load("\n\n", data);
     ASSERT_EQ(o.status, 0) << o.stderr_;
-    const int ndat = 2 * ncpl + 1;
-    // Word w is 1 when odd, 2000 when even, and the last word is -1.
+    const int ndat = 2 * ncpl + 1 + (empty2 ? 1 : 0);
+    // Word w is 1 when odd, 2000 when even, and the words after the couplets -1.
     auto word_line = [&](int from, int to) {
       std::string r;
       for (int w = from; w <= to; ++w) {
         if ((w - from) % 7 == 0) r += (w > from ? "\n " : " ");
         char b[16];
-        std::snprintf(b, sizeof b, "%10d", w == ndat ? -1 : (w % 2 ? 1 : 2000));
+        std::snprintf(b, sizeof b, "%10d", w > 2 * ncpl ? -1 : (w % 2 ? 1 : 2000));
         r += b;
       }
       return r + "\n";
