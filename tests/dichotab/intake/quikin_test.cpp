@@ -290,7 +290,9 @@ TEST(quikin, sample_of_omitted_species_only_is_dropped) {
 // when words are left out.
 TEST(quikin, raw_array_listing_shows_first_and_last_seventy_words) {
   // (couplets of sample 1, an empty sample 2 after it): 81, 140, 141 and 161 words.
-  for (auto [ncpl, empty2] : {std::pair{40, false}, {69, true}, {70, false}, {80, false}}) {
+  for (auto c : {std::pair{40, false}, {69, true}, {70, false}, {80, false}}) {
+    const int ncpl = c.first;
+    const bool empty2 = c.second;
     SCOPED_TRACE(ncpl);
     std::string data = lines({"Long", card("(I5,10(I4,F3.0))", "10")});
     for (int l = 0; l < (ncpl + 9) / 10; ++l) {
