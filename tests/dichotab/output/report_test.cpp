@@ -145,6 +145,66 @@ TEST(report, codes_preferentials_and_lists) {
   EXPECT_EQ(got, want);
 }
 
+// Preferential flags at their limits. Each side weighs 100 (negative items of
+// weight 20, 19, 1, 60; positive 20, 19, 1, 30, 30), so a side count of 20 is
+// exactly the 20 % of prfmin and 40 against 20 exactly the ratio 2.
+struct pcase {
+  const char *what;
+  int neg, pos;   // side counts
+  int flag;
+};
+constexpr pcase p_cases[] = {
+    {"20 % of the negative side alone", 20, 0, 2},
+    {"19 % of each side", 19, 19, 0},
+    {"ratio exactly 2, positive", 20, 40, 3},
+    {"ratio just under 2", 20, 39, 1},
+    {"19 % of one side alone", 19, 0, 0},
+    {"ratio exactly 2, negative", 60, 30, 2},
+    {"1 % of one side alone", 1, 0, 0},
+    {"30 % of the positive side alone", 0, 30, 3},
+};
+
+TEST(report, preferential_limits) {
+  set_pict(8, 8, 0, 0, 0, 1);   // no indicators: zones up to 8 negative
+  second.ipass = 1;
+  lims.prfmin = 0.2f;
+  lims.prfrat = 2.0f;
+  // Items 1-4 negative, 5-9 positive; attribute j goes into the items whose
+  // weights add up to its side counts.
+  group({{1, 3, 4}, {2, 5}, {7}, {6}, {3, 4}, {2, 3, 4}, {3}, {6}, {8}});
+  const float w[] = {20, 19, 1, 60, 20, 19, 1, 30, 30};
+  for (int i = 1; i <= 9; ++i) {
+    izone(i) = i <= 4 ? 1 : 16;
+    ix(i) = 0;
+    rowwgt(i) = w[i - 1];
+    iname1(i + 10) = fio::make_word("S" + two_digits(i));
+    iname2(i + 10) = fio::make_word("    ");
+  }
+  for (int j = 1; j <= 8; ++j) {
+    jjcol(j) = j + 20;
+    jname1(j + 20) = fio::make_word("SPE" + std::string(1, char('0' + j)));
+    jname2(j + 20) = fio::make_word("NAME");
+    jnam(j + 20) = 1;
+  }
+  listing l;
+  report(args(), 9, 8, 1);
+  const std::string got = l.done();
+  std::string lists[4];   // by flag
+  for (int j = 1; j <= 8; ++j) {
+    const pcase &c = p_cases[j - 1];
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(iy(j), c.flag);
+    char e[24];
+    std::snprintf(e, sizeof e, " SPE%d NAME1(%3d,%3d)", j, c.neg, c.pos);
+    lists[c.flag] += e;
+  }
+  const std::string want_tail = "\n NEGATIVE PREFERENTIALS\n" + lists[2] + "\n" +
+                                "\n POSITIVE PREFERENTIALS\n" + lists[3] + "\n" +
+                                "\n NON-PREFERENTIALS\n" + lists[1] + "\n";
+  ASSERT_GE(got.size(), want_tail.size());
+  EXPECT_EQ(got.substr(got.size() - want_tail.size()), want_tail);
+}
+
 TEST(report, species_pass_without_indicators) {
   // No indicators: classes 0, the group splits at zone 8 and the items above it
   // are positive (code 6) with no misclassified list; no preferential lists.
