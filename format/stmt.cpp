@@ -132,8 +132,11 @@ bool attach_unit() {
   }
   int st = 0;
   unit *u = attach(g.unit_no, &st);
-  if (!u) {
-    fail(st, g.reading ? "startio" : "sfe");
+  if (!u) {   // an output unit that cannot be connected is "not connected"
+    if (g.reading)
+      fail(st, "startio");
+    else
+      fail(e_notconn, "sfe");
     return false;
   }
   g.u = u;

@@ -136,6 +136,17 @@ TEST(units, statement_failures_at_the_start) {
   c = fio_test::in_child("", [] { fio::out(6, "(1X,'ABC)") << 1; });
   EXPECT_EQ(c.err, "bad string: error in format\napparent state: unit 6 (unnamed)\nlast format: (1X,'ABC)\n"
                    "lately writing sequential formatted external IO\n");
+  // A unit never opened whose default file cannot be made (a directory of
+  // that name stands in the way) is not connected.
+  std::string dir = fresh_path("dir");
+  std::filesystem::create_directories(dir + "/44");
+  c = fio_test::in_child("", [&] {
+    if (chdir(dir.c_str()) != 0) std::_Exit(98);
+    fio::out(44, "(I5)") << 1;
+  });
+  EXPECT_TRUE(c.aborted);
+  EXPECT_EQ(c.err, "sfe: unit not connected\napparent state: unit 44 (unnamed)\nlast format: (I5)\n"
+                   "lately writing sequential formatted external IO\n");
   // One statement at a time: the report shows the statement in progress.
   c = fio_test::in_child("", [] {
     fio::out o(6, "(I5)");
