@@ -367,6 +367,10 @@ const abort_case abort_cases[] = {
      " ***ABORT*** LARGEST SPECIES NUMBER IS****BUT SHOULD NOT EXCEED9999\n"},
     {"species named above the limit", "1\n10000\n-1\n", file_of({"    1   1 1.", ""}),
      " ***ABORT*** LARGEST SPECIES NUMBER IS****BUT SHOULD NOT EXCEED9999\n"},
+    // The most negative integer ends a sequence like any other; nothing wraps.
+    {"sequence to the most negative integer", "1\n3\n-2147483648\n-1\n",
+     file_of({"    1   1 1.", ""}),
+     " ***ABORT*** LARGEST SPECIES NUMBER IS****BUT SHOULD NOT EXCEED9999\n"},
     // A small data array: five couplets need 10 words, more than 12 - 3.
     {"couplets beyond the array", "\n\n",
      file_of({"    1   1 1.", "    2   1 1.   2 1.   3 1.   4 1."}),
