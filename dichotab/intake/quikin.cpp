@@ -116,8 +116,8 @@ void quikin(int MMAX, int maxspe, int maxdat, int &nsam, int &nspe, vec<word> in
   for (int i = 1; i <= MMAX; ++i) inflag(i) = 0;
   ndat = 0;
   int c = 1;   // current sample number
-  std::int32_t sp[maxcpl + 1];
-  float ab[maxcpl + 1];
+  std::int32_t sp[maxcpl + 1]{};   // the couplets of one record
+  float ab[maxcpl + 1]{};
   const int ncpl = std::min<int>(n, maxcpl);
   for (;;) {
     std::int32_t m = 0;
