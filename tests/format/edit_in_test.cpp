@@ -141,6 +141,19 @@ TEST(edit_in, positioning_and_literals) {
   EXPECT_EQ(r.end(), -1);
 }
 
+// A file can move back within its record; the console cannot (error 106,
+// under unhandled_failures).
+TEST(edit_in, backward_positioning_on_a_file) {
+  input("ABCDEF\nGH\n");
+  fio::word a, b, c;
+  fio::in(in_unit, "(A3,T1,A1,TL1,A2)") >> a >> b >> c;
+  EXPECT_EQ(a, fio::make_word("ABC"));
+  EXPECT_EQ(b, fio::make_word("A"));
+  EXPECT_EQ(c, fio::make_word("AB"));
+  fio::in(in_unit, "(A2)") >> a;
+  EXPECT_EQ(a, fio::make_word("GH"));
+}
+
 TEST(edit_in, records_of_a_file) {
   input("    7   3 1.   5 2.\n   7 3.   9 9.\n  101\n");
   std::int32_t s = 0, sp[3] = {};
