@@ -122,9 +122,12 @@ bool indicate(const class_args &a, int n, int m, float lo, float up, float c) {
 
 void orient(const class_args &a, int n, int m, int g, float &xmax, float &xmin, float &lo,
             float &up, float &c) {
-  for (int s = 1; s <= a.nattr; ++s) {
-    a.y(s) = 1e-7f;
-    a.yy(s) = 1e-7f;
+  // The group's species start from 1e-7 on both sides: the only entries that
+  // are summed and read.
+  for (int j = 1; j <= m; ++j) {
+    const int r = std::abs(a.indpot(a.jjcol(j)));
+    a.y(r) = 1e-7f;
+    a.yy(r) = 1e-7f;
   }
   // Per-species side sums; an item exactly at c counts on both sides.
   float wn = 0.0f, wp = 0.0f;
@@ -168,6 +171,7 @@ void class_(const class_args &a) {
     ++pos;
   }
   for (int i = 1; i <= nitem; ++i) a.icode(i) = a.dat(a.iaddr(i)) == -1 ? ifinal : 1;
+  start_index(a);
 
   int g = 1, lev = 1;
   while (true) {

@@ -1,7 +1,12 @@
 #include "dichotab/engine/codes.h"
 
+#include <bit>
+#include <cassert>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
+
+#include "dichotab/engine/isort.h"
 
 namespace dt {
 
@@ -12,26 +17,122 @@ constexpr word star = fio::make_word("*");
 constexpr word digit0 = fio::make_word("0");
 constexpr word digit1 = fio::make_word("1");
 
+// The group index of a pass. Every group created during the pass has its items
+// in increasing item number in the row of its level: positions first(g) + 1 to
+// first(g) + count(g). A division reads only its own level (its group and its
+// sibling) and the level above (its uncle), and writes the level below, so the
+// rows of three consecutive levels take turns.
+constexpr int rows = 3;
+constexpr int maxcode = 1 << 17;   // ifinal with 15 levels: every code stays below it
+constinit tab<std::int32_t, rows * MMAX> member{};
+constinit tab<std::int32_t, maxcode> first{};   // by code: position before the group's items
+constinit tab<std::int32_t, maxcode> count{};   // by code: items; 0 for a group never created
+constinit bool live = false;   // a pass of class_ is running on the index
+constinit int filling = 0;     // the level whose row is being written
+constinit int filled = 0;      // items written into that row so far
+
+// Marks that spare clearing a table for every division: an entry marked with
+// the current visit number belongs to the current extraction or closeness.
+constinit int visit = 0;
+constinit tab<std::int32_t, maxspe> stamp{};    // attribute t seen in the group
+constinit tab<std::int32_t, maxspe> local{};    // then its local number
+constinit tab<std::int32_t, maxspe> summed{};   // species r has a sum in the target
+
+int level_of(int g) { return static_cast<int>(std::bit_width(static_cast<unsigned>(g))); }
+
+vec<std::int32_t> row(int level) { return {member.from(level % rows * MMAX + 1)}; }
+
+// Calls f(k) for every item k of the target, its children and grandchildren,
+// in increasing item number: from the index during a pass, otherwise by the
+// codes (a finished item counts like an open one).
+template <class F> void for_target(const class_args &a, int target, F f) {
+  if (live) {
+    const vec<std::int32_t> r = row(level_of(target));
+    for (int i = first(target) + 1, e = first(target) + count(target); i <= e; ++i) f(r(i));
+    return;
+  }
+  const int nitem = a.nitem, ifinal = iarbs.ifinal;
+  for (int k = 1; k <= nitem; ++k) {
+    int c = a.icode(k);
+    if (c > ifinal) c -= ifinal;
+    if (c == target || c / 2 == target || c / 4 == target) f(k);
+  }
+}
+
+// Numbers the attributes present in the n items of a.iirow 1 to m in
+// increasing global order (a.jjcol(local) = global) and rewrites the items'
+// lists to local numbers. Costs the lists and a sort of the m attributes.
+void number(const class_args &a, int n, int &m) {
+  ++visit;
+  m = 0;
+  for (int i = 1; i <= n; ++i)
+    for (int p = a.iaddr(a.iirow(i)); a.dat(p) != -1; ++p) {
+      const int t = a.dat(p);
+      if (stamp(t) == visit) continue;
+      stamp(t) = visit;
+      a.jjcol(++m) = t;
+    }
+  // A large share of all attributes is cheaper to collect in order than to sort.
+  if (m > a.nattr / 16) {
+    m = 0;
+    for (int t = 1; t <= a.nattr; ++t)
+      if (stamp(t) == visit) a.jjcol(++m) = t;
+  } else if (m >= 1) {
+    isort(a.jjcol, m);
+  }
+  for (int l = 1; l <= m; ++l) local(a.jjcol(l)) = l;
+  for (int i = 1; i <= n; ++i)
+    for (int p = a.iaddr(a.iirow(i)); a.dat(p) != -1; ++p) a.dat(p) = local(a.dat(p));
+}
+
+// Files the n items of group g, just divided, under its children 2g (side 0)
+// and 2g + 1 (side 1) in the row of the next level, keeping item order.
+void split(const class_args &a, int n, int g) {
+  const int level = level_of(g) + 1;
+  if (filling != level) {
+    filling = level;
+    filled = 0;
+  }
+  assert(filled + n <= MMAX);
+  const vec<std::int32_t> r = row(level);
+  for (int side = 0; side <= 1; ++side) {
+    const int c = 2 * g + side;
+    first(c) = filled;
+    for (int i = 1; i <= n; ++i)
+      if (a.ix(i) == side) r(++filled) = a.iirow(i);
+    count(c) = filled - first(c);
+  }
+}
+
 }  // namespace
 
-void recode(const class_args &a, int &n, int &m, int g) {
-  const int nitem = a.nitem, nattr = a.nattr;
-  n = 0;
+void start_index(const class_args &a) {
+  const int nitem = a.nitem, ifinal = iarbs.ifinal;
+  assert(ifinal <= maxcode);
+  for (int c = 1; c < ifinal; ++c) count(c) = 0;
+  const vec<std::int32_t> r = row(1);
+  int n = 0;
   for (int k = 1; k <= nitem; ++k)
-    if (a.icode(k) == g) a.iirow(++n) = k;
-  // Occurrence counts, then the local number of every attribute present.
-  for (int t = 1; t <= nattr; ++t) a.jjcol(t) = 0;
-  for (int i = 1; i <= n; ++i)
-    for (int p = a.iaddr(a.iirow(i)); a.dat(p) != -1; ++p) ++a.jjcol(a.dat(p));
-  m = 0;
-  for (int t = 1; t <= nattr; ++t)
-    if (a.jjcol(t) != 0) a.jjcol(t) = ++m;
-  for (int i = 1; i <= n; ++i)
-    for (int p = a.iaddr(a.iirow(i)); a.dat(p) != -1; ++p) a.dat(p) = a.jjcol(a.dat(p));
-  // Invert in place: the l-th attribute present is t, and l never exceeds t.
-  int l = 0;
-  for (int t = 1; t <= nattr; ++t)
-    if (a.jjcol(t) != 0) a.jjcol(++l) = t;
+    if (a.icode(k) == 1) r(++n) = k;
+  first(1) = 0;
+  count(1) = n;
+  filling = 1;
+  filled = n;
+  live = true;
+}
+
+void recode(const class_args &a, int &n, int &m, int g) {
+  if (live) {
+    const vec<std::int32_t> r = row(level_of(g));
+    n = count(g);
+    for (int i = 1; i <= n; ++i) a.iirow(i) = r(first(g) + i);
+  } else {
+    const int nitem = a.nitem;
+    n = 0;
+    for (int k = 1; k <= nitem; ++k)
+      if (a.icode(k) == g) a.iirow(++n) = k;
+  }
+  number(a, n, m);
 }
 
 void decode(const class_args &a, int n) {
@@ -48,12 +149,24 @@ void update(const class_args &a, int n, int &g, int &lev) {
       int &c = a.icode(a.iirow(i));
       c = 2 * c + a.ix(i);
     }
+    if (live) split(a, n, g);
   }
   switch_.ifail = 0;
-  // The smallest open code is next: level by level, left to right.
+  // The smallest open code is next: level by level, left to right. Every code
+  // below g is divided or finished, so on the index the next is the first
+  // group above g that holds items.
+  const int done = g;
   g = ifinal;
-  for (int k = 1; k <= nitem; ++k)
-    if (a.icode(k) < g) g = a.icode(k);
+  if (live) {
+    for (int c = done + 1; c < ifinal; ++c)
+      if (count(c) > 0) {
+        g = c;
+        break;
+      }
+  } else {
+    for (int k = 1; k <= nitem; ++k)
+      if (a.icode(k) < g) g = a.icode(k);
+  }
   if (g < ifinal) {
     if ((1 << lev) > g) return;
     fio::out(9, "(/,1X,'   END OF LEVEL',I4,/,/)") << lev;
@@ -61,6 +174,7 @@ void update(const class_args &a, int n, int &g, int &lev) {
     if (lev <= iarbs.maxlev) return;
   }
   switch_.iend = 1;
+  live = false;
   fio::out(9, "(/,1X,'THIS IS THE END OF THE DIVISIONS REQUESTED')");
   for (int k = 1; k <= nitem; ++k)
     if (a.icode(k) >= ifinal) a.icode(k) -= ifinal;
@@ -80,28 +194,30 @@ void bin(vec<word> w, int g) {
 
 float closer(const class_args &a, int target, int m, float wn, float wp, vec<float> scratch,
              vec<float> yneg, vec<float> ypos) {
-  const int nitem = a.nitem, nattr = a.nattr, ifinal = iarbs.ifinal;
-  // Weighted species sums of the target, its children and grandchildren.
-  for (int s = 1; s <= nattr; ++s) scratch(s) = 1e-7f;
+  // Weighted species sums of the target, its children and grandchildren, each
+  // from 1e-7; a species is set to its start value when the target first adds
+  // to it (stamp), so that only the entries in use are touched.
+  const int now = ++visit;
   float w = 0.0f;
-  for (int k = 1; k <= nitem; ++k) {
-    int c = a.icode(k);
-    if (c > ifinal) c -= ifinal;
-    if (c != target && c / 2 != target && c / 4 != target) continue;
+  for_target(a, target, [&](int k) {
     w += a.rrwt(k);
     for (int p = a.iaddr(k); a.dat(p) != -1; ++p) {
       const int t = a.dat(p);
       const int r = std::abs(a.indpot(t));
+      if (summed(r) != now) {
+        summed(r) = now;
+        scratch(r) = 1e-7f;
+      }
       scratch(r) += a.rrwt(k) * a.ccwt(t);
     }
-  }
+  });
   // An empty target has no frequencies: its closeness is undefined.
   if (w == 0.0f) return std::numeric_limits<float>::quiet_NaN();
   float tneg = 0.0f, tpos = 0.0f, tnon = 0.0f, mneg = 0.0f, mpos = 0.0f, mnon = 0.0f;
   for (int j = 1; j <= m; ++j) {
     const int t = a.jjcol(j);
     if (t != std::abs(a.indpot(t))) continue;   // each species once, by its representative
-    const float k = scratch(t) / w;
+    const float k = (summed(t) == now ? scratch(t) : 1e-7f) / w;
     const float an = yneg(t) / wn, bp = ypos(t) / wp;
     float e = std::fabs(an - bp) / (an + bp) / 0.3f;
     if (e > 1.0f) e = 1.0f;
