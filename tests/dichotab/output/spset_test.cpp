@@ -123,12 +123,21 @@ TEST(spset, ratios_at_the_thresholds) {
 }
 
 TEST(spset, deep_codes_are_truncated) {
-  load({{1}, {1}, {1}, {1}, {1}, {}}, {3333, 3334, 6668, 13337, 5, 0}, {1}, 1);
+  load({{1}, {1}, {1}, {1}, {1}, {}, {1}, {1}}, {3333, 3334, 6668, 13337, 5, 0, 511, 512},
+       {1}, 1);
   int ngmax = 0;
   ASSERT_TRUE(spset(halfdat, ngmax));
   EXPECT_EQ(ngmax, 3333);
-  const int want[6] = {3333, 1667, 1667, 1667, 5, 0};
-  for (int i = 1; i <= 6; ++i) EXPECT_EQ(iclass(i), want[i - 1]) << i;
+  const int want[8] = {3333, 1667, 1667, 1667, 5, 0, 511, 512};
+  for (int i = 1; i <= 8; ++i) EXPECT_EQ(iclass(i), want[i - 1]) << i;
+  // Group weights: 1.414 once for each doubling that stays within 1023, so
+  // once for 511 and never from 512 on; each group here holds its own
+  // occurrences only (1667 gathers three).
+  EXPECT_EQ(ccwt(3 * 5 - 2), pw(7));
+  EXPECT_EQ(ccwt(3 * 511 - 2), 1.414f);
+  EXPECT_EQ(ccwt(3 * 512 - 2), 1.0f);
+  EXPECT_EQ(ccwt(3 * 1667 - 2), 3.0f);
+  EXPECT_EQ(ccwt(3 * 3333), 2.0f);
 }
 
 // Species 1 has pseudospecies 1, 3, 4 (levels 1 to 3). A species repeated in
