@@ -184,6 +184,136 @@ axis dense_axis(int n, int m) {
   return {lambda, u};
 }
 
+// Reference of the first-axis iteration, written directly from the rules on a
+// group given as lists of local attribute numbers with its weights.
+struct ref_axis {
+  int ifail = 0, k = 0;
+  float eig = 0.0f, beta1 = 0.0f;
+  std::vector<float> x;
+};
+ref_axis ref_ra(const std::vector<std::vector<int>> &lists, const std::vector<float> &rw,
+                const std::vector<float> &cw, float ratol) {
+  const int n = static_cast<int>(lists.size()), m = static_cast<int>(cw.size());
+  const float eps = 1e-5f;
+  auto xy = [&](const std::vector<float> &v) {   // attribute sums of weighted item values
+    std::vector<float> out(m, 0.0f);
+    for (int i = 0; i < n; ++i) {
+      float t = rw[i] * v[i];
+      for (int j : lists[i]) out[j - 1] += t;
+    }
+    for (int j = 0; j < m; ++j) out[j] = cw[j] * out[j];
+    return out;
+  };
+  auto yx = [&](const std::vector<float> &v) {   // item sums of weighted attribute values
+    std::vector<float> out(n);
+    for (int i = 0; i < n; ++i) {
+      float s = 0.0f;
+      for (int j : lists[i]) s += cw[j - 1] * v[j - 1];
+      out[i] = rw[i] * s;
+    }
+    return out;
+  };
+  const std::vector<float> ctot = xy(std::vector<float>(n, 1.0f)),
+                           rtot = yx(std::vector<float>(m, 1.0f));
+  float tt = 0.0f;
+  for (float c : ctot) tt += c;
+  auto inner = [&](const std::vector<float> &a, const std::vector<float> &b) {
+    float s = 0.0f;
+    for (int i = 0; i < n; ++i) s += rtot[i] * a[i] * b[i];
+    return s;
+  };
+  // One Lanczos step: the product, divided back by the row totals, with the
+  // plain sum of the undivided values.
+  auto step = [&](const std::vector<float> &v, std::vector<float> &raw, float &s) {
+    std::vector<float> y = xy(v);
+    for (int j = 0; j < m; ++j) y[j] = y[j] / ctot[j];
+    raw = yx(y);
+    std::vector<float> out(n);
+    s = 0.0f;
+    for (int i = 0; i < n; ++i) out[i] = raw[i] / rtot[i], s += raw[i];
+    return out;
+  };
+  ref_axis r;
+  std::vector<float> x(n), xx(n), ix1(n, 0.0f), ix2(n, 0.0f), raw;
+  for (int i = 0; i < n; ++i) x[i] = static_cast<float>(i + 1);
+  x[0] = 1.1f;
+  float a1 = 0.0f, b1 = 0.0f;
+  while (true) {
+    float mean = 0.0f;
+    for (int i = 0; i < n; ++i) mean += rtot[i] * x[i];
+    mean = mean / tt;
+    for (int i = 0; i < n; ++i) x[i] = x[i] - mean;
+    const float len = std::sqrt(inner(x, x));
+    for (int i = 0; i < n; ++i) x[i] = x[i] / len;
+    a1 = b1 = 0.0f;
+    float a2 = 0.0f, b2 = 0.0f, a3 = 0.0f, b3 = 0.0f, a4 = 0.0f, s = 0.0f;
+    xx = step(x, raw, s);
+    for (int i = 0; i < n; ++i) a1 += raw[i] * x[i];
+    if (!(a1 > eps)) { r.ifail = 1; return r; }
+    for (int i = 0; i < n; ++i) xx[i] = xx[i] - s / tt - a1 * x[i];
+    b1 = std::sqrt(inner(xx, xx));
+    if (b1 < ratol || r.k > 5) break;
+    ++r.k;
+    for (int i = 0; i < n; ++i) xx[i] = xx[i] / b1;
+    ix1 = step(xx, raw, s);
+    float p1 = 0.0f;
+    for (int i = 0; i < n; ++i) a2 += raw[i] * xx[i], p1 += raw[i] * x[i];
+    if (!(a2 < eps)) {
+      for (int i = 0; i < n; ++i) ix1[i] = ix1[i] - s / tt - a2 * xx[i] - p1 * x[i];
+      b2 = std::sqrt(inner(ix1, ix1));
+      if (n <= 3 || m <= 2 || b2 < 1e-5f) {
+        b2 = 0.0f;
+      } else {
+        for (int i = 0; i < n; ++i) ix1[i] = ix1[i] / b2;
+        ix2 = step(ix1, raw, s);
+        float p2 = 0.0f, p3 = 0.0f;
+        for (int i = 0; i < n; ++i) a3 += raw[i] * ix1[i], p2 += raw[i] * x[i], p3 += raw[i] * xx[i];
+        if (!(a3 < eps)) {
+          for (int i = 0; i < n; ++i)
+            ix2[i] = ix2[i] - (a3 * ix1[i] + s / tt + p2 * x[i] + p3 * xx[i]);
+          b3 = std::sqrt(inner(ix2, ix2));
+          if (n <= 4 || m <= 3 || b3 < 1e-5f) {
+            b3 = 0.0f;
+          } else {
+            for (int i = 0; i < n; ++i) ix2[i] = ix2[i] / b3;
+            std::vector<float> y = xy(ix2);
+            for (int j = 0; j < m; ++j) y[j] = y[j] / ctot[j];
+            std::vector<float> ix3 = yx(y);
+            for (int i = 0; i < n; ++i) a4 += ix2[i] * ix3[i];
+          }
+        }
+      }
+    }
+    // Power iteration on the square of the tridiagonal matrix.
+    auto t4 = [&](const float *u, float *o) {
+      o[0] = a1 * u[0] + b1 * u[1];
+      o[1] = b1 * u[0] + a2 * u[1] + b2 * u[2];
+      o[2] = b2 * u[1] + a3 * u[2] + b3 * u[3];
+      o[3] = b3 * u[2] + a4 * u[3];
+    };
+    auto length = [](const float *u) {
+      return std::sqrt(((u[0] * u[0] + u[1] * u[1]) + u[2] * u[2]) + u[3] * u[3]);
+    };
+    float v[4] = {1.0f, 0.1f, 0.01f, 0.001f}, w[4];
+    for (int l = 1; l <= 100; ++l) {
+      t4(v, w);
+      t4(w, v);
+      const float rr = length(v);
+      for (float &e : v) e = e / rr;
+      if (l % 5 != 0) continue;
+      const float sq = std::sqrt(rr);
+      float d[4];
+      for (int q = 0; q < 4; ++q) d[q] = v[q] - w[q] / sq;
+      if (length(d) < 0.05f * ratol) break;
+    }
+    for (int i = 0; i < n; ++i) x[i] = v[0] * x[i] + v[1] * xx[i] + v[2] * ix1[i] + v[3] * ix2[i];
+  }
+  r.eig = a1;
+  r.beta1 = b1;
+  r.x = x;
+  return r;
+}
+
 std::string eigen_line(double e, int k) {
   char b[64];
   std::snprintf(b, sizeof b, " EIGENVALUE%6.3f  AT ITERATION%4d\n", e, k);
@@ -229,6 +359,11 @@ TEST_F(ra_test, eigenvalue_and_axis_match_an_independent_computation) {
       {"four items, one distinct", {{1, 2, 3, 4}, {5, 6}, {1, 2, 5, 4}, {1, 2, 6, 4}}, 1},
       {"two attributes", {{1}, {1}, {2}, {1, 2}, {2}, {1}}, 1},
       {"three attributes", {{1}, {1, 2}, {2}, {2, 3}, {3}}, 1},
+      // The third vector of these chains is rounding noise above 1e-5: only
+      // the item and attribute counts end the chain in time.
+      {"four items, noise after the third vector", {{2, 8}, {4, 8}, {1, 3, 5, 6, 8}, {5, 7}}, 1},
+      {"three attributes, noise after the third vector",
+       {{2, 3}, {2}, {1, 2}, {2, 3}, {2}, {2, 3}}, 1},
       {"a gradient of seven",
        {{1, 2}, {1, 2, 3}, {2, 3, 4}, {3, 4, 5}, {4, 5, 6}, {5, 6, 7}, {6, 7}}, -1},
       {"two communities with a link",
@@ -263,6 +398,58 @@ TEST_F(ra_test, eigenvalue_and_axis_match_an_independent_computation) {
     else
       EXPECT_EQ(got.substr(0, 22), eigen_line(want.eig, 0).substr(0, 22));
     EXPECT_EQ(got.find("BEWARE"), std::string::npos) << got;
+  }
+}
+
+// Every operation in the order the rules give it: the same bits as the
+// reference, on weighted groups, a list with a repeated attribute, and groups
+// that need several restarts or end their chain early.
+TEST_F(ra_test, same_bits_as_the_rules) {
+  struct bcase {
+    const char *what;
+    std::vector<std::vector<int>> lists;
+    std::vector<float> rrwt, ccwt;   // empty: all 1
+  };
+  const bcase cases[] = {
+      {"a gradient of seven",
+       {{1, 2}, {1, 2, 3}, {2, 3, 4}, {3, 4, 5}, {4, 5, 6}, {5, 6, 7}, {6, 7}}, {}, {}},
+      {"weighted items and attributes",
+       {{1, 2, 3}, {1, 2}, {2, 3, 8}, {4, 5, 6}, {5, 6, 7}, {4, 7, 8}, {1, 5}, {8, 3, 6}},
+       {1.0f, 2.0f, 0.5f, 3.0f, 1.0f, 1.5f, 0.25f, 2.0f},
+       {1.0f, 3.0f, 2.0f, 1.0f, 0.5f, 2.0f, 1.0f, 4.0f}},
+      {"a repeated attribute", {{1, 1, 2}, {2, 3}, {3, 4, 4}, {4, 5}, {5, 1}, {2, 4}}, {}, {}},
+      {"rare attributes", {{1, 2}, {1, 3}, {1, 4}, {1, 5}, {6, 7}, {6, 8}, {6, 9}, {6, 10, 2},
+                           {6, 1}, {1, 7}, {6, 11}}, {}, {}},
+      {"noise after the third vector", {{2, 8}, {4, 8}, {1, 3, 5, 6, 8}, {5, 7}}, {}, {}},
+      {"three attributes", {{2, 3}, {2}, {1, 2}, {2, 3}, {2}, {2, 3}}, {}, {}},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    fio::close(9);
+    std::remove(path);
+    ASSERT_EQ(fio::open(9, path, fio::status_kw::new_, false, true), 0);
+    int k = 1, m = 0, n = static_cast<int>(c.lists.size());
+    for (int i = 1; i <= n; ++i) {
+      dt::iirow(i) = i;
+      dt::iaddr(i) = k;
+      dt::rrwt(i) = c.rrwt.empty() ? 1.0f : c.rrwt[i - 1];
+      for (int j : c.lists[i - 1]) dt::idat(k++) = j, m = j > m ? j : m;
+      dt::idat(k++) = -1;
+    }
+    for (int j = 1; j <= m; ++j) dt::jjcol(j) = j, dt::ccwt(j) = c.ccwt.empty() ? 1.0f : c.ccwt[j - 1];
+    dt::nsam = n, dt::ntot = m;
+    dt::weight(args(), n, m);
+    std::vector<float> rw(n), cw(m);
+    for (int i = 1; i <= n; ++i) rw[i - 1] = dt::rowwgt(i);
+    for (int j = 1; j <= m; ++j) cw[j - 1] = dt::colwgt(j);
+    ref_axis want = ref_ra(c.lists, rw, cw, dt::lims.ratol);
+    ASSERT_EQ(want.ifail, 0);
+    float eig = -1.0f;
+    dt::ra(args(), n, m, eig);
+    ASSERT_EQ(dt::switch_.ifail, 0);
+    EXPECT_EQ(eig, want.eig);
+    for (int i = 1; i <= n; ++i) EXPECT_EQ(dt::x(i), want.x[i - 1]) << i;
+    EXPECT_EQ(listing(), eigen_line(want.eig, want.k));
   }
 }
 

@@ -124,6 +124,37 @@ TEST(refine, polish_two_communities_and_a_common_attribute) {
   }
 }
 
+TEST(refine, polish_weights_by_capped_frequency_and_differential) {
+  standard();
+  dt::lims.rarfrq = 0.5f;
+  // Negative end: items 1 and 2 (weights 3, 5); positive end: items 3 and 4
+  // (5, 3); both sides weigh 8. Attribute: relative frequencies (negative,
+  // positive), capped frequency sum / rarfrq, capped differential, weight:
+  //   1: 3/8, 5/8   1    0.25   ccwt 2 * 0.5^4      = 0.125
+  //   2: 1, 0       1   -0.5    ccwt 1              = 1
+  //   3: 0, 5/8     1    0.5    ccwt 3.9375         = 3.9375
+  //   4: 5/8, 3/8   1   -0.25   ccwt 7 * 0.5^4      = 0.4375
+  //   5: 0, 3/8     0.75 0.5    ccwt 1 * 0.75       = 0.75
+  int m = load({{1, 2}, {2, 4}, {1, 3}, {4, 5}});
+  const float w[4] = {3.0f, 5.0f, 5.0f, 3.0f}, start[4] = {-1.0f, -1.0f, 1.0f, 1.0f},
+              cw[5] = {2.0f, 1.0f, 3.9375f, 7.0f, 1.0f};
+  for (int i = 1; i <= 4; ++i) dt::rowwgt(i) = w[i - 1], dt::x(i) = start[i - 1];
+  for (int j = 1; j <= m; ++j) dt::ccwt(j) = cw[j - 1];
+  dt::polish(args(), 4, m);
+  // Weighted sums -0.9375, -1.21875, 4, 0.53125, divided by 4; plus the
+  // ccwt-weighted mean differentials 0 / 9, -22.5 / 40, 24.6875 / 29.6875 and
+  // -7.5 / 24.
+  EXPECT_EQ(dt::x(1), -0.234375f);
+  EXPECT_EQ(dt::x(2), -0.8671875f);
+  EXPECT_EQ(dt::x(3), 24.6875f / 29.6875f + 1.0f);
+  EXPECT_EQ(dt::x(4), -0.1796875f);
+  const float diff[5] = {0.5f, -1.0f, 1.0f, -0.5f, 1.0f};
+  for (int j = 1; j <= m; ++j) {
+    EXPECT_EQ(dt::y(j), diff[j - 1]) << j;
+    EXPECT_EQ(dt::colwgt(j), cw[j - 1]) << j;
+  }
+}
+
 TEST(refine, polish_small_negative_differential_turns_positive) {
   standard();
   // Attribute 1: relative frequency 1 / 2 on the negative side and 0.999 / 2
@@ -302,6 +333,11 @@ TEST(refine, threshold_search_and_its_ties) {
       // At u = 12 no item lies outside the borderline band: the undefined
       // imbalance compares as equal and the score distance decides.
       {"undefined imbalance", 2, 2, {{12, 2, 3}}, 12, 2, 0},
+      // Five items in zone 1 and one of class 2 in zone 5, none above: t = 1
+      // (dt 0) is best at u = 8; at u = 9 the item of zone 5 is outside the
+      // band and only t = 2 misclassifies nothing: its dt is larger but its
+      // du smaller, so it replaces the best, and u = 10 nearer still.
+      {"zone distance alone", 2, 1, {{1, 1, 5}, {5, 2, 1}}, 10, 2, 0},
       // Misclassified items counted on both sides.
       {"counts", 2, 1, {{2, 2, 1}, {3, 1, 4}, {15, 1, 2}, {14, 2, 5}}, 10, 1, 3},
   };
