@@ -155,6 +155,26 @@ TEST(refine, polish_weights_by_capped_frequency_and_differential) {
   }
 }
 
+// Items inside the band take part with fractional membership. The expected
+// scores follow the refinement's steps operation by operation in single
+// precision, worked out apart from the program.
+TEST(refine, polish_scores_to_the_last_bit) {
+  standard();
+  int m = load({{3, 4, 7}, {3, 7}, {4}, {2, 5}, {3}, {3, 5, 6}, {1, 6, 7}, {2, 3}, {1, 3, 4, 5},
+                {2, 4}});
+  const float w[10] = {0.5f, 0.5f, 0.5f, 0.5f, 1.2f, 0.7f, 1.0f, 1.2f, 2.0f, 3.0f},
+              start[10] = {0.17f, 0.18f, -0.59f, 0.25f, -0.05f,
+                           -0.73f, 0.87f, -0.51f, -0.7f, -0.81f},
+              cw[7] = {3.0f, 2.0f, 3.0f, 0.6f, 1.5f, 0.6f, 1.0f};
+  for (int i = 1; i <= 10; ++i) dt::rowwgt(i) = w[i - 1], dt::x(i) = start[i - 1];
+  for (int j = 1; j <= m; ++j) dt::ccwt(j) = cw[j - 1];
+  dt::polish(args(), 10, m);
+  const float want[10] = {0x1.6d2fap-6f,   0x1.fbdde8p-2f,  -0x1.5a1ac2p+0f, -0x1.3cb614p+0f,
+                          -0x1.c902f4p-2f, 0x1.5f893p-5f,   0x1.ae626cp+0f,  -0x1.26c8f8p+0f,
+                          -0x1.d6a88p-2f,  -0x1.c5b37p+0f};
+  for (int i = 1; i <= 10; ++i) EXPECT_EQ(dt::x(i), want[i - 1]) << i;
+}
+
 TEST(refine, polish_small_negative_differential_turns_positive) {
   standard();
   // Attribute 1: relative frequency 1 / 2 on the negative side and 0.999 / 2
@@ -193,6 +213,15 @@ TEST(refine, zones_at_the_band_limits) {
   dt::zoneup(args(), -1.0f, -0.2f, 0.2f, 1.0f, n);
   EXPECT_EQ(dt::pict.nzcen, 8);
   for (int i = 1; i <= n; ++i) EXPECT_EQ(dt::izone(i), cases[i - 1].zone) << cases[i - 1].v;
+
+  // Zones one unit wide: in single precision the 1e-10 added to the counts
+  // and the widths vanishes, so an item on a zone boundary opens the upper zone.
+  const zcase unit[] = {{-4.0f, 1}, {-2.0f, 3}, {-1.0f, 4}, {0.0f, 5},  {3.0f, 8},
+                        {7.0f, 12}, {8.0f, 12}, {10.0f, 15}, {11.0f, 16}, {12.0f, 16}};
+  n = 0;
+  for (const auto &c : unit) dt::x(++n) = c.v;
+  dt::zoneup(args(), -4.0f, 0.0f, 8.0f, 12.0f, n);
+  for (int i = 1; i <= n; ++i) EXPECT_EQ(dt::izone(i), unit[i - 1].zone) << unit[i - 1].v;
 }
 
 // Eight local attributes, their own global numbers. Species A: 1 (level 1)
@@ -247,22 +276,23 @@ TEST_F(topind_test, stops_at_maxind_and_at_indmin) {
 // once, so an indicator value can exceed 1 in magnitude: 2.25, 3 and -2.5 fall
 // into the steps 1125, 1500 and 1250 and rank by them. A value whose step
 // does not fit the key ranks first; an undefined one ranks with the smallest.
+// Steps are truncated: 0.3 and 0.3015 share the step 150.
 TEST(refine, topind_ranks_values_beyond_one_by_their_step) {
   standard();
-  load({{1, 2, 3, 4, 5, 6}});
-  for (int g = 1; g <= 6; ++g) dt::indpot(g) = g, dt::jnam(g) = 1;
+  load({{1, 2, 3, 4, 5, 6, 7, 8}});
+  for (int g = 1; g <= 8; ++g) dt::indpot(g) = g, dt::jnam(g) = 1;
   dt::levpot(1) = 1;
   dt::maxind = 15;
-  float v[6] = {2.25f, 3.0f, -2.5f, 0.5f, 1e9f, std::nanf("")};
+  float v[8] = {2.25f, 3.0f, -2.5f, 0.5f, 1e9f, std::nanf(""), 0.3f, 0.3015f};
   int nind = -1;
-  dt::topind(args(), 6, {v}, nind);
-  ASSERT_EQ(nind, 5);   // the undefined value is not an indicator
-  const int chosen[5] = {5, 2, 3, 1, 4}, sign[5] = {1, 1, -1, 1, 1};
-  for (int l = 1; l <= 5; ++l) {
+  dt::topind(args(), 8, {v}, nind);
+  ASSERT_EQ(nind, 7);   // the undefined value is not an indicator
+  const int chosen[7] = {5, 2, 3, 1, 4, 7, 8}, sign[7] = {1, 1, -1, 1, 1, 1, 1};
+  for (int l = 1; l <= 7; ++l) {
     EXPECT_EQ(dt::indord(l), chosen[l - 1]) << l;
     EXPECT_EQ(dt::isgn(l), sign[l - 1]) << l;
   }
-  EXPECT_EQ(dt::indord(6), 6);
+  EXPECT_EQ(dt::indord(8), 6);
 }
 
 TEST(refine, indicator_masks_set_each_bit_once) {
