@@ -449,7 +449,7 @@ TEST_F(ra_test, same_bits_as_the_rules) {
     ASSERT_EQ(dt::switch_.ifail, 0);
     EXPECT_EQ(eig, want.eig);
     for (int i = 1; i <= n; ++i) EXPECT_EQ(dt::x(i), want.x[i - 1]) << i;
-    EXPECT_EQ(listing(), eigen_line(want.eig, want.k));
+    EXPECT_EQ(listing(), eigen_line(static_cast<double>(want.eig), want.k));
   }
 }
 
