@@ -403,7 +403,7 @@ TEST_F(ra_test, eigenvalue_and_axis_match_an_independent_computation) {
 
 // Every operation in the order the rules give it: the same bits as the
 // reference, on weighted groups, a list with a repeated attribute, and groups
-// that need several restarts or end their chain early.
+// that need a second restart or end their chain early.
 TEST_F(ra_test, same_bits_as_the_rules) {
   struct bcase {
     const char *what;
