@@ -110,16 +110,7 @@ void run() {
     for (int i = 1; i <= 19; ++i) o << title(i);
     o.end();
   }
-  class_({.nitem = nsam, .nattr = ntot, .lendat = lendat, .maxind = maxind, .ldtab = ldtab,
-          .ldsgn = ldsgn, .ix = view(ix), .icode = view(iclass), .iirow = view(iirow),
-          .iaddr = view(iaddr), .indpot = view(indpot), .indord = view(indord),
-          .izone = view(izone), .iy = view(iy), .jjcol = view(jjcol), .dat = view(idat),
-          .isgn = view(isgn), .itab = view(itab), .x = view(x), .xx = view(xx),
-          .rtot = view(rtot), .rrwt = view(rrwt), .rowwgt = view(rowwgt), .y = view(y),
-          .yy = view(yy), .ctot = view(ctot), .ccwt = view(ccwt), .colwgt = view(colwgt),
-          .name1 = view(iname1), .name2 = view(iname2), .aname1 = view(jname1),
-          .aname2 = view(jname2), .alev = view(jnam), .ix1 = view(ix1), .ix2 = view(ix2),
-          .ix3 = view(ix3), .levpot = view(levpot), .ifile = view(inflag), .iordf = iordf});
+  class_(sample_args(nsam, ntot, lendat, maxind, ldtab, ldsgn, iordf));
   species_stage();
   hold();
 }

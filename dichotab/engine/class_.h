@@ -22,6 +22,23 @@ struct class_args {
 // Divides the items level by level; on return icode holds every item's code.
 void class_(const class_args &a);
 
+// The sample pass's binding of the run tables: samples are the items,
+// pseudospecies the attributes. The counts and the ordering-file switch are
+// the caller's.
+inline class_args sample_args(int &nitem, int &nattr, int &lendat, int &maxind, int &ldtab,
+                              int &ldsgn, int &iordf) {
+  return {.nitem = nitem, .nattr = nattr, .lendat = lendat, .maxind = maxind, .ldtab = ldtab,
+          .ldsgn = ldsgn, .ix = view(ix), .icode = view(iclass), .iirow = view(iirow),
+          .iaddr = view(iaddr), .indpot = view(indpot), .indord = view(indord),
+          .izone = view(izone), .iy = view(iy), .jjcol = view(jjcol), .dat = view(idat),
+          .isgn = view(isgn), .itab = view(itab), .x = view(x), .xx = view(xx),
+          .rtot = view(rtot), .rrwt = view(rrwt), .rowwgt = view(rowwgt), .y = view(y),
+          .yy = view(yy), .ctot = view(ctot), .ccwt = view(ccwt), .colwgt = view(colwgt),
+          .name1 = view(iname1), .name2 = view(iname2), .aname1 = view(jname1),
+          .aname2 = view(jname2), .alev = view(jnam), .ix1 = view(ix1), .ix2 = view(ix2),
+          .ix3 = view(ix3), .levpot = view(levpot), .ifile = view(inflag), .iordf = iordf};
+}
+
 // Indicators of the division of a group (n items, m attributes, lists local;
 // scores in a.x with centre c of the band lo..up, zones in a.izone): their
 // values, the choice, how many to use and the thresholds in pict, the score

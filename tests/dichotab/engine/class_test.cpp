@@ -53,13 +53,7 @@ int k_nitem = 0, k_nattr = 0, k_lendat = maxdat, k_maxind = 2, k_ldtab = 20, k_l
     k_iordf = 1;
 
 class_args args() {
-  return class_args{k_nitem, k_nattr, k_lendat, k_maxind, k_ldtab, k_ldsgn,
-                    view(ix), view(iclass), view(iirow), view(iaddr), view(indpot),
-                    view(indord), view(izone), view(iy), view(jjcol), view(idat), view(isgn),
-                    view(itab), view(x), view(xx), view(rtot), view(rrwt), view(rowwgt),
-                    view(y), view(yy), view(ctot), view(ccwt), view(colwgt), view(iname1),
-                    view(iname2), view(jname1), view(jname2), view(jnam), view(ix1),
-                    view(ix2), view(ix3), view(levpot), view(inflag), k_iordf};
+  return sample_args(k_nitem, k_nattr, k_lendat, k_maxind, k_ldtab, k_ldsgn, k_iordf);
 }
 
 std::string read_file(const std::string &p) {

@@ -25,13 +25,7 @@ int c_nitem = 0, c_nattr = 0, c_lendat = maxdat, c_maxind = 0, c_ldtab = 20, c_l
     c_iordf = 0;
 
 class_args args() {
-  return class_args{c_nitem, c_nattr, c_lendat, c_maxind, c_ldtab, c_ldsgn,
-                    view(ix), view(iclass), view(iirow), view(iaddr), view(indpot),
-                    view(indord), view(izone), view(iy), view(jjcol), view(idat), view(isgn),
-                    view(itab), view(x), view(xx), view(rtot), view(rrwt), view(rowwgt),
-                    view(y), view(yy), view(ctot), view(ccwt), view(colwgt), view(iname1),
-                    view(iname2), view(jname1), view(jname2), view(jnam), view(ix1),
-                    view(ix2), view(ix3), view(levpot), view(inflag), c_iordf};
+  return sample_args(c_nitem, c_nattr, c_lendat, c_maxind, c_ldtab, c_ldsgn, c_iordf);
 }
 
 // Lays the item lists out back to back from idat(1) and sets iaddr.

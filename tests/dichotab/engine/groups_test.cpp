@@ -28,13 +28,7 @@ int g_nitem = 0, g_nattr = 0, g_lendat = maxdat, g_maxind = 0, g_ldtab = 20, g_l
     g_iordf = 0;
 
 class_args args() {
-  return class_args{g_nitem, g_nattr, g_lendat, g_maxind, g_ldtab, g_ldsgn,
-                    view(ix), view(iclass), view(iirow), view(iaddr), view(indpot),
-                    view(indord), view(izone), view(iy), view(jjcol), view(idat), view(isgn),
-                    view(itab), view(x), view(xx), view(rtot), view(rrwt), view(rowwgt),
-                    view(y), view(yy), view(ctot), view(ccwt), view(colwgt), view(iname1),
-                    view(iname2), view(jname1), view(jname2), view(jnam), view(ix1),
-                    view(ix2), view(ix3), view(levpot), view(inflag), g_iordf};
+  return sample_args(g_nitem, g_nattr, g_lendat, g_maxind, g_ldtab, g_ldsgn, g_iordf);
 }
 
 struct rng {

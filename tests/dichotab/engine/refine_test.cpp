@@ -18,19 +18,7 @@ int lendat = dt::maxdat;
 
 // The engine's arguments bound to the run tables, as the sample pass binds them.
 dt::class_args args() {
-  using namespace dt;
-  return {.nitem = nsam, .nattr = ntot, .lendat = lendat, .maxind = dt::maxind,
-          .ldtab = dt::ldtab, .ldsgn = dt::ldsgn, .ix = view(dt::ix), .icode = view(iclass),
-          .iirow = view(dt::iirow), .iaddr = view(dt::iaddr), .indpot = view(dt::indpot),
-          .indord = view(dt::indord), .izone = view(dt::izone), .iy = view(dt::iy),
-          .jjcol = view(dt::jjcol), .dat = view(idat), .isgn = view(dt::isgn),
-          .itab = view(dt::itab), .x = view(dt::x), .xx = view(dt::xx), .rtot = view(dt::rtot),
-          .rrwt = view(dt::rrwt), .rowwgt = view(dt::rowwgt), .y = view(dt::y),
-          .yy = view(dt::yy), .ctot = view(dt::ctot), .ccwt = view(dt::ccwt),
-          .colwgt = view(dt::colwgt), .name1 = view(iname1), .name2 = view(iname2),
-          .aname1 = view(jname1), .aname2 = view(jname2), .alev = view(jnam),
-          .ix1 = view(dt::ix1), .ix2 = view(dt::ix2), .ix3 = view(dt::ix3),
-          .levpot = view(dt::levpot), .ifile = view(inflag), .iordf = dt::iordf};
+  return dt::sample_args(dt::nsam, dt::ntot, lendat, dt::maxind, dt::ldtab, dt::ldsgn, dt::iordf);
 }
 
 // The standard tuning constants of a run.

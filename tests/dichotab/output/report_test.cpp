@@ -25,13 +25,7 @@ int r_nitem = 0, r_nattr = 0, r_lendat = maxdat, r_maxind = 2, r_ldtab = 20, r_l
     r_iordf = 0;
 
 class_args args() {
-  return class_args{r_nitem, r_nattr, r_lendat, r_maxind, r_ldtab, r_ldsgn,
-                    view(ix), view(iclass), view(iirow), view(iaddr), view(indpot),
-                    view(indord), view(izone), view(iy), view(jjcol), view(idat), view(isgn),
-                    view(itab), view(x), view(xx), view(rtot), view(rrwt), view(rowwgt),
-                    view(y), view(yy), view(ctot), view(ccwt), view(colwgt), view(iname1),
-                    view(iname2), view(jname1), view(jname2), view(jnam), view(ix1),
-                    view(ix2), view(ix3), view(levpot), view(inflag), r_iordf};
+  return sample_args(r_nitem, r_nattr, r_lendat, r_maxind, r_ldtab, r_ldsgn, r_iordf);
 }
 
 struct listing {
