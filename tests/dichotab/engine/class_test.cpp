@@ -33,6 +33,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/dichotab/support.h"
+
 #include <cstdio>
 #include <fstream>
 #include <initializer_list>
@@ -42,11 +44,7 @@
 namespace dt {
 namespace {
 
-// A file name of its own for every test, so that tests may run in parallel.
-std::string temp_path(const char *what) {
-  const auto *t = ::testing::UnitTest::GetInstance()->current_test_info();
-  return ::testing::TempDir() + t->test_suite_name() + "_" + t->name() + "_" + what;
-}
+using testing::temp_path;
 
 
 int k_nitem = 0, k_nattr = 0, k_lendat = maxdat, k_maxind = 2, k_ldtab = 20, k_ldsgn = 6,
@@ -56,12 +54,7 @@ class_args args() {
   return sample_args(k_nitem, k_nattr, k_lendat, k_maxind, k_ldtab, k_ldsgn, k_iordf);
 }
 
-std::string read_file(const std::string &p) {
-  std::ifstream f(p);
-  std::stringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
+using testing::read_file;
 
 // The results listing and the ordering file of one pass.
 struct files {

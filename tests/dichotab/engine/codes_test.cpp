@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/dichotab/support.h"
+
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -14,11 +16,7 @@
 namespace dt {
 namespace {
 
-// A file name of its own for every test, so that tests may run in parallel.
-std::string temp_path(const char *what) {
-  const auto *t = ::testing::UnitTest::GetInstance()->current_test_info();
-  return ::testing::TempDir() + t->test_suite_name() + "_" + t->name() + "_" + what;
-}
+using testing::temp_path;
 
 
 int c_nitem = 0, c_nattr = 0, c_lendat = maxdat, c_maxind = 0, c_ldtab = 20, c_ldsgn = 4,
@@ -52,21 +50,7 @@ std::string chars(int g) {
   return s;
 }
 
-// Sends the results listing to a fresh file; done() returns what was written.
-struct listing {
-  std::string path = temp_path("listing");
-  listing() {
-    std::remove(path.c_str());
-    fio::open(9, path, fio::status_kw::new_, false, false);
-  }
-  std::string done() {
-    fio::close(9);
-    std::ifstream f(path);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-  }
-};
+using testing::listing;
 
 struct bcase { int g; const char *want; };
 constexpr bcase b_cases[] = {{0, "*"}, {1, "*"}, {2, "*0"}, {3, "*1"}, {5, "*01"},

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/dichotab/support.h"
+
 #include <algorithm>
 #include <bit>
 #include <cstdint>
@@ -19,10 +21,7 @@
 namespace dt {
 namespace {
 
-std::string temp_path(const char *what) {
-  const auto *t = ::testing::UnitTest::GetInstance()->current_test_info();
-  return ::testing::TempDir() + t->test_suite_name() + "_" + t->name() + "_" + what;
-}
+using testing::temp_path;
 
 int g_nitem = 0, g_nattr = 0, g_lendat = maxdat, g_maxind = 0, g_ldtab = 20, g_ldsgn = 4,
     g_iordf = 0;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/dichotab/support.h"
+
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -21,13 +23,9 @@ dt::class_args args() {
   return dt::sample_args(dt::nsam, dt::ntot, lendat, dt::maxind, dt::ldtab, dt::ldsgn, dt::iordf);
 }
 
-// The standard tuning constants of a run.
+// The standard tuning constants of a run, and no division result yet.
 void standard() {
-  dt::lims = {.prfmin = 0.2f, .indmin = 0.1f, .rarfrq = 0.2f, .ratol = 0.003f,
-              .difrat = 3.0f, .prfrat = 2.0f};
-  dt::arbs = {.wtmin = 0.01f, .cenfrc = 0.2f, .polfrc = 0.2f};
-  dt::iarbs.wtpow = 1;
-  dt::iarbs.difpow = 4;
+  dt::testing::standard_constants();
   dt::switch_.ifail = -1;
 }
 

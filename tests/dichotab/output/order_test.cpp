@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/dichotab/support.h"
+
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -24,23 +26,7 @@ ivec read(vec<std::int32_t> v, int n) {
   return r;
 }
 
-// Sends the results listing to a fresh file of the running test's own, since
-// the tests may run in parallel; done() returns what was written.
-struct listing {
-  std::string path = ::testing::TempDir() + "order_" +
-                     ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".txt";
-  listing() {
-    std::remove(path.c_str());
-    fio::open(9, path, fio::status_kw::new_, false, false);
-  }
-  std::string done() {
-    fio::close(9);
-    std::ifstream f(path);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-  }
-};
+using dt::testing::listing;
 
 const std::string pad(17, ' ');   // columns before the sample characters
 

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/dichotab/support.h"
+
 #include <cstdio>
 #include <fstream>
 #include <initializer_list>
@@ -14,11 +16,7 @@
 namespace dt {
 namespace {
 
-// A file name of its own for every test, so that tests may run in parallel.
-std::string temp_path(const char *what) {
-  const auto *t = ::testing::UnitTest::GetInstance()->current_test_info();
-  return ::testing::TempDir() + t->test_suite_name() + "_" + t->name() + "_" + what;
-}
+using testing::temp_path;
 
 
 int r_nitem = 0, r_nattr = 0, r_lendat = maxdat, r_maxind = 2, r_ldtab = 20, r_ldsgn = 6,
@@ -28,20 +26,7 @@ class_args args() {
   return sample_args(r_nitem, r_nattr, r_lendat, r_maxind, r_ldtab, r_ldsgn, r_iordf);
 }
 
-struct listing {
-  std::string path = temp_path("listing");
-  listing() {
-    std::remove(path.c_str());
-    fio::open(9, path, fio::status_kw::new_, false, false);
-  }
-  std::string done() {
-    fio::close(9);
-    std::ifstream f(path);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-  }
-};
+using testing::listing;
 
 // Local item i is global item i + 10; its list holds local attribute numbers.
 void group(std::initializer_list<std::initializer_list<int>> ls) {

@@ -1,0 +1,52 @@
+// Helpers shared by the unit tests of the dichotab stages.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "dichotab/driver/tables.h"
+#include "format/fio.h"
+
+namespace dt::testing {
+
+// A file name of its own for every test, so that tests may run in parallel.
+inline std::string temp_path(const char *what) {
+  const auto *t = ::testing::UnitTest::GetInstance()->current_test_info();
+  return ::testing::TempDir() + t->test_suite_name() + "_" + t->name() + "_" + what;
+}
+
+inline std::string read_file(const std::string &p) {
+  std::ifstream f(p);
+  std::stringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+// Sends the results listing (unit 9) to a fresh file of the running test's
+// own; done() closes it and returns what was written.
+struct listing {
+  std::string path = temp_path("listing");
+  listing() {
+    std::remove(path.c_str());
+    fio::open(9, path, fio::status_kw::new_, false, false);
+  }
+  std::string done() {
+    fio::close(9);
+    return read_file(path);
+  }
+};
+
+// The tuning constants the run driver stores at the start of a run.
+inline void standard_constants() {
+  lims = {.prfmin = 0.2f, .indmin = 0.1f, .rarfrq = 0.2f, .ratol = 0.003f, .difrat = 3.0f,
+          .prfrat = 2.0f};
+  arbs = {.wtmin = 0.01f, .cenfrc = 0.2f, .polfrc = 0.2f};
+  iarbs.wtpow = 1;
+  iarbs.difpow = 4;
+}
+
+}  // namespace dt::testing
