@@ -20,15 +20,14 @@ std::string blanks_fmt(int n) { return "('" + std::string(n, ' ') + "')"; }
 
 void wait_return() { fio::lin(kbd).end(); }   // reads one line, ignores it
 
-// Reads one typed line under (A20): its first 20 characters, blank-padded.
+}  // namespace
+
 void read20(char (&ans)[20]) {
   std::memset(ans, ' ', sizeof ans);
   fio::in r(kbd, "(A20)");
   r.chars(ans, 20);
   r.end();
 }
-
-}  // namespace
 
 void screen() {
   blank_lines(10);

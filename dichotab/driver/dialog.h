@@ -9,6 +9,8 @@ namespace dt {
 void screen();               // start-up screens; waits twice for Return
 void prompt();               // " > " left on the input line
 [[noreturn]] void hold();    // closing sequence of every run; exit status 0
+// Reads one typed line under (A20): its first 20 characters, blank-padded.
+void read20(char (&ans)[20]);
 
 // One integer answer with limits and a default.
 void para(int &ival, int imin, int imax, int idef);

@@ -95,12 +95,7 @@ void enter(int nspe, int &ncut, vec<std::int32_t> icut, int &mingrp, int &maxind
     char name[20];
     for (;;) {
       prompt();
-      std::memset(name, ' ', sizeof name);
-      {
-        fio::in r(kbd, "(A20)");
-        r.chars(name, 20);
-        r.end();
-      }
+      read20(name);
       {
         fio::out o(con, "(1X,A20)");
         o.chars(name, 20);

@@ -18,12 +18,7 @@ namespace {
 void open_named(int unit, char (&name)[20], fio::status_kw st, std::string_view refusal) {
   for (;;) {
     prompt();
-    std::memset(name, ' ', sizeof name);
-    {
-      fio::in r(kbd, "(A20)");
-      r.chars(name, 20);
-      r.end();
-    }
+    read20(name);
     if (fio::open(unit, std::string_view(name, 20), st, false, true) == 0) return;
     fio::lout(con) << refusal;
   }

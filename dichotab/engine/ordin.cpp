@@ -6,13 +6,6 @@ namespace dt {
 
 namespace {
 
-// x to the power n (n >= 0) by repeated multiplication from the left.
-float ipow(float x, int n) {
-  float p = 1.0f;
-  for (int k = 0; k < n; ++k) p = p * x;
-  return p;
-}
-
 // Weighted inner product over items, with the row totals as weights.
 float dot(const class_args &a, int n, vec<float> u, vec<float> v) {
   float s = 0.0f;

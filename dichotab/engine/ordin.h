@@ -9,6 +9,13 @@
 
 namespace dt {
 
+// x to the power n (n >= 0) by repeated multiplication from the left.
+inline float ipow(float x, int n) {
+  float p = 1.0f;
+  for (int k = 0; k < n; ++k) p = p * x;
+  return p;
+}
+
 // Sets a.rowwgt (from a.rrwt) and a.colwgt (from a.ccwt, frequency, lims.rarfrq,
 // arbs.wtmin, iarbs.wtpow); raises lims.rarfrq to 1e-10 if below; a.x, a.y are work.
 void weight(const class_args &a, int n, int m);

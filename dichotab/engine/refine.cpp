@@ -10,13 +10,6 @@ namespace dt {
 
 namespace {
 
-// x to the power n (n >= 0) by repeated multiplication from the left.
-float ipow(float x, int n) {
-  float p = 1.0f;
-  for (int k = 0; k < n; ++k) p = p * x;
-  return p;
-}
-
 // trunc(q) + 1 limited to 1..lim, without converting a quotient that does
 // not fit an integer.
 int band_zone(float q, int lim) {
