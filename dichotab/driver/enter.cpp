@@ -1,6 +1,5 @@
 #include "dichotab/driver/enter.h"
 
-#include <cstring>
 
 #include "dichotab/driver/dialog.h"
 #include "dichotab/driver/put.h"

@@ -1,6 +1,5 @@
 #include "dichotab/driver/run.h"
 
-#include <cstring>
 #include <string_view>
 
 #include "dichotab/driver/dialog.h"
