@@ -159,8 +159,8 @@ void omit(vec<std::int32_t> iflag, int nflag) {
   put(con, "(1X,'ENTER NUMBERS (NOT NAMES) OF ITEMS TO BE ','OMITTED',/,1X,'ONE PER LINE, ENDING LIST WITH A -1.',/,1X,'OTHER NEGATIVE NUMBERS DENOTE SEQUENCES.  FOR EXAMPLE ',/,1X,'A 4 FOLLOWED BY A -8 OMITS ITEMS 4 THROUGH 8.')");
   put(lst, "(1X,'ENTER NUMBERS (NOT NAMES) OF ITEMS TO BE ','OMITTED',/,1X,'ONE PER LINE, ENDING LIST WITH A -1.',/,1X,'OTHER NEGATIVE NUMBERS DENOTE SEQUENCES.  FOR EXAMPLE ',/,1X,'A 4 FOLLOWED BY A -8 OMITS ITEMS 4 THROUGH 8.')");
   int pend = 0;   // pending start of a sequence; 0 when there is none
+  std::int32_t k = 0;   // a null answer keeps the number read before
   for (;;) {
-    std::int32_t k = 0;
     {
       fio::lin r(kbd);
       r >> k;

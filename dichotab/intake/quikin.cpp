@@ -34,8 +34,8 @@ void omit_species(int maxspe, int &nspe, vec<std::int32_t> jomit, std::int64_t &
     put2("(1X,'SPECIES',I6,' TO BE OMITTED')", pend);
     pend = 0;
   };
+  std::int32_t k = 0;   // a null answer keeps the number read before
   for (;;) {
-    std::int32_t k = 0;
     {
       fio::lin r(kbd);
       r >> k;

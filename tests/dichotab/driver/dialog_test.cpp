@@ -191,6 +191,9 @@ const omit_case omit_cases[] = {
      beware("    -8") + " OMIT ITEM     8\n" + beware("    -8") + " OMIT ITEM     3\n" +
          " OMIT ITEMS    3   -5\n" + beware("    -6") + beware("     0") + beware("    11") +
          " OMIT ITEM     2\n" + beware("   -11") + " OMIT ITEMS    2   -4\n" + END},
+    // A null answer keeps the number read before it.
+    {"1\n4\n,\n-8\n-1\n", "1 1 1 0 0 0 0 0 1 1",
+     " OMIT ITEM     4\n OMIT ITEM     4\n OMIT ITEMS    4   -8\n" + END},
     // The most negative integer lies below -nflag: refused, nothing wraps.
     {"1\n5\n-2147483648\n-1\n", "1 1 1 1 0 1 1 1 1 1",
      " OMIT ITEM     5\n" + beware("******") + END},
