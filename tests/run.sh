@@ -22,6 +22,13 @@ build_and_test() {   # NAME COMPILER BUILD-TYPE SANITIZE
     --timeout 600
 }
 
+# The sanitizer build needs clang++ with its runtime; a machine without them
+# gets them from the distribution's packages.
+if ! command -v clang++ > /dev/null; then
+  echo "== installing clang"
+  (apt-get update -qq && apt-get install -y -qq clang libclang-rt-dev) > /dev/null
+fi
+
 mkdir -p "$out"
 build_and_test gcc g++ RelWithDebInfo OFF || status=1
 build_and_test san clang++ Debug ON || status=1
