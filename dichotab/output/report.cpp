@@ -34,11 +34,12 @@ void report(const class_args &a, int n, int m, int g) {
   // Every item counts wholly on its side.
   float pt = 0.0f, qt = 0.0f;
   indsco(a, n, m, a.x, pt, qt, 3.5f, 3.5f, a.y, a.yy);
-  // Preferential flags; a side without weight has relative frequencies 0.
+  // Preferential flags. A side without weight leaves its frequencies undefined
+  // (0 / 0): no comparison holds, so no attribute is preferential to a side.
   const float t = (lims.prfrat - 1.0f) / (lims.prfrat + 1.0f) - 0.0001f;
   for (int j = 1; j <= m; ++j) {
-    const float fa = qt > 0.0f ? a.y(j) / qt : 0.0f;
-    const float fb = pt > 0.0f ? a.yy(j) / pt : 0.0f;
+    const float fa = a.y(j) / qt;
+    const float fb = a.yy(j) / pt;
     const int f = fa >= lims.prfmin || fb >= lims.prfmin ? 1 : 0;
     const float r = (fb - fa) / (fb + fa);
     a.iy(j) = r > t ? 3 * f : r < -t ? 2 * f : f;

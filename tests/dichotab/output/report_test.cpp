@@ -184,6 +184,41 @@ TEST(report, preferential_limits) {
   EXPECT_EQ(got.substr(got.size() - want_tail.size()), want_tail);
 }
 
+// A division that leaves one side empty: that side's relative frequencies are
+// 0 / 0, undefined, so no ratio passes either limit and every attribute that
+// reaches prfmin on the other side is non-preferential (flag 1).
+TEST(report, empty_side_leaves_attributes_non_preferential) {
+  set_pict(8, 8, 0, 0, 0, 1);   // no indicators: zones up to 8 negative
+  second.ipass = 1;
+  lims.prfmin = 0.2f;
+  lims.prfrat = 2.0f;
+  group({{1, 2}, {1}, {2}});
+  for (int i = 1; i <= 3; ++i) {
+    izone(i) = 1;   // every item negative
+    ix(i) = 0;
+    rowwgt(i) = 1.0f;
+    iname1(i + 10) = fio::make_word("S" + two_digits(i));
+    iname2(i + 10) = fio::make_word("    ");
+  }
+  for (int j = 1; j <= 2; ++j) {
+    jjcol(j) = j + 20;
+    jname1(j + 20) = fio::make_word("SPE" + std::string(1, char('0' + j)));
+    jname2(j + 20) = fio::make_word("NAME");
+    jnam(j + 20) = 1;
+  }
+  listing l;
+  report(args(), 3, 2, 1);
+  const std::string got = l.done();
+  EXPECT_EQ(iy(1), 1);
+  EXPECT_EQ(iy(2), 1);
+  const std::string want_tail = "\n NEGATIVE PREFERENTIALS\n"
+                                "\n POSITIVE PREFERENTIALS\n"
+                                "\n NON-PREFERENTIALS\n"
+                                " SPE1 NAME1(  2,  0) SPE2 NAME1(  2,  0)\n";
+  ASSERT_GE(got.size(), want_tail.size());
+  EXPECT_EQ(got.substr(got.size() - want_tail.size()), want_tail);
+}
+
 TEST(report, species_pass_without_indicators) {
   // No indicators: classes 0, the group splits at zone 8 and the items above it
   // are positive (code 6) with no misclassified list; no preferential lists.
