@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/dichotab/support.h"
+#include "tests/dichotab/engine/group_fixture.h"
 
 #include <cmath>
 #include <cstdio>
@@ -16,42 +16,10 @@ namespace {
 
 using dt::vec;
 
-int lendat = dt::maxdat;
+using dt::testing::load;
+using dt::testing::standard;
 
-// The engine's arguments bound to the run tables, as the sample pass binds them.
-dt::class_args args() {
-  return dt::sample_args(dt::nsam, dt::ntot, lendat, dt::maxind, dt::ldtab, dt::ldsgn, dt::iordf);
-}
-
-// The standard tuning constants of a run, and no division result yet.
-void standard() {
-  dt::testing::standard_constants();
-  dt::switch_.ifail = -1;
-}
-
-// A group whose items and attributes are their own global numbers, all
-// weights 1; lists of local attribute numbers. Returns M.
-int load(std::initializer_list<std::initializer_list<int>> lists) {
-  int k = 1, i = 0, m = 0;
-  for (const auto &l : lists) {
-    ++i;
-    dt::iirow(i) = i;
-    dt::iaddr(i) = k;
-    dt::rrwt(i) = 1.0f;
-    for (int j : l) {
-      dt::idat(k++) = j;
-      if (j > m) m = j;
-    }
-    dt::idat(k++) = -1;
-  }
-  dt::nsam = i;
-  for (int j = 1; j <= m; ++j) {
-    dt::jjcol(j) = j;
-    dt::ccwt(j) = 1.0f;
-  }
-  dt::ntot = m;
-  return m;
-}
+dt::class_args args() { return dt::testing::group_args(); }
 
 TEST(ordin, products_weigh_items_and_attributes) {
   load({{1, 2}, {2}});
