@@ -210,47 +210,49 @@ int skip_record() {
   return u.len > 0 ? skip_last : skip_none;
 }
 
-void put(char c) {
+namespace {
+
+// Makes room for n characters at the current position: applies the pending
+// skip first (past the end of an internal record it is fatal), then fills the
+// columns between the high-water mark and the position with blanks.
+out_record &make_room(long n) {
   out_record &r = g.rec;
   if (r.skip) {
     if (g.internal && r.pos + r.skip >= g.olen) fatal(e_offend, "recend");
     r.pos += r.skip;
     r.skip = 0;
   }
-  if (r.pos >= r.cap) grow(r.buf, r.cap, r.pos + 1);
+  if (r.pos + n > r.cap) grow(r.buf, r.cap, r.pos + n);
   if (r.pos > r.hwm) std::memset(r.buf + r.hwm, ' ', static_cast<std::size_t>(r.pos - r.hwm));
-  r.buf[r.pos++] = c;
+  return r;
+}
+
+// Advances the position past n characters just placed.
+void placed(out_record &r, long n) {
+  r.pos += n;
   if (r.pos > r.hwm) r.hwm = r.pos;
+}
+
+}  // namespace
+
+void put(char c) {
+  out_record &r = make_room(1);
+  r.buf[r.pos] = c;
+  placed(r, 1);
 }
 
 void put_n(const char *p, long n) {
   if (n <= 0) return;
-  out_record &r = g.rec;
-  if (r.skip) {
-    if (g.internal && r.pos + r.skip >= g.olen) fatal(e_offend, "recend");
-    r.pos += r.skip;
-    r.skip = 0;
-  }
-  if (r.pos + n > r.cap) grow(r.buf, r.cap, r.pos + n);
-  if (r.pos > r.hwm) std::memset(r.buf + r.hwm, ' ', static_cast<std::size_t>(r.pos - r.hwm));
+  out_record &r = make_room(n);
   std::memcpy(r.buf + r.pos, p, static_cast<std::size_t>(n));
-  r.pos += n;
-  if (r.pos > r.hwm) r.hwm = r.pos;
+  placed(r, n);
 }
 
 void put_blanks(long n) {
   if (n <= 0) return;
-  out_record &r = g.rec;
-  if (r.skip) {
-    if (g.internal && r.pos + r.skip >= g.olen) fatal(e_offend, "recend");
-    r.pos += r.skip;
-    r.skip = 0;
-  }
-  if (r.pos + n > r.cap) grow(r.buf, r.cap, r.pos + n);
-  if (r.pos > r.hwm) std::memset(r.buf + r.hwm, ' ', static_cast<std::size_t>(r.pos - r.hwm));
+  out_record &r = make_room(n);
   std::memset(r.buf + r.pos, ' ', static_cast<std::size_t>(n));
-  r.pos += n;
-  if (r.pos > r.hwm) r.hwm = r.pos;
+  placed(r, n);
 }
 
 void end_record(bool lf) {
