@@ -9,6 +9,7 @@
 #include <string>
 
 #include "dichotab/driver/put.h"
+#include "dichotab/output/export.h"
 
 namespace dt {
 
@@ -55,6 +56,7 @@ void screen() {
 void prompt() { put(con, "(1X,' > ',$)"); }
 
 void hold() {
+  exp::note_unwritten();
   put(con, "(/,/,/,/,'*** Program finished  ***',/,/,/,'Press <RETURN> to exit',/,/,/,'*************************')");
   char c = ' ';
   fio::in r(kbd, "(A1)");

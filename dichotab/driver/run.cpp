@@ -8,6 +8,7 @@
 #include "dichotab/engine/class_.h"
 #include "dichotab/intake/pseudo.h"
 #include "dichotab/intake/quikin.h"
+#include "dichotab/output/export.h"
 #include "dichotab/output/final.h"
 
 namespace dt {
@@ -106,6 +107,7 @@ void run() {
   }
   class_(sample_args(nsam, ntot, lendat, maxind, ldtab, ldsgn, iordf));
   species_stage();
+  exp::write_all();
   hold();
 }
 

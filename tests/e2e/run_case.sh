@@ -4,13 +4,18 @@
 # standard error, the exit status and every file the run wrote.
 #
 # A case folder holds:
-#   prog               dichotab or triplout
-#   stdin              the keyboard script
+#   prog               dichotab, triplout or condense
+#   args               the command-line arguments, one to a line (optional)
+#   stdin              the keyboard script (optional: absent, standard input is empty)
 #   in/                files copied into the run directory first (optional)
 #   expect/console     the whole console output (or console.head: its first lines)
 #   expect/stderr      standard error (absent: it must be empty)
-#   expect/status      0 (the default) or abort
-#   expect/files/NAME  every file the run creates (or NAME.head: its first lines)
+#   expect/status      0 (the default), a number, or abort
+#   expect/files/PATH  every file the run creates, by its path in the run
+#                      directory (or PATH.head: its first lines)
+#   check              a script run after the run as `check RUNDIR CASEDIR`, for
+#                      checks that read what the run wrote (optional; fails the
+#                      case when it exits non-zero)
 # With E2E_SAVE set, the outputs are also copied to $E2E_SAVE/<case>/, so that
 # two builds can be compared byte for byte.
 set -u
@@ -20,9 +25,15 @@ prog=$(tr -d ' \n' < "$case_dir/prog")
 run=$(mktemp -d)
 trap 'rm -rf "$run"' EXIT
 [ -d "$case_dir/in" ] && cp -R "$case_dir/in/." "$run/"
-before=$(cd "$run" && ls -A)
+before=$(cd "$run" && find . -type f | sort)
 
-(cd "$run" && exec "$bin_dir/$prog" < "$case_dir/stdin" > "$run/.console" 2> "$run/.stderr")
+args=()
+if [ -f "$case_dir/args" ]; then
+  while IFS= read -r a || [ -n "$a" ]; do args+=("$a"); done < "$case_dir/args"
+fi
+keys=/dev/null
+[ -f "$case_dir/stdin" ] && keys=$case_dir/stdin
+(cd "$run" && exec "$bin_dir/$prog" "${args[@]}" < "$keys" > "$run/.console" 2> "$run/.stderr")
 rc=$?
 fail=0
 say() { printf '%s: %s\n' "$name" "$*"; fail=1; }
@@ -54,16 +65,22 @@ if ! compare "$run/.stderr" "$case_dir/expect/stderr" stderr; then
   [ -s "$run/.stderr" ] && { say "unexpected standard error:"; head -20 "$run/.stderr"; }
 fi
 
-for f in $(cd "$run" && ls -A); do
+while IFS= read -r f; do
+  f=${f#./}
   case "$f" in .console|.stderr) continue ;; esac
-  if printf '%s\n' $before | grep -qxF "$f"; then continue; fi
+  if printf '%s\n' "$before" | grep -qxF "./$f"; then continue; fi
   compare "$run/$f" "$case_dir/expect/files/$f" "file $f" || say "unexpected file $f written"
-done
+done < <(cd "$run" && find . -type f | sort)
 if [ -d "$case_dir/expect/files" ]; then
-  for w in $(cd "$case_dir/expect/files" && ls -A); do
+  while IFS= read -r w; do
+    w=${w#./}
     f=${w%.head}
     [ -e "$run/$f" ] || say "expected file $f was not written"
-  done
+  done < <(cd "$case_dir/expect/files" && find . -type f | sort)
+fi
+
+if [ -x "$case_dir/check" ]; then
+  "$case_dir/check" "$run" "$case_dir" || say "check failed"
 fi
 
 if [ -n "${E2E_SAVE:-}" ]; then
