@@ -313,8 +313,7 @@ TEST(edit_in, unhandled_failures) {
     });
     EXPECT_TRUE(r.aborted);
     EXPECT_EQ(r.out, "  > ");
-    std::string shown = std::string(c.fmt) == "(L1,Q)" ? "(L1,Q)" : c.fmt;
-    EXPECT_EQ(r.err, std::string(c.report1) + "\napparent state: unit 5 (unnamed)\nlast format: " + shown +
+    EXPECT_EQ(r.err, std::string(c.report1) + "\napparent state: unit 5 (unnamed)\nlast format: " + c.fmt +
                          "\nlately reading sequential formatted external IO\n");
   }
   auto r = fio_test::in_child("", [] {

@@ -1,4 +1,4 @@
-// The parser (entries, reversion point, errors, limits) and the walk alone.
+// The parser: entries, reversion point, errors, limits.
 #include "format/parse.h"
 
 #include <string>
