@@ -4,12 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "dichotab/driver/tables.h"
 #include "format/fio.h"
+#include "tests/files.h"
 
 namespace dt::testing {
 
@@ -19,25 +18,26 @@ inline std::string temp_path(const char *what) {
   return ::testing::TempDir() + t->test_suite_name() + "_" + t->name() + "_" + what;
 }
 
-inline std::string read_file(const std::string &p) {
-  std::ifstream f(p);
-  std::stringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
+using test_files::slurp;
 
-// Sends the results listing (unit 9) to a fresh file of the running test's
-// own; done() closes it and returns what was written.
-struct listing {
-  std::string path = temp_path("listing");
-  listing() {
+// Connects a unit to a fresh file of the running test's own; done() closes it
+// and returns what was written.
+struct unit_file {
+  int unit;
+  std::string path;
+  unit_file(int u, const char *what) : unit(u), path(temp_path(what)) {
     std::remove(path.c_str());
-    fio::open(9, path, fio::status_kw::new_, false, false);
+    fio::open(unit, path, fio::status_kw::new_, false, false);
   }
   std::string done() {
-    fio::close(9);
-    return read_file(path);
+    fio::close(unit);
+    return slurp(path);
   }
+};
+
+// The results listing (unit 9).
+struct listing : unit_file {
+  explicit listing(const char *what = "listing") : unit_file(9, what) {}
 };
 
 // The tuning constants the run driver stores at the start of a run.

@@ -9,11 +9,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "format/fio.h"
+#include "tests/files.h"
 
 namespace fio_test {
 
@@ -42,17 +41,8 @@ inline std::string fresh_path(const char *tag = "f") {
   return temp_dir() + "/" + tag + std::to_string(getpid()) + "_" + std::to_string(++n);
 }
 
-inline std::string slurp(const std::string &path) {
-  std::ifstream f(path, std::ios::binary);
-  std::ostringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
-
-inline void spit(const std::string &path, const std::string &text) {
-  std::ofstream f(path, std::ios::binary);
-  f << text;
-}
+using test_files::slurp;
+using test_files::spit;
 
 inline constexpr int out_unit = 20;   // output tests write here
 inline constexpr int in_unit = 21;    // input tests read here

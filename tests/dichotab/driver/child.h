@@ -11,15 +11,14 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <functional>
 #include <iostream>
-#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "format/fio.h"
+#include "tests/files.h"
 
 namespace child {
 
@@ -30,18 +29,10 @@ struct outcome {
   std::string file(const std::string &name) const;
 };
 
-inline std::string slurp(const std::string &path) {
-  std::ifstream f(path, std::ios::binary);
-  std::stringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
-inline std::string outcome::file(const std::string &name) const { return slurp(dir + "/" + name); }
+using test_files::slurp;
+using test_files::spit;
 
-inline void spit(const std::string &path, const std::string &text) {
-  std::ofstream f(path, std::ios::binary);
-  f << text;
-}
+inline std::string outcome::file(const std::string &name) const { return slurp(dir + "/" + name); }
 
 struct setup {
   std::string keys;                                        // keyboard script

@@ -33,44 +33,24 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/dichotab/support.h"
+#include "tests/dichotab/engine_fixture.h"
 
 #include <cstdio>
-#include <fstream>
 #include <initializer_list>
-#include <sstream>
 #include <string>
 
 namespace dt {
 namespace {
 
-using testing::temp_path;
-
-
-int k_nitem = 0, k_nattr = 0, k_lendat = maxdat, k_maxind = 2, k_ldtab = 20, k_ldsgn = 6,
-    k_iordf = 1;
-
-class_args args() {
-  return sample_args(k_nitem, k_nattr, k_lendat, k_maxind, k_ldtab, k_ldsgn, k_iordf);
-}
-
-using testing::read_file;
+testing::engine_counts eng{.maxind = 2, .ldsgn = 6, .iordf = 1};
 
 // The results listing and the ordering file of one pass.
 struct files {
-  std::string l9 = temp_path("listing");
-  std::string l7 = temp_path("ordering");
-  files() {
-    std::remove(l9.c_str());
-    std::remove(l7.c_str());
-    fio::open(9, l9, fio::status_kw::new_, false, false);
-    fio::open(7, l7, fio::status_kw::new_, false, false);
-  }
+  testing::listing l9;
+  testing::unit_file l7{7, "ordering"};
   void done() {
-    fio::close(9);
-    fio::close(7);
-    listing = read_file(l9);
-    ordering = read_file(l7);
+    listing = l9.done();
+    ordering = l7.done();
   }
   std::string listing, ordering;
 };
@@ -95,20 +75,16 @@ const char *const species[][2] = {{"QUER", "ROBU"}, {"FAGU", "SYLV"}, {"CARE", "
 
 // Samples PL01 EAST ... with file numbers 11, 12, ...; nattr pseudospecies of
 // level 1, each its own species.
-void data(std::initializer_list<std::initializer_list<int>> ls, int nattr) {
-  int p = 1, i = 0;
-  for (const auto &l : ls) {
-    ++i;
-    for (int t : l) idat(p++) = t;
-    idat(p++) = -1;
+void data(testing::item_lists ls, int nattr) {
+  eng.nitem = testing::lay_out(ls);
+  for (int i = 1; i <= eng.nitem; ++i) {
     iaddr(i) = 999;   // rebuilt by the pass
     rrwt(i) = 1.0f;
     inflag(i) = 10 + i;
     iname1(i) = fio::make_word("PL0" + std::to_string(i));
     iname2(i) = fio::make_word("EAST");
   }
-  k_nitem = i;
-  k_nattr = nattr;
+  eng.nattr = nattr;
   for (int t = 1; t <= nattr; ++t) {
     indpot(t) = t;
     jnam(t) = 1;
@@ -173,7 +149,7 @@ TEST(class_, two_communities_one_level) {
   constants(6, 1, 1);
   data({{1, 2}, {2, 1}, {1, 2}, {1, 2}, {3, 4}, {4, 3}, {}}, 4);
   files f;
-  class_(args());
+  class_(eng.args());
   f.done();
   EXPECT_EQ(f.listing, stars + first_division() + end_level1 + end_pass + stars);
   const int want[] = {2, 2, 2, 2, 3, 3, 0};
@@ -195,11 +171,11 @@ TEST(class_, second_level_failures) {
   // group 3 is below mingrp; no open code is left, so no end of level 2.
   constants(3, 2, 1);
   data({{1, 2}, {2, 1}, {1, 2}, {1, 2}, {3, 4}, {4, 3}, {}}, 4);
-  k_iordf = 0;
+  eng.iordf = 0;
   files f;
-  class_(args());
+  class_(eng.args());
   f.done();
-  k_iordf = 1;
+  eng.iordf = 1;
   EXPECT_EQ(f.listing, stars + first_division() + end_level1 + stars + header(2, 4, "*0") +
                            stars + header(3, 2, "*1") +
                            " DIVISION FAILS - THERE ARE TOO FEW ITEMS\n" + end_pass + stars);
@@ -224,7 +200,7 @@ TEST(class_, first_division_fails) {
     constants(c.mingrp, 3, 0);
     data({{1, 2}, {1, 2}, {2, 1}, {1, 2}, {1, 2}, {1, 2}}, 2);
     files f;
-    class_(args());
+    class_(eng.args());
     f.done();
     EXPECT_EQ(f.listing, stars + header(1, 6, "*") + c.after_header + end_pass + stars);
     std::string want = " THERE ARE     6  ITEMS\n";
@@ -286,8 +262,8 @@ TEST(class_, orientation) {
       put(++i, lists[k]);
       iclass(i) = *code;
     }
-    k_nitem = i;
-    k_nattr = 2;
+    eng.nitem = i;
+    eng.nattr = 2;
     for (int t = 1; t <= 2; ++t) {
       indpot(t) = t;
       ccwt(t) = 1.0f;
@@ -298,7 +274,7 @@ TEST(class_, orientation) {
     x(1) = -0.8f;
     x(2) = 1.0f;
     float xmax = 1.0f, xmin = -0.8f, lo = -0.1f, up = 0.3f, cc = 0.1f;
-    orient(args(), 2, 2, c.g, xmax, xmin, lo, up, cc);
+    orient(eng.args(), 2, 2, c.g, xmax, xmin, lo, up, cc);
     if (c.reversed) {
       EXPECT_EQ(x(1), 0.8f);
       EXPECT_EQ(x(2), -1.0f);
@@ -330,7 +306,7 @@ TEST(class_, number_of_indicators) {
   // 4 (score 0 in class 3), again no misclassification, but the third
   // indicator is not perfect: two are used.
   constants(2, 2, 0);
-  k_maxind = 3;
+  eng.maxind = 3;
   std::initializer_list<int> ls[] = {{1, 3, 4}, {1, 3}, {1}, {1}, {2, 4}, {2}};
   const int zone[] = {1, 1, 2, 3, 16, 15};
   int p = 1;
@@ -343,8 +319,8 @@ TEST(class_, number_of_indicators) {
     x(i) = i <= 4 ? -1.0f : 1.0f;
     izone(i) = zone[i - 1];
   }
-  k_nitem = 6;
-  k_nattr = 4;
+  eng.nitem = 6;
+  eng.nattr = 4;
   for (int t = 1; t <= 4; ++t) {
     jjcol(t) = t;
     indpot(t) = t;
@@ -354,9 +330,9 @@ TEST(class_, number_of_indicators) {
   }
   levpot(1) = 1;
   files f;
-  EXPECT_TRUE(indicate(args(), 6, 4, -0.2f, 0.2f, 0.0f));
+  EXPECT_TRUE(indicate(eng.args(), 6, 4, -0.2f, 0.2f, 0.0f));
   f.done();
-  k_maxind = 2;
+  eng.maxind = 2;
   EXPECT_EQ(f.listing,
             " INDICATORS, TOGETHER WITH THEIR POTENTIALS *100\n"
             " QUER ROBU1(-100) FAGU SYLV1( 100)\n");

@@ -4,38 +4,18 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/dichotab/support.h"
+#include "tests/dichotab/engine_fixture.h"
 
 #include <cmath>
-#include <cstdio>
-#include <fstream>
-#include <initializer_list>
-#include <sstream>
 #include <string>
 
 namespace dt {
 namespace {
 
-using testing::temp_path;
+testing::engine_counts eng;
 
-
-int c_nitem = 0, c_nattr = 0, c_lendat = maxdat, c_maxind = 0, c_ldtab = 20, c_ldsgn = 4,
-    c_iordf = 0;
-
-class_args args() {
-  return sample_args(c_nitem, c_nattr, c_lendat, c_maxind, c_ldtab, c_ldsgn, c_iordf);
-}
-
-// Lays the item lists out back to back from idat(1) and sets iaddr.
-void lists(std::initializer_list<std::initializer_list<int>> ls) {
-  int p = 1, i = 0;
-  for (const auto &l : ls) {
-    iaddr(++i) = p;
-    for (int t : l) idat(p++) = t;
-    idat(p++) = -1;
-  }
-  c_nitem = i;
-}
+// Lays the item lists out from item 1 on.
+void lists(testing::item_lists ls) { eng.nitem = testing::lay_out(ls); }
 
 std::string list_of(int i) {
   std::string s;
@@ -67,11 +47,11 @@ TEST(codes, characters) {
 TEST(codes, extract_and_restore) {
   // Group 2 is items 1, 3 and 5; attribute 5 repeats in item 1; item 4 is empty.
   lists({{5, 3, 5}, {2}, {3, 7}, {}, {7}});
-  c_nattr = 8;
+  eng.nattr = 8;
   for (int i = 1; i <= 5; ++i) iclass(i) = 3;
   iclass(1) = iclass(3) = iclass(5) = 2;
   int n = 0, m = 0;
-  const class_args a = args();
+  const class_args a = eng.args();
   recode(a, n, m, 2);
   ASSERT_EQ(n, 3);
   EXPECT_EQ(iirow(1), 1);
@@ -111,12 +91,12 @@ const std::string end_pass = "\n THIS IS THE END OF THE DIVISIONS REQUESTED\n";
 
 TEST(codes, update_two_levels) {
   lists({{1}, {2}, {1}, {2}});
-  c_nattr = 2;
+  eng.nattr = 2;
   iarbs.maxlev = 2;
   iarbs.ifinal = 16;
   switch_.iend = 0;
   for (int i = 1; i <= 4; ++i) iclass(i) = 1;
-  const class_args a = args();
+  const class_args a = eng.args();
   listing l;
   int g = 1, lev = 1;
   divide(a, g, lev, {0, 1, 0, 1});
@@ -136,13 +116,13 @@ TEST(codes, update_after_failures) {
   // maxlev 3: group 2 fails and keeps its code; 3, 6 and 7 are divided; item 5
   // has an empty list and ends with 0.
   lists({{1}, {2}, {1}, {2}, {}});
-  c_nattr = 2;
+  eng.nattr = 2;
   iarbs.maxlev = 3;
   iarbs.ifinal = 32;
   switch_.iend = 0;
   for (int i = 1; i <= 4; ++i) iclass(i) = 1;
   iclass(5) = 32;
-  const class_args a = args();
+  const class_args a = eng.args();
   listing l;
   int g = 1, lev = 1;
   divide(a, g, lev, {0, 1, 0, 1});
@@ -164,12 +144,12 @@ TEST(codes, update_level_without_success) {
   // Both halves of the first division fail: no open code is left, so the pass
   // ends without an end-of-level line for level 2.
   lists({{1}, {2}, {1}, {2}});
-  c_nattr = 2;
+  eng.nattr = 2;
   iarbs.maxlev = 3;
   iarbs.ifinal = 32;
   switch_.iend = 0;
   for (int i = 1; i <= 4; ++i) iclass(i) = 1;
-  const class_args a = args();
+  const class_args a = eng.args();
   listing l;
   int g = 1, lev = 1;
   divide(a, g, lev, {0, 1, 0, 1});
@@ -187,7 +167,7 @@ TEST(codes, update_level_without_success) {
 // species; attribute 5 is a higher level of species 1.
 void closer_fixture() {
   lists({{2, 2}, {1}, {1, 3, 4}, {1, 5}, {3, 4}, {1, 2, 3, 4}});
-  c_nattr = 5;
+  eng.nattr = 5;
   iarbs.ifinal = 64;
   const int codes[] = {4, 4, 6, 7 + 64, 13, 5};
   for (int i = 1; i <= 6; ++i) {
@@ -223,7 +203,7 @@ constexpr ccase c_cases[] = {
 
 TEST(codes, closeness) {
   closer_fixture();
-  const class_args a = args();
+  const class_args a = eng.args();
   for (const auto &c : c_cases) {
     SCOPED_TRACE(c.want);
     for (int t = 1; t <= 4; ++t) {
@@ -241,7 +221,7 @@ TEST(codes, closeness_partial_preference) {
   // (1 - G) K * G / (1 - G), so the result is K G - K G = 0 up to rounding;
   // with a = 0.7 and b = 0.3 the preference is full (E capped at 1).
   closer_fixture();
-  const class_args a = args();
+  const class_args a = eng.args();
   jjcol(1) = 3;
   y(3) = 1.2f;
   yy(3) = 0.8f;
@@ -254,7 +234,7 @@ TEST(codes, closeness_partial_preference) {
 
 TEST(codes, closeness_of_empty_group) {
   closer_fixture();
-  const class_args a = args();
+  const class_args a = eng.args();
   for (int t = 1; t <= 4; ++t) y(t) = yy(t) = 1.0f;
   // The sibling 5 is empty: no item, child or grandchild carries its code.
   iclass(6) = 14;

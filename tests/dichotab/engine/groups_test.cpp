@@ -7,28 +7,18 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/dichotab/support.h"
+#include "tests/dichotab/engine_fixture.h"
 
 #include <algorithm>
 #include <bit>
 #include <cstdint>
-#include <cstdio>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 namespace dt {
 namespace {
 
-using testing::temp_path;
-
-int g_nitem = 0, g_nattr = 0, g_lendat = maxdat, g_maxind = 0, g_ldtab = 20, g_ldsgn = 4,
-    g_iordf = 0;
-
-class_args args() {
-  return sample_args(g_nitem, g_nattr, g_lendat, g_maxind, g_ldtab, g_ldsgn, g_iordf);
-}
+testing::engine_counts eng;
 
 struct rng {
   std::uint32_t s;
@@ -58,8 +48,8 @@ std::vector<std::vector<int>> make_data(int nitem, int nattr, rng &r) {
     indpot(t) = r.below(5) == 0 ? -s : s;
     ccwt(t) = 1.0f + static_cast<float>(r.below(9)) / 8.0f;
   }
-  g_nitem = nitem;
-  g_nattr = nattr;
+  eng.nitem = nitem;
+  eng.nattr = nattr;
   return ls;
 }
 
@@ -75,16 +65,14 @@ struct trace {
 // loop of class_ with the ordination replaced by the draw. Checks every
 // extraction against the item lists themselves.
 trace pass(const std::vector<std::vector<int>> &ls, int maxlev, bool indexed, rng r) {
-  const class_args a = args();
+  const class_args a = eng.args();
   iarbs.maxlev = maxlev;
   iarbs.ifinal = 1 << (maxlev + 2);
   switch_.iend = 0;
   switch_.ifail = 0;
-  for (int i = 1; i <= g_nitem; ++i) iclass(i) = ls[i].empty() ? iarbs.ifinal : 1;
+  for (int i = 1; i <= eng.nitem; ++i) iclass(i) = ls[i].empty() ? iarbs.ifinal : 1;
   if (indexed) start_index(a);
-  const std::string path = temp_path(indexed ? "indexed" : "codes");
-  std::remove(path.c_str());
-  fio::open(9, path, fio::status_kw::new_, false, false);
+  testing::listing out(indexed ? "indexed" : "codes");
   trace t;
   int g = 1, lev = 1;
   while (true) {
@@ -136,12 +124,8 @@ trace pass(const std::vector<std::vector<int>> &ls, int maxlev, bool indexed, rn
     t.events.push_back(lev);
     if (switch_.iend == 1) break;
   }
-  fio::close(9);
-  std::ifstream f(path);
-  std::stringstream s;
-  s << f.rdbuf();
-  t.listing = s.str();
-  for (int i = 1; i <= g_nitem; ++i) t.codes.push_back(iclass(i));
+  t.listing = out.done();
+  for (int i = 1; i <= eng.nitem; ++i) t.codes.push_back(iclass(i));
   return t;
 }
 

@@ -6,9 +6,7 @@
 
 #include <cmath>
 #include <cstdio>
-#include <fstream>
 #include <initializer_list>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -76,8 +74,7 @@ TEST(ordin, weights_scale_rare_attributes) {
 // The listing (unit 9) in a file of the test's own.
 class ra_test : public ::testing::Test {
  protected:
-  std::string name = ::testing::TempDir() + "ordin_test_" +
-                     ::testing::UnitTest::GetInstance()->current_test_info()->name();
+  std::string name = dt::testing::temp_path("listing");
   const char *path = name.c_str();
   void SetUp() override {
     std::remove(path);
@@ -90,10 +87,7 @@ class ra_test : public ::testing::Test {
   }
   std::string listing() {
     fio::close(9);
-    std::ifstream f(path);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
+    return dt::testing::slurp(path);
   }
 };
 

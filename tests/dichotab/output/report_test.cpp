@@ -4,40 +4,23 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/dichotab/support.h"
+#include "tests/dichotab/engine_fixture.h"
 
-#include <cstdio>
-#include <fstream>
 #include <initializer_list>
-#include <sstream>
 #include <string>
 #include <vector>
 
 namespace dt {
 namespace {
 
-using testing::temp_path;
-
-
-int r_nitem = 0, r_nattr = 0, r_lendat = maxdat, r_maxind = 2, r_ldtab = 20, r_ldsgn = 6,
-    r_iordf = 0;
-
-class_args args() {
-  return sample_args(r_nitem, r_nattr, r_lendat, r_maxind, r_ldtab, r_ldsgn, r_iordf);
-}
+testing::engine_counts eng{.maxind = 2, .ldsgn = 6};
 
 using testing::listing;
 
 // Local item i is global item i + 10; its list holds local attribute numbers.
-void group(std::initializer_list<std::initializer_list<int>> ls) {
-  int p = 1, i = 0;
-  for (const auto &l : ls) {
-    ++i;
-    iirow(i) = i + 10;
-    iaddr(i + 10) = p;
-    for (int t : l) idat(p++) = t;
-    idat(p++) = -1;
-  }
+void group(testing::item_lists ls) {
+  const int n = testing::lay_out(ls, 10);
+  for (int i = 1; i <= n; ++i) iirow(i) = i + 10;
 }
 
 std::string two_digits(int i) { return std::string(1, char('0' + i / 10)) + char('0' + i % 10); }
@@ -92,7 +75,7 @@ TEST(report, codes_preferentials_and_lists) {
     jnam(e.t) = e.lev;
   }
   listing l;
-  report(args(), 10, 6, 3);
+  report(eng.args(), 10, 6, 3);
   const std::string got = l.done();
 
   const float want_code[] = {1, 2, 3, 1, 1, 4, 5, 6, 4, 4};
@@ -166,7 +149,7 @@ TEST(report, preferential_limits) {
     jnam(j + 20) = 1;
   }
   listing l;
-  report(args(), 9, 8, 1);
+  report(eng.args(), 9, 8, 1);
   const std::string got = l.done();
   std::string lists[4];   // by flag
   for (int j = 1; j <= 8; ++j) {
@@ -207,7 +190,7 @@ TEST(report, empty_side_leaves_attributes_non_preferential) {
     jnam(j + 20) = 1;
   }
   listing l;
-  report(args(), 3, 2, 1);
+  report(eng.args(), 3, 2, 1);
   const std::string got = l.done();
   EXPECT_EQ(iy(1), 1);
   EXPECT_EQ(iy(2), 1);
@@ -237,7 +220,7 @@ TEST(report, species_pass_without_indicators) {
   jjcol(1) = 1;
   jjcol(2) = 2;
   listing l;
-  report(args(), 14, 2, 1);
+  report(eng.args(), 14, 2, 1);
   const std::string got = l.done();
   for (int i = 1; i <= 14; ++i) EXPECT_EQ(x(i), i <= 12 ? 1.0f : 6.0f) << i;
   // Species names: two blanks, a word, a blank, a word; a chunk of 11 prints
