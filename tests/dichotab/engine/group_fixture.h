@@ -2,10 +2,7 @@
 // ordination and refinement routines.
 #pragma once
 
-#include <initializer_list>
-
-#include "dichotab/engine/class_.h"
-#include "tests/dichotab/support.h"
+#include "tests/dichotab/engine_fixture.h"
 
 namespace dt::testing {
 
@@ -25,20 +22,16 @@ inline void standard() {
 // A group whose items and attributes are their own global numbers, item and
 // attribute weights (rrwt, ccwt) 1; lists of local attribute numbers.
 // Returns M.
-inline int load(std::initializer_list<std::initializer_list<int>> lists) {
-  int k = 1, i = 0, m = 0;
-  for (const auto &l : lists) {
-    ++i;
+inline int load(item_lists lists) {
+  nsam = lay_out(lists);
+  int m = 0;
+  for (int i = 1; i <= nsam; ++i) {
     iirow(i) = i;
-    iaddr(i) = k;
     rrwt(i) = 1.0f;
-    for (int j : l) {
-      idat(k++) = j;
-      if (j > m) m = j;
-    }
-    idat(k++) = -1;
   }
-  nsam = i;
+  for (const auto &l : lists)
+    for (int j : l)
+      if (j > m) m = j;
   for (int j = 1; j <= m; ++j) {
     jjcol(j) = j;
     ccwt(j) = 1.0f;
