@@ -73,7 +73,7 @@ def main():
              'Empe nigr', 'Hypo radi', 'Junc arti', 'Junc bufo', 'Loli pere', 'Plan lanc',
              'Poap rat ', 'Poat riv ', 'Ranu flam', 'Rume acet', 'Sagi proc', 'Sali repe',
              'Scor autu', 'Trif prat', 'Trif repe', 'Vici lath', 'Brac ruta', 'Call cusp']
-    lists, level, spec = pseudospecies(raw, [0, 2000, 5000, 10000, 20000])
+    lists, level, species_of = pseudospecies(raw, [0, 2000, 5000, 10000, 20000])
     n, m = len(lists), len(level)
     # constants of a run
     rarfrq, wtmin, wtpow, ratol, difrat, difpow = f(0.2), f(0.01), 1, f(0.003), f(3.0), 4
@@ -274,10 +274,10 @@ def main():
     for j in ranked:
         if len(chosen) == maxind:
             break
-        if spec[j] in blocked or abs(val[j]) < indmin:
+        if species_of[j] in blocked or abs(val[j]) < indmin:
             continue
         chosen.append(j)
-        blocked.add(spec[j])
+        blocked.add(species_of[j])
     sign = [-1 if val[j] < 0 else 1 for j in chosen]
 
     def score_classes(nl):
@@ -319,7 +319,7 @@ def main():
     cls, iszero = score_classes(used)
 
     print(' INDICATORS, TOGETHER WITH THEIR POTENTIALS *100')
-    print(' ' + ' '.join('%s%d(%4d)' % (names[spec[j] - 1], level[j],
+    print(' ' + ' '.join('%s%d(%4d)' % (names[species_of[j] - 1], level[j],
                                          int(math.copysign(math.floor(abs(f(val[j] * 100)) + 0.5),
                                                            val[j])))
                          for j in chosen[:used]))
