@@ -41,6 +41,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <string_view>
 
 namespace fio {
@@ -81,8 +82,13 @@ int rewind(int unit, bool handle_err);
 void close(int unit);
 // Flushes and closes every connected unit.
 void close_all();
-// The normal end of a program: every unit closed, exit status 0.
-[[noreturn]] void stop();
+// The end of a program that did not fail: every unit closed, then the exit
+// status (0 for a normal end).
+[[noreturn]] void stop(int status = 0);
+// Connects unit to a stream the caller opened (a keyboard script held in
+// memory, a console kept silent): used like a preconnected unit, flushed but
+// never closed by the engine.
+void attach_stream(int unit, std::FILE *f, bool reads);
 
 // ---- Formatted output --------------------------------------------------------
 

@@ -235,9 +235,17 @@ void close(int unit) {
 
 void close_all() { close_units(); }
 
-void stop() {
+void stop(int status) {
   close_units();
-  std::exit(0);
+  std::exit(status);
+}
+
+void attach_stream(int n, std::FILE *f, bool reads) {
+  if (n < 0 || n > max_unit) return;
+  unit &u = units()[n];
+  if (u.connected) close_unit(n);
+  preconnect(u, f, reads);
+  u.seekable = u.blank_zero = u.trim_at_close = false;
 }
 
 }  // namespace fio
