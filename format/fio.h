@@ -42,6 +42,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <string>
 #include <string_view>
 
 namespace fio {
@@ -76,6 +77,13 @@ enum class status_kw { none, old_, new_ };
 // replaces an existing one. blank_zero: blanks read as zeros in numeric
 // fields. Returns 0 or the failure number when handle_err is set.
 int open(int unit, std::string_view name, status_kw st, bool blank_zero, bool handle_err);
+// What open with status st would answer for name, without creating or
+// changing anything: 0, or the failure number (for status new, an existing
+// file, or a folder that is missing or cannot be written).
+int probe(std::string_view name, status_kw st);
+// An open failure in words, for a program's own refusal lines: the system's
+// description ("File exists" for an existing new file), or the engine's message.
+std::string open_reason(int st);
 // Positions unit at its first record and clears its end-of-file flag.
 int rewind(int unit, bool handle_err);
 // Flushes and closes one unit.

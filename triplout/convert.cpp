@@ -4,7 +4,6 @@
 // are made unique, and a second pass writes one database line per occurrence.
 #include "triplout/convert.h"
 
-#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -12,7 +11,6 @@
 #include <string_view>
 
 #include "format/fio.h"
-#include "format/status.h"
 #include "triplout/cards.h"
 #include "triplout/names.h"
 #include "triplout/stores.h"
@@ -132,12 +130,9 @@ batch_run batch;
 bool quiet = false;
 
 void refuse_file(std::string_view name, int st) {
-  std::string why;
-  if (st == fio::e_exists) why = std::strerror(EEXIST);
-  else if (const char *m = fio::message(st)) why = m;
-  else why = std::strerror(st);
   std::fflush(stdout);
-  std::fprintf(stderr, "triplout: %.*s: %s\n", static_cast<int>(name.size()), name.data(), why.c_str());
+  std::fprintf(stderr, "triplout: %.*s: %s\n", static_cast<int>(name.size()), name.data(),
+               fio::open_reason(st).c_str());
   fio::stop(2);
 }
 

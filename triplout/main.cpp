@@ -6,7 +6,6 @@
 // being a script of Returns; the console and the database file are those of
 // the interactive run.
 #include <getopt.h>
-#include <sys/stat.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -70,19 +69,11 @@ void command_line(int argc, char **argv) {
   tri::batch.input = argv[optind];
   if (nfile == 2) tri::batch.output = argv[optind + 1];
 
-  // The files: the input opens, the output does not exist yet.
+  // The files: the input opens, the output can be created and does not exist.
   const std::string &in = tri::batch.input;
-  errno = 0;
-  if (std::FILE *f = std::fopen(in.c_str(), "r")) {
-    std::fclose(f);
-    struct stat st;
-    if (stat(in.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) refuse(in, std::strerror(EISDIR));
-  } else {
-    refuse(in, std::strerror(errno ? errno : ENOENT));
-  }
+  if (int r = fio::probe(in, fio::status_kw::old_)) refuse(in, fio::open_reason(r));
   const std::string out = tri::batch.output.empty() ? "SAMPLES.DAT" : tri::batch.output;
-  struct stat st;
-  if (lstat(out.c_str(), &st) == 0) refuse(out, std::strerror(EEXIST));
+  if (int r = fio::probe(out, fio::status_kw::new_)) refuse(out, fio::open_reason(r));
 
   // The keyboard: a Return for each wait the run may make (the one-couplet
   // notice, the first non-sequential warning) and the closing wait.

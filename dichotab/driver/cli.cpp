@@ -7,7 +7,6 @@
 #include "dichotab/driver/cli.h"
 
 #include <getopt.h>
-#include <sys/stat.h>
 
 #include <cerrno>
 #include <cstdint>
@@ -19,7 +18,6 @@
 #include "dichotab/driver/put.h"
 #include "dichotab/output/export.h"
 #include "format/decimal.h"
-#include "format/status.h"
 
 namespace dt {
 
@@ -314,27 +312,15 @@ std::string script(const answers &a) {
   return s;
 }
 
-bool exists(const std::string &name) {
-  struct stat st;
-  return lstat(name.c_str(), &st) == 0;
-}
-
-// The files of a batch run: the data file opens, the files to create do not
-// exist yet.
+// The files of a batch run: the data file opens, the files to create can be
+// created and do not exist yet.
 void check_files() {
-  errno = 0;
-  if (std::FILE *f = std::fopen(batch.data.c_str(), "r")) {
-    std::fclose(f);
-    struct stat st;
-    if (stat(batch.data.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) refuse(batch.data, std::strerror(EISDIR));
-  } else {
-    refuse(batch.data, std::strerror(errno ? errno : ENOENT));
-  }
+  if (int r = fio::probe(batch.data, fio::status_kw::old_)) refuse(batch.data, fio::open_reason(r));
   if (batch.listing.empty()) refuse("LISTING", "an empty file name");
-  if (exists(batch.listing)) refuse(batch.listing, std::strerror(EEXIST));
+  if (int r = fio::probe(batch.listing, fio::status_kw::new_)) refuse(batch.listing, fio::open_reason(r));
   if (!batch.ordering.empty()) {
     if (batch.ordering == batch.listing) refuse(batch.ordering, "the same file as the listing");
-    if (exists(batch.ordering)) refuse(batch.ordering, std::strerror(EEXIST));
+    if (int r = fio::probe(batch.ordering, fio::status_kw::new_)) refuse(batch.ordering, fio::open_reason(r));
   }
 }
 
@@ -349,13 +335,6 @@ void feed(const std::string &s) {
 
 }  // namespace
 
-std::string open_reason(int st) {
-  if (st == fio::e_exists) return std::strerror(EEXIST);
-  if (const char *m = fio::message(st)) return m;
-  if (st > 0 && st < 100) return std::strerror(st);
-  return "cannot be opened";
-}
-
 void refuse_file(std::string_view name, int st) {
   if (batch.listing_made) {
     fio::close(lst);
@@ -363,7 +342,7 @@ void refuse_file(std::string_view name, int st) {
   }
   std::fflush(stdout);
   std::fprintf(stderr, "dichotab: %.*s: %s\n", static_cast<int>(name.size()), name.data(),
-               open_reason(st).c_str());
+               fio::open_reason(st).c_str());
   fio::stop(2);
 }
 

@@ -29,8 +29,5 @@ void command_line(int argc, char **argv);
 // nothing is left behind; exit status 2.
 [[noreturn]] void refuse_file(std::string_view name, int st);
 
-// The reason for the open failure st (a system error number, or one of the
-// engine's), as the refusal lines give it.
-std::string open_reason(int st);
 
 }  // namespace dt
