@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "format/fio.h"
 #include "triplout/convert.h"
@@ -42,9 +43,12 @@ constexpr const char *help_text =
   std::exit(2);
 }
 
+// --help and --version: the text on standard output; a write that fails is
+// refused like a file.
 [[noreturn]] void print(const char *text) {
   std::fputs(text, stdout);
-  std::exit(std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 2);
+  if (std::fflush(stdout) != 0 || std::ferror(stdout)) refuse("standard output", std::strerror(errno));
+  std::exit(0);
 }
 
 void command_line(int argc, char **argv) {
@@ -54,20 +58,22 @@ void command_line(int argc, char **argv) {
                                  {nullptr, 0, nullptr, 0}};
   opterr = 0;
   bool quiet = false;
+  std::vector<std::string> files;
   for (;;) {
-    const int o = getopt_long(argc, argv, "qhV", longopts, nullptr);
+    const int o = getopt_long(argc, argv, "-qhV", longopts, nullptr);
     if (o == -1) break;
+    if (o == 1) files.push_back(optarg);   // a file, wherever it stands
     if (o == 'h') print(help_text);
     if (o == 'V') print("triplout 1.2\n");
     if (o == 'q') quiet = true;
     if (o == '?') refuse(optopt ? std::string("-") + static_cast<char>(optopt) : argv[optind - 1], "unknown option");
   }
-  const int nfile = argc - optind;
-  if (nfile == 0) refuse("--quiet", "only with the file INPUT");
-  if (nfile > 2) refuse(argv[optind + 2], "one file too many (INPUT [OUTPUT])");
+  for (int i = optind; i < argc; ++i) files.push_back(argv[i]);   // after "--"
+  if (files.empty()) refuse("--quiet", "only with the file INPUT");
+  if (files.size() > 2) refuse(files[2], "one file too many (INPUT [OUTPUT])");
   tri::batch.on = true;
-  tri::batch.input = argv[optind];
-  if (nfile == 2) tri::batch.output = argv[optind + 1];
+  tri::batch.input = files[0];
+  if (files.size() == 2) tri::batch.output = files[1];
 
   // The files: the input opens, the output can be created and does not exist.
   const std::string &in = tri::batch.input;

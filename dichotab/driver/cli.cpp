@@ -102,6 +102,14 @@ std::string opt_name(int o) {
   std::exit(2);
 }
 
+// --help and --version: the text on standard output; a write that fails is
+// refused like a file.
+[[noreturn]] void print(const char *text) {
+  std::fputs(text, stdout);
+  if (std::fflush(stdout) != 0 || std::ferror(stdout)) refuse("standard output", std::strerror(errno));
+  std::exit(0);
+}
+
 [[noreturn]] void outside(int o, const std::string &v, const char *lo, const char *hi) {
   refuse(opt_name(o), v + " is outside " + lo + " to " + hi);
 }
@@ -351,19 +359,17 @@ void command_line(int argc, char **argv) {
   std::string export_dir, weights, potentials;
   bool has_export = false;
   int other = 0;   // an option that needs the two files
+  std::vector<std::string> files;
   opterr = 0;
   for (;;) {
     int idx = 0;
-    const int o = getopt_long(argc, argv, ":qhV", longopts, &idx);
+    const int o = getopt_long(argc, argv, "-:qhV", longopts, &idx);
     if (o == -1) break;
     const std::string v = optarg ? optarg : "";
     switch (o) {
-      case 'h':
-        std::fputs(help_text, stdout);
-        std::exit(std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 2);
-      case 'V':
-        std::fputs(version_text, stdout);
-        std::exit(std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 2);
+      case 1: files.push_back(v); break;   // a file, wherever it stands
+      case 'h': print(help_text);
+      case 'V': print(version_text);
       case ':':
         refuse(optopt ? opt_name(optopt) : argv[optind - 1], "needs a value");
       case '?':
@@ -387,12 +393,13 @@ void command_line(int argc, char **argv) {
       case o_export: has_export = true; export_dir = v; break;
       default: break;
     }
-    if (o != o_export) other = o;
+    if (o != o_export && o != 1) other = o;
   }
-  const int nfile = argc - optind;
+  for (int i = optind; i < argc; ++i) files.push_back(argv[i]);   // after "--"
+  const std::size_t nfile = files.size();
   if (nfile == 0 && other != 0) refuse(opt_name(other), "only with the files DATA and LISTING");
   if (nfile != 0 && nfile != 2)
-    refuse(nfile == 1 ? argv[optind] : argv[optind + 2],
+    refuse(nfile == 1 ? files[0] : files[2],
            nfile == 1 ? "the listing is missing (DATA LISTING)" : "one file too many (DATA LISTING)");
   // The lists read per cut level follow the number of cut levels.
   const std::size_t ncut = a.cuts.empty() ? 5 : a.cuts.size();
@@ -400,8 +407,8 @@ void command_line(int argc, char **argv) {
   if (a.has_potentials) a.potentials = levels(o_potentials, potentials, ncut, 0, 1);
   if (nfile == 2) {
     batch.on = true;
-    batch.data = argv[optind];
-    batch.listing = argv[optind + 1];
+    batch.data = files[0];
+    batch.listing = files[1];
     check_files();
   }
   if (has_export && dt::exp::prepare(export_dir) != 0) std::exit(2);

@@ -84,6 +84,7 @@ refused "dichotab: d.dat/new.lis: Not a directory" $D d.dat d.dat/new.lis
 refused "dichotab: old.lis: File exists" $D --ordering old.lis d.dat new.lis
 refused "dichotab: new.lis: the same file as the listing" $D --ordering new.lis d.dat new.lis
 refused "dichotab: LISTING: an empty file name" $D d.dat ""
+refused "dichotab: -x: No such file or directory" $D -- -x new.lis
 
 T=triplout
 refused "triplout: --bogus: unknown option" $T --bogus d.dat
