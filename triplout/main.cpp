@@ -66,7 +66,12 @@ void command_line(int argc, char **argv) {
     if (o == 'h') print(help_text);
     if (o == 'V') print("triplout 1.2\n");
     if (o == 'q') quiet = true;
-    if (o == '?') refuse(optopt ? std::string("-") + static_cast<char>(optopt) : argv[optind - 1], "unknown option");
+    if (o == '?') {
+      const std::string a = argv[optind - 1];
+      if (a.rfind("--", 0) != 0) refuse(std::string("-") + static_cast<char>(optopt), "unknown option");
+      const std::string name = a.substr(0, a.find('='));
+      refuse(name, optopt ? "takes no value" : "unknown option");
+    }
   }
   for (int i = optind; i < argc; ++i) files.push_back(argv[i]);   // after "--"
   if (files.empty()) refuse("--quiet", "only with the file INPUT");

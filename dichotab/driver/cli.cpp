@@ -102,6 +102,22 @@ std::string opt_name(int o) {
   std::exit(2);
 }
 
+// An option getopt_long did not accept: unknown, an abbreviation of more
+// than one, or a value given to an option that takes none.
+[[noreturn]] void refuse_option(const char *arg) {
+  std::string a = arg;
+  if (a.rfind("--", 0) != 0) refuse(std::string("-") + static_cast<char>(optopt), "unknown option");
+  const std::size_t eq = a.find('=');
+  const std::string name = a.substr(2, eq == std::string::npos ? std::string::npos : eq - 2);
+  int matches = 0;
+  for (const option &l : longopts) {
+    if (!l.name) continue;
+    if (name == l.name && l.has_arg == no_argument) refuse("--" + name, "takes no value");
+    if (std::string_view(l.name).starts_with(name)) ++matches;
+  }
+  refuse("--" + name, matches > 1 ? "ambiguous option" : "unknown option");
+}
+
 // --help and --version: the text on standard output; a write that fails is
 // refused like a file.
 [[noreturn]] void print(const char *text) {
@@ -372,8 +388,7 @@ void command_line(int argc, char **argv) {
       case 'V': print(version_text);
       case ':':
         refuse(optopt ? opt_name(optopt) : argv[optind - 1], "needs a value");
-      case '?':
-        refuse(optopt ? std::string("-") + static_cast<char>(optopt) : argv[optind - 1], "unknown option");
+      case '?': refuse_option(argv[optind - 1]);
       case 'q': quiet = true; break;
       case o_omit_species: a.omit_species = true; a.species = omissions(o, v); break;
       case o_omit_samples: a.omit_samples = true; a.samples = omissions(o, v); break;

@@ -69,6 +69,9 @@ refused "dichotab: --omit-samples: 99999999999 is not a whole number" $D --omit-
 # Options and file arguments.
 refused "dichotab: --bogus: unknown option" $D --bogus d.dat new.lis
 refused "dichotab: -x: unknown option" $D -x d.dat new.lis
+refused "dichotab: -x: unknown option" $D -qx d.dat new.lis
+refused "dichotab: --max: ambiguous option" $D --max 3 d.dat new.lis
+refused "dichotab: --diagrams: takes no value" $D --diagrams=1 d.dat new.lis
 refused "dichotab: --ordering: needs a value" $D d.dat new.lis --ordering
 refused "dichotab: --ordering: an empty file name" $D --ordering= d.dat new.lis
 refused "dichotab: --min-group: only with the files DATA and LISTING" $D --min-group 5
@@ -88,6 +91,8 @@ refused "dichotab: -x: No such file or directory" $D -- -x new.lis
 
 T=triplout
 refused "triplout: --bogus: unknown option" $T --bogus d.dat
+refused "triplout: --quiet: takes no value" $T --quiet=1 d.dat
+refused "triplout: -x: unknown option" $T -x d.dat
 refused "triplout: --quiet: only with the file INPUT" $T -q
 refused "triplout: missing.dat: No such file or directory" $T missing.dat out.txt
 refused "triplout: SAMPLES.DAT: File exists" $T d.dat
