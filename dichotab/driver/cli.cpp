@@ -276,7 +276,7 @@ void check_cuts(const std::vector<std::string> &cuts) {
     // The dialogue stores each level as its thousandfold, rounded, in 32 bits.
     const double d = static_cast<double>(c) * 1000.0 + 0.5;
     if (!(d > -2147483649.0 && d < 2147483648.0))
-      outside(o_cut_levels, cuts[i], "-2147483.648", "2147483.647");
+      outside(o_cut_levels, cuts[i], "-2147483.5", "2147483.5");
     if (i > 0 && c < prev)
       refuse(opt_name(o_cut_levels), cuts[i] + " is below the level before it (levels may not decrease)");
     prev = c;

@@ -48,8 +48,9 @@ refused "dichotab: --max-level: 99999999999999999999 is outside 0 to 15" $D --ma
 refused "dichotab: --cut-levels: 2 is below the level before it (levels may not decrease)" $D --cut-levels 0,5,2 d.dat new.lis
 refused "dichotab: --cut-levels: 10 values is outside 1 to 9" $D --cut-levels 1,2,3,4,5,6,7,8,9,10 d.dat new.lis
 refused "dichotab: --cut-levels: 0 values is outside 1 to 9" $D --cut-levels "" d.dat new.lis
-refused "dichotab: --cut-levels: 2147484 is outside -2147483.648 to 2147483.647" $D --cut-levels 0,2147484 d.dat new.lis
-refused "dichotab: --cut-levels: -3e6 is outside -2147483.648 to 2147483.647" $D --cut-levels -3e6 d.dat new.lis
+refused "dichotab: --cut-levels: 2147484 is outside -2147483.5 to 2147483.5" $D --cut-levels 0,2147484 d.dat new.lis
+refused "dichotab: --cut-levels: -3e6 is outside -2147483.5 to 2147483.5" $D --cut-levels -3e6 d.dat new.lis
+refused "dichotab: --cut-levels: 2147483.75 is outside -2147483.5 to 2147483.5" $D --cut-levels 2147483.75 d.dat new.lis
 refused "dichotab: --cut-levels: x is not a number" $D --cut-levels 1,x d.dat new.lis
 refused "dichotab: --cut-levels: an empty item is not a number" $D --cut-levels 1,,2 d.dat new.lis
 refused "dichotab: --cut-levels: 2*3 is not a number" $D --cut-levels 2*3 d.dat new.lis
