@@ -75,7 +75,7 @@ case_ omission_empty examples/dune.dat "1\n-1\n1\n-1\n$R$R$R$R$R$R$R$R${R}1\n-1\
 case_ cut_levels examples/dune.dat "${R}1\n1\n-1\n4\n0 1.5 3e0 +6\n$R$R$R$R$R${R}1\n1 2 2 3\n1\n1 0 0 1\n$R$R" \
   --omit-samples 1 --cut-levels 0,1.5,3e0,+6 --level-weights 1,2,2,3 --indicator-potentials 1,0,0,1
 # Levels at the limits of their stored thousandfold.
-case_ levels_at_limits examples/dune.dat "$R${R}2\n-2147483.5 2147483.5\n$R$R$R${R}0\n$R$R$R$R$R$R" \
+case_ levels_at_limits examples/dune.dat "$R${R}2\n-2147483.5 2147483.5\n$R$R${R}0\n$R$R$R$R$R$R" \
   --cut-levels -2147483.5,2147483.5 --max-level 0
 # The default cut levels, weights and potentials typed out.
 case_ typed_default_levels examples/dune.dat "$R${R}5\n0 2 5 10 20\n$R$R$R$R$R${R}1\n1 1 1 1 1\n1\n1 1 1 1 1\n$R$R" \
