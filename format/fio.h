@@ -41,6 +41,8 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
+#include <string>
 #include <string_view>
 
 namespace fio {
@@ -75,14 +77,26 @@ enum class status_kw { none, old_, new_ };
 // replaces an existing one. blank_zero: blanks read as zeros in numeric
 // fields. Returns 0 or the failure number when handle_err is set.
 int open(int unit, std::string_view name, status_kw st, bool blank_zero, bool handle_err);
+// What open with status st would answer for name, without creating or
+// changing anything: 0, or the failure number (for status new, an existing
+// file, or a folder that is missing or cannot be written).
+int probe(std::string_view name, status_kw st);
+// An open failure in words, for a program's own refusal lines: the system's
+// description ("File exists" for an existing new file), or the engine's message.
+std::string open_reason(int st);
 // Positions unit at its first record and clears its end-of-file flag.
 int rewind(int unit, bool handle_err);
 // Flushes and closes one unit.
 void close(int unit);
 // Flushes and closes every connected unit.
 void close_all();
-// The normal end of a program: every unit closed, exit status 0.
-[[noreturn]] void stop();
+// The end of a program that did not fail: every unit closed, then the exit
+// status (0 for a normal end).
+[[noreturn]] void stop(int status = 0);
+// Connects unit to a stream the caller opened (a keyboard script held in
+// memory, a console kept silent): used like a preconnected unit, flushed but
+// never closed by the engine.
+void attach_stream(int unit, std::FILE *f, bool reads);
 
 // ---- Formatted output --------------------------------------------------------
 

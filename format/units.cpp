@@ -1,8 +1,12 @@
 // The unit table and the operations on whole units.
 #include "format/units.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 
@@ -222,6 +226,35 @@ int open(int unit, std::string_view name, status_kw st, bool blank_zero, bool ha
   return r;
 }
 
+int probe(std::string_view name, status_kw st) {
+  std::size_t n = name.size();
+  while (n > 0 && name[n - 1] == ' ') --n;
+  const std::string path(name.substr(0, n));
+  if (path.empty()) return e_nullname;
+  if (path.find('\0') != std::string::npos) return EINVAL;
+  struct stat sb;
+  if (st == status_kw::old_) {
+    errno = 0;
+    std::FILE *f = std::fopen(path.c_str(), "r");
+    if (!f) return errno > 0 ? errno : ENOENT;
+    std::fclose(f);
+    return stat(path.c_str(), &sb) == 0 && S_ISDIR(sb.st_mode) ? EISDIR : 0;
+  }
+  if (lstat(path.c_str(), &sb) == 0) return e_exists;
+  if (errno != ENOENT) return errno;
+  const std::size_t slash = path.rfind('/');
+  const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  if (stat(dir.c_str(), &sb) != 0) return errno;
+  if (!S_ISDIR(sb.st_mode)) return ENOTDIR;
+  return access(dir.c_str(), W_OK | X_OK) == 0 ? 0 : errno;
+}
+
+std::string open_reason(int st) {
+  if (st == e_exists) return std::strerror(EEXIST);
+  if (const char *m = message(st)) return m;
+  return std::strerror(st);
+}
+
 int rewind(int unit, bool handle_err) {
   units();
   int r = rewind_unit(unit);
@@ -235,9 +268,17 @@ void close(int unit) {
 
 void close_all() { close_units(); }
 
-void stop() {
+void stop(int status) {
   close_units();
-  std::exit(0);
+  std::exit(status);
+}
+
+void attach_stream(int n, std::FILE *f, bool reads) {
+  if (n < 0 || n > max_unit) return;
+  unit &u = units()[n];
+  if (u.connected) close_unit(n);
+  preconnect(u, f, reads);
+  u.seekable = u.blank_zero = u.trim_at_close = false;
 }
 
 }  // namespace fio

@@ -29,6 +29,12 @@ if ! command -v clang++ > /dev/null; then
   (apt-get update -qq && apt-get install -y -qq clang libclang-rt-dev) > /dev/null
 fi
 
+# The manual pages are checked with groff.
+if ! command -v groff > /dev/null || ! command -v man > /dev/null; then
+  echo "== installing groff"
+  (apt-get update -qq && apt-get install -y -qq groff man-db) > /dev/null
+fi
+
 mkdir -p "$out"
 build_and_test gcc g++ RelWithDebInfo OFF || status=1
 build_and_test san clang++ Debug ON || status=1

@@ -5,7 +5,9 @@
 #include "triplout/convert.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
+#include <string>
 #include <string_view>
 
 #include "format/fio.h"
@@ -35,13 +37,17 @@ struct record {
 constinit record rec{};
 
 void say(const char *fmt) { fio::out(con, fmt).end(); }
+// Where a stop's message goes: the console, or standard error when it is quiet.
+int stop_con() { return quiet ? 0 : con; }
+void say_stop(const char *fmt) { fio::out(stop_con(), fmt).end(); }
 
 // Waits for the Return key: one line is read and ignored.
 void wait() { fio::lin(kbd).end(); }
 
+// The end of a run after a stop's message: exit status 1.
 [[noreturn]] void finish() {
   hold();
-  fio::stop();
+  fio::stop(1);
 }
 
 bool blank(const char *c, int len) {
@@ -104,7 +110,7 @@ struct console_log final : recode_log {
   void recoded(string_view from, string_view to) override {
     fio::out(con, fmt_recoded) << from << to;
   }
-  void too_many(string_view name) override { fio::out(con, fmt_too_many) << name; }
+  void too_many(string_view name) override { fio::out(stop_con(), fmt_too_many) << name; }
 };
 
 // The end of a run that got past the file names: the closing empty line of the
@@ -114,16 +120,28 @@ struct console_log final : recode_log {
   fio::out(con, "(/,'Length of data array ',I8,/,/,1X,'End of data')") << nline;
   fio::close(indat);
   fio::close(iout);
-  finish();
+  hold();
+  fio::stop(0);
 }
 
 }  // namespace
 
+batch_run batch;
+bool quiet = false;
+
+void refuse_file(std::string_view name, int st) {
+  std::fflush(stdout);
+  std::fprintf(stderr, "triplout: %.*s: %s\n", static_cast<int>(name.size()), name.data(),
+               fio::open_reason(st).c_str());
+  fio::stop(2);
+}
+
 void hold() {
   say("(/,/,/,/,'*** Program finished  ***',/,/,/,'Press <RETURN> to exit',/,/,/,"
       "'*************************')");
+  // The run's work is complete: an input that has ended counts as Return.
   char ch;
-  fio::in r(kbd, "(A1)");
+  fio::in r(kbd, "(A1)", {.end = true});
   r.chars(&ch, 1);
   r.end();
 }
@@ -132,9 +150,15 @@ void triplo() {
   say("(1X,'TRIPLOUT  condensed data to database format, by the triplout authors, "
       "December 2026',/,/,1X,'Converts Halvern Condensed format to database format',/,/)");
 
-  // The input file, asked for until one opens.
+  // The input file, asked for until one opens. A batch run's names, which may
+  // be any length, take the place of the answers.
   for (;;) {
     say("(1X,'Type name of input file (Halvern format) ...')");
+    if (batch.on) {
+      if (const int r = fio::open(indat, batch.input, fio::status_kw::old_, false, true); r != 0)
+        refuse_file(batch.input, r);
+      break;
+    }
     char fname[20];
     {
       fio::in r(kbd, "(A20)");
@@ -148,20 +172,25 @@ void triplo() {
   // The output file: the default name is checked, a typed one is not.
   say("(1X,'Type name of output file (database format)',/,1X,"
       "'or press <RETURN> for default = SAMPLES.DAT')");
-  char oname[20];
-  {
-    fio::in r(kbd, "(A20)");
-    r.chars(oname, 20);
-    r.end();
-  }
-  if (blank(oname, 20)) {
-    if (fio::open(iout, "SAMPLES.DAT", fio::status_kw::new_, false, true) != 0) {
-      say("(/,/,1X,'** ERROR ** Cannot open SAMPLES.DAT for writing',/,1X,"
-          "'Delete or change name of existing file of that name')");
-      finish();
-    }
+  if (batch.on) {
+    const std::string &o = batch.output.empty() ? std::string("SAMPLES.DAT") : batch.output;
+    if (const int r = fio::open(iout, o, fio::status_kw::new_, false, true); r != 0) refuse_file(o, r);
   } else {
-    fio::open(iout, {oname, 20}, fio::status_kw::new_, false, false);
+    char oname[20];
+    {
+      fio::in r(kbd, "(A20)");
+      r.chars(oname, 20);
+      r.end();
+    }
+    if (blank(oname, 20)) {
+      if (fio::open(iout, "SAMPLES.DAT", fio::status_kw::new_, false, true) != 0) {
+        say_stop("(/,/,1X,'** ERROR ** Cannot open SAMPLES.DAT for writing',/,1X,"
+                 "'Delete or change name of existing file of that name')");
+        finish();
+      }
+    } else {
+      fio::open(iout, {oname, 20}, fio::status_kw::new_, false, false);
+    }
   }
 
   // Title and format card.
@@ -206,7 +235,7 @@ void triplo() {
     fio::in r(indat, fmt, {.err = true});
     r >> isam >> isp >> ab;
     if (r.end() != 0) {
-      say(count_on_card3
+      say_stop(count_on_card3
               ? "(/,/,1X,'*** Error *** Format on card 2 has wrong syntax',/,1X,"
                 "'              or data on card 4 do not fit format')"
               : "(/,/,1X,'*** Error *** Format on card 2 has wrong syntax',/,1X,"
@@ -229,7 +258,7 @@ void triplo() {
     ncoup = 1;
   }
   if (ncoup > maxcpl) {
-    fio::out(con, "(/,/,1X,'*** ERROR ***  Number of couplets per record',I6,' exceeds',I6,/,1X,"
+    fio::out(stop_con(), "(/,/,1X,'*** ERROR ***  Number of couplets per record',I6,' exceeds',I6,/,1X,"
                   "'Program must be redimensioned and recompiled')")
         << ncoup << maxcpl;
     finish();
@@ -265,25 +294,25 @@ void triplo() {
       if (rec.isp[j] < 0 && neg == 0) neg = rec.isp[j];
     }
     if (ms > maxnum) {
-      fio::out(con, "(/,/,1X,'*** ERROR ***  Species number',I6,'exceeds',I6,/,1X,"
+      fio::out(stop_con(), "(/,/,1X,'*** ERROR ***  Species number',I6,'exceeds',I6,/,1X,"
                     "'Program must be redimensioned and recompiled')")
           << ms << maxnum;
       finish();
     }
     if (mt > maxnum) {
-      fio::out(con, "(/,/,1X,'*** ERROR ***  Sample number',I6,'exceeds',I6,/,1X,"
+      fio::out(stop_con(), "(/,/,1X,'*** ERROR ***  Sample number',I6,'exceeds',I6,/,1X,"
                     "'Program must be redimensioned and recompiled')")
           << mt << maxnum;
       finish();
     }
     if (neg < 0) {
-      fio::out(con, "(/,/,1X,'*** ERROR ***  Negative species number',I8,' in sample',I8,/,1X,"
+      fio::out(stop_con(), "(/,/,1X,'*** ERROR ***  Negative species number',I8,' in sample',I8,/,1X,"
                     "'Program cannot use it')")
           << neg << isam;
       finish();
     }
     if (isam < 0) {
-      fio::out(con, "(/,/,1X,'*** ERROR ***  Negative sample number',I8,/,1X,"
+      fio::out(stop_con(), "(/,/,1X,'*** ERROR ***  Negative sample number',I8,/,1X,"
                     "'Program cannot use it')")
           << isam;
       finish();
@@ -300,7 +329,7 @@ void triplo() {
     card spare;
     if (!read_card(n < maxcrd ? com1(n + 1) : spare)) break;
     if (n == maxcrd) {
-      fio::out(con, "(/,/,1X,'*** ERROR ***  More name cards than',I6,/,1X,"
+      fio::out(stop_con(), "(/,/,1X,'*** ERROR ***  More name cards than',I6,/,1X,"
                     "'Program must be redimensioned and recompiled')")
           << maxcrd;
       finish();
@@ -308,13 +337,13 @@ void triplo() {
     ++n;
   }
   if (n < ns) {
-    say("(/,/,1X,'*** Not enough species names ***')");
+    say_stop("(/,/,1X,'*** Not enough species names ***')");
     finish();
   }
 
   const int nc = spcards(n, ns, nt, ms);   // cards of species names
   if (nc > maxspc) {
-    fio::out(con, "(/,/,1X,'*** ERROR ***  Species names take',I6,' cards, more than',I6,/,1X,"
+    fio::out(stop_con(), "(/,/,1X,'*** ERROR ***  Species names take',I6,' cards, more than',I6,/,1X,"
                   "'Program must be redimensioned and recompiled')")
         << nc << maxspc;
     finish();
@@ -367,7 +396,7 @@ void triplo() {
       const int32_t isp = rec.isp[j];
       if (isp == 0) continue;
       if (isam < 1 || isam > mt || isp < 0 || isp > ms) {   // only if the file changed meanwhile
-        say("(/,/,1X,'*** ERROR ***  Data file changed while it was read')");
+        say_stop("(/,/,1X,'*** ERROR ***  Data file changed while it was read')");
         finish();
       }
       fio::out(iout, "(A8,1X,A9,2X,F6.1)")

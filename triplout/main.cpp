@@ -1,4 +1,108 @@
 // triplout: converts a condensed data file into a database file.
+//
+// With no arguments the run asks for its two files on the console. With
+// INPUT (and OUTPUT) on the command line it is a batch run: the names go to
+// the two questions directly and every wait passes at once, the keyboard
+// being a script of Returns; the console and the database file are those of
+// the interactive run.
+#include <getopt.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "format/fio.h"
 #include "triplout/convert.h"
 
-int main() { tri::triplo(); }
+namespace {
+
+constexpr const char *help_text =
+    "Usage: triplout [OPTIONS] INPUT [OUTPUT]\n"
+    "       triplout --help | --version\n"
+    "\n"
+    "Converts the condensed data file INPUT into the database file OUTPUT\n"
+    "(default SAMPLES.DAT), one line per species occurrence: sample name, species\n"
+    "name and abundance. OUTPUT must not exist yet. With INPUT named, nothing is\n"
+    "read from the keyboard; without it the run asks for both files on the console.\n"
+    "\n"
+    "Options:\n"
+    "  -q, --quiet    nothing on standard output; a stop's message goes to\n"
+    "                 standard error\n"
+    "  -h, --help     this text\n"
+    "  -V, --version  the program's name and version\n"
+    "\n"
+    "Exit status: 0 a finished run; 1 a run stopped by its data; 2 a command line\n"
+    "or a file refused, nothing written. See triplout(1).\n";
+
+[[noreturn]] void refuse(const std::string &what, const std::string &why) {
+  std::fflush(stdout);
+  std::fprintf(stderr, "triplout: %s: %s\n", what.c_str(), why.c_str());
+  std::exit(2);
+}
+
+// --help and --version: the text on standard output; a write that fails is
+// refused like a file.
+[[noreturn]] void print(const char *text) {
+  std::fputs(text, stdout);
+  if (std::fflush(stdout) != 0 || std::ferror(stdout)) refuse("standard output", std::strerror(errno));
+  std::exit(0);
+}
+
+void command_line(int argc, char **argv) {
+  constexpr option longopts[] = {{"quiet", no_argument, nullptr, 'q'},
+                                 {"help", no_argument, nullptr, 'h'},
+                                 {"version", no_argument, nullptr, 'V'},
+                                 {nullptr, 0, nullptr, 0}};
+  opterr = 0;
+  bool quiet = false;
+  std::vector<std::string> files;
+  for (;;) {
+    const int o = getopt_long(argc, argv, "-qhV", longopts, nullptr);
+    if (o == -1) break;
+    if (o == 1) files.push_back(optarg);   // a file, wherever it stands
+    if (o == 'h') print(help_text);
+    if (o == 'V') print("triplout 1.2\n");
+    if (o == 'q') quiet = true;
+    if (o == '?') {
+      const std::string a = argv[optind - 1];
+      if (a.rfind("--", 0) != 0) refuse(std::string("-") + static_cast<char>(optopt), "unknown option");
+      const std::string name = a.substr(0, a.find('='));
+      refuse(name, optopt ? "takes no value" : "unknown option");
+    }
+  }
+  for (int i = optind; i < argc; ++i) files.push_back(argv[i]);   // after "--"
+  if (files.empty()) refuse("--quiet", "only with the file INPUT");
+  if (files.size() > 2) refuse(files[2], "one file too many (INPUT [OUTPUT])");
+  tri::batch.on = true;
+  tri::batch.input = files[0];
+  if (files.size() == 2) tri::batch.output = files[1];
+
+  // The files: the input opens, the output can be created and does not exist.
+  const std::string &in = tri::batch.input;
+  if (int r = fio::probe(in, fio::status_kw::old_)) refuse(in, fio::open_reason(r));
+  const std::string out = tri::batch.output.empty() ? "SAMPLES.DAT" : tri::batch.output;
+  if (int r = fio::probe(out, fio::status_kw::new_)) refuse(out, fio::open_reason(r));
+
+  // The keyboard: a Return for each wait the run may make (the one-couplet
+  // notice, the first non-sequential warning) and the closing wait.
+  static char keys[] = "\n\n\n";
+  std::FILE *k = fmemopen(keys, 3, "r");
+  if (!k) refuse("keyboard script", std::strerror(errno));
+  fio::attach_stream(5, k, true);
+  if (quiet) {
+    tri::quiet = true;
+    std::FILE *null = std::fopen("/dev/null", "w");
+    if (!null) refuse("/dev/null", std::strerror(errno));
+    fio::attach_stream(6, null, false);
+  }
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  if (argc > 1) command_line(argc, argv);
+  tri::triplo();
+}

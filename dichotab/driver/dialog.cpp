@@ -58,11 +58,23 @@ void prompt() { put(con, "(1X,' > ',$)"); }
 void hold() {
   exp::note_unwritten();
   put(con, "(/,/,/,/,'*** Program finished  ***',/,/,/,'Press <RETURN> to exit',/,/,/,'*************************')");
+  // The run's work is complete: an input that has ended counts as Return.
   char c = ' ';
-  fio::in r(kbd, "(A1)");
+  fio::in r(kbd, "(A1)", {.end = true});
   r.chars(&c, 1);
   r.end();
-  fio::stop();
+  fio::stop(stop_status);
+}
+
+void echo_name(int unit, std::string_view name) {
+  if (name.size() > 20) {
+    fio::out(unit, "(1X,A)") << name;
+    return;
+  }
+  char f[20];
+  std::memset(f, ' ', sizeof f);
+  std::memcpy(f, name.data(), name.size());
+  fio::out(unit, "(1X,A20)").chars(f, 20);
 }
 
 void para(int &ival, int imin, int imax, int idef) {

@@ -2,15 +2,20 @@
 // answer primitives of the console dialogue.
 #pragma once
 
+#include <string_view>
+
 #include "dichotab/driver/tables.h"
 
 namespace dt {
 
 void screen();               // start-up screens; waits twice for Return
 void prompt();               // " > " left on the input line
-[[noreturn]] void hold();    // closing sequence of every run; exit status 0
+// The closing sequence of every run: exit status 0, or 1 after a stop's message.
+[[noreturn]] void hold();
 // Reads one typed line under (A20): its first 20 characters, blank-padded.
 void read20(char (&ans)[20]);
+// Echoes a file name under (1X,A20); a longer one (a batch run's) whole.
+void echo_name(int unit, std::string_view name);
 
 // One integer answer with limits and a default.
 void para(int &ival, int imin, int imax, int idef);

@@ -1,7 +1,9 @@
 #include "dichotab/driver/run.h"
 
+#include <string>
 #include <string_view>
 
+#include "dichotab/driver/cli.h"
 #include "dichotab/driver/dialog.h"
 #include "dichotab/driver/enter.h"
 #include "dichotab/driver/put.h"
@@ -14,20 +16,24 @@
 namespace dt {
 namespace {
 
-// Asks for a file name under (A20) until unit opens on it with status st.
-void open_named(int unit, char (&name)[20], fio::status_kw st, std::string_view refusal) {
+// Asks for a file name under (A20) until unit opens on it with status st. A
+// batch run gives its name after the prompt and ends when it does not open.
+void open_named(int unit, char (&name)[20], fio::status_kw st, std::string_view refusal,
+                const std::string &given) {
   for (;;) {
     prompt();
+    if (batch.on) {
+      if (const int r = fio::open(unit, given, st, false, true); r != 0) refuse_file(given, r);
+      return;
+    }
     read20(name);
     if (fio::open(unit, std::string_view(name, 20), st, false, true) == 0) return;
     fio::lout(con) << refusal;
   }
 }
 
-void echo_name(const char (&name)[20]) {
-  fio::out o(lst, "(1X,A20)");
-  o.chars(name, 20);
-  o.end();
+std::string_view shown(const char (&name)[20], const std::string &given) {
+  return batch.on ? std::string_view(given) : std::string_view(name, 20);
 }
 
 // Lengths given to the engine: the whole data array for the sample pass.
@@ -54,13 +60,16 @@ void run() {
   constexpr std::string_view ask_data = "(1X,'DICHOTAB VERSION 1.2',/,/,1X,'Enter name of file with input data ','(Halvern Condensed Format)')";
   constexpr std::string_view ask_list = "(/,1X,'Enter name of file with answers')";
   put(con, ask_data);
-  open_named(dfile, fname8, fio::status_kw::old_, " *** FILE DOES NOT EXIST - TYPE ANOTHER NAME ***");
+  open_named(dfile, fname8, fio::status_kw::old_, " *** FILE DOES NOT EXIST - TYPE ANOTHER NAME ***",
+             batch.data);
   put(con, ask_list);
-  open_named(lst, fname9, fio::status_kw::new_, " *** FILE ALREADY EXISTS - TYPE ANOTHER NAME ***");
+  open_named(lst, fname9, fio::status_kw::new_, " *** FILE ALREADY EXISTS - TYPE ANOTHER NAME ***",
+             batch.listing);
+  batch.listing_made = batch.on;
   put(lst, ask_data);
-  echo_name(fname8);
+  echo_name(lst, shown(fname8, batch.data));
   put(lst, ask_list);
-  echo_name(fname9);
+  echo_name(lst, shown(fname9, batch.listing));
 
   lims = {.prfmin = 0.2f, .indmin = 0.1f, .rarfrq = 0.2f, .ratol = 0.003f, .difrat = 3.0f, .prfrat = 2.0f};
   switch_.npolsh = 2;
@@ -75,7 +84,7 @@ void run() {
   quikin(MMAX, maxspe, maxdat, nsam, nspe, view(iname1), view(iname2), view(jname1),
          view(jname2), view(idat), view(iaddr), ndat, view(title), view(inflag), view(jomit));
   if (ndat > halfdat) {
-    put2("(1X,'** STOP **  INSUFFICIENT ARRAY SPACE TO CONTINUE')");
+    put_stop("(1X,'** STOP **  INSUFFICIENT ARRAY SPACE TO CONTINUE')");
     hold();
   }
   enter(nspe, ncut, view(icut), iarbs.mingrp, maxind, maxtab, iarbs.maxlev, switch_.idiagr,
@@ -91,8 +100,7 @@ void run() {
 
   if (iarbs.mingrp > nsam || iarbs.maxlev == 0) hold();
   if (nspe > MMAX) {
-    put(lst, "(/,/,1X,'*** BEWARE ***  NUMBER OF SPECIES EXCEEDS',' MMAX (=',I4,').',/,1X,'NO SPECIES CLASSIFICATION IS POSSIBLE.')", MMAX);
-    put(con, "(/,/,1X,'*** BEWARE ***  NUMBER OF SPECIES EXCEEDS',' MMAX (=',I4,').',/,1X,'NO SPECIES CLASSIFICATION IS POSSIBLE.')", MMAX);
+    put_stop("(/,/,1X,'*** BEWARE ***  NUMBER OF SPECIES EXCEEDS',' MMAX (=',I4,').',/,1X,'NO SPECIES CLASSIFICATION IS POSSIBLE.')", MMAX);
     hold();
   }
 

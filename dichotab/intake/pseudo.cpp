@@ -39,7 +39,7 @@ void pseudo(int nsam, int &ntot, int maxspe, int ncut, int maxdat, int &nspe,
     ++newlen;
   }
   if (newlen > maxdat) {
-    put2("(1X,'***ERROR***  DATA ARRAY NEEDS',I6,' ELEMENTS')", newlen + 50);
+    put_stop("(1X,'***ERROR***  DATA ARRAY NEEDS',I6,' ELEMENTS')", newlen + 50);
     hold();
   }
 
@@ -58,7 +58,10 @@ void pseudo(int nsam, int &ntot, int maxspe, int ncut, int maxdat, int &nspe,
     for (int j = 1; j <= k; ++j) idat(++w) = wrk(j);
     idat(++w) = -1;
     if (w > r) {   // the written part has reached raw data not yet read
+      // To the listing alone (standard error too when the console is quiet).
+      stop_status = 1;
       put(lst, "(1X,'***ERROR***  DATA ARRAY NEEDS',I6,' ELEMENTS')", newlen + 300);
+      if (quiet) put(errs, "(1X,'***ERROR***  DATA ARRAY NEEDS',I6,' ELEMENTS')", newlen + 300);
       hold();
     }
     ++r;
@@ -80,12 +83,12 @@ void pseudo(int nsam, int &ntot, int maxspe, int ncut, int maxdat, int &nspe,
 
   put2("(/,/,1X,'LENGTH OF DATA ARRAY AFTER DEFINING PSEUDOSPECIES',I7)", newlen);
   if (2 * newlen > maxdat) {
-    put2("(1X,'*** BEWARE ***  THIS EXCEEDS ONE-HALF LENGTH OF',' DATA ARRAY (=',I6,')',/,1X,'NO SPECIES CLASSIFICATION CAN BE PERFORMED')",
+    put_stop("(1X,'*** BEWARE ***  THIS EXCEEDS ONE-HALF LENGTH OF',' DATA ARRAY (=',I6,')',/,1X,'NO SPECIES CLASSIFICATION CAN BE PERFORMED')",
          maxdat);
     hold();
   }
   if (ntot > maxspe) {
-    put2("(1X,'***ERROR*** - NEEDS DIMENSIONING FOR',I6,'  PSEUDOSPECIES')", ntot);
+    put_stop("(1X,'***ERROR*** - NEEDS DIMENSIONING FOR',I6,'  PSEUDOSPECIES')", ntot);
     hold();
   }
   put2("(/,/,1X,'TOTAL NUMBER OF SPECIES AND PSEUDOSPECIES',I7)", ntot);

@@ -13,7 +13,7 @@ namespace {
 constexpr int maxcpl = 99;   // couplets per record: the count is a two-column field
 
 template <class... T> [[noreturn]] void abort_run(std::string_view fmt, const T &...v) {
-  put2(fmt, v...);
+  put_stop(fmt, v...);
   hold();
 }
 

@@ -11,7 +11,7 @@ namespace dt {
 namespace {
 
 [[noreturn]] void no_space() {
-  put2("(1X,'** STOP **  INSUFFICIENT ARRAY SPACE TO CONTINUE')");
+  put_stop("(1X,'** STOP **  INSUFFICIENT ARRAY SPACE TO CONTINUE')");
   hold();
 }
 

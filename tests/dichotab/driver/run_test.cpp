@@ -46,7 +46,7 @@ TEST(run, raw_data_may_fill_half_the_array_and_no_more) {
                           dt::run();
                           return std::string();
                         });
-    ASSERT_EQ(o.status, 0) << o.stderr_;
+    ASSERT_EQ(o.status, nsam == 1 ? 0 : 1) << o.stderr_;   // 1: the array-space stop
     const std::string listing = o.file("LIST");
     EXPECT_NE(listing.find(nsam == 1 ? " LENGTH OF RAW DATA ARRAY309999\n"
                                      : " LENGTH OF RAW DATA ARRAY310000\n"),

@@ -139,7 +139,7 @@ TEST(pseudo, pseudospecies_limit) {
     sample s;
     for (int sp = 1; sp <= 5000; ++sp) s.push_back({sp, sp == 5000 ? last : 5000});
     auto o = run_expand({s}, 5000, {0, 5000});
-    EXPECT_EQ(o.status, 0) << o.stderr_;
+    EXPECT_EQ(o.status, last == 0 ? 0 : 1) << o.stderr_;
     if (last == 0) {
       EXPECT_EQ(o.listing,
                 "\n\n LENGTH OF DATA ARRAY AFTER DEFINING PSEUDOSPECIES  10000\n"
@@ -162,7 +162,7 @@ TEST(pseudo, renumbering_stays_sound_for_nine_levels) {
   sample s;
   for (int sp = 1; sp <= 9999; ++sp) s.push_back({sp, 9000});
   auto o = run_expand({s}, 9999, {0, 1000, 2000, 3000, 4000, 5000, 6000, 7000, 8000});
-  EXPECT_EQ(o.status, 0) << o.stderr_;
+  EXPECT_EQ(o.status, 1) << o.stderr_;
   EXPECT_EQ(o.listing,
             "\n\n LENGTH OF DATA ARRAY AFTER DEFINING PSEUDOSPECIES  89992\n"
             " ***ERROR*** - NEEDS DIMENSIONING FOR 89991  PSEUDOSPECIES\n");

@@ -388,7 +388,7 @@ TEST(quikin, aborts) {
   for (const auto &c : abort_cases) {
     SCOPED_TRACE(c.what);
     auto o = run_load(c.keys + "\n", c.data, c.maxdat);
-    EXPECT_EQ(o.status, 0) << o.stderr_;
+    EXPECT_EQ(o.status, 1) << o.stderr_;
     EXPECT_EQ(o.dump, "");   // never returned
     const std::string line = c.line;
     ASSERT_GE(o.listing.size(), line.size());
@@ -412,7 +412,7 @@ TEST(quikin, couplet_after_run_ends_at_the_array_end_is_not_stored) {
         });
         return load(8);
       });
-  EXPECT_EQ(o.status, 0) << o.stderr_;
+  EXPECT_EQ(o.status, 1) << o.stderr_;
   const std::string line = " ***ABORT*** NO MORE SPACE FOR DATA MATRIX, STOPPED AT SAMPLE   5\n";
   ASSERT_GE(o.listing.size(), line.size());
   EXPECT_EQ(o.listing.substr(o.listing.size() - line.size()), line);

@@ -1,0 +1,439 @@
+// The command line of dichotab: options, their checks, and the keyboard script
+// of a batch run. Every check that does not depend on the data is made here,
+// before any file is created, so that a refused command line leaves nothing
+// behind; what depends on the data (omission numbers above the number of
+// samples or species) is left to the dialogue, which answers it as it answers
+// a typed number.
+#include "dichotab/driver/cli.h"
+
+#include <getopt.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "dichotab/driver/put.h"
+#include "dichotab/output/export.h"
+#include "format/decimal.h"
+
+namespace dt {
+
+batch_run batch;
+
+namespace {
+
+constexpr const char *version_text = "dichotab 1.2\n";
+
+constexpr const char *help_text =
+    "Usage: dichotab [OPTIONS] DATA LISTING\n"
+    "       dichotab [--export DIR]\n"
+    "       dichotab --help | --version\n"
+    "\n"
+    "Classifies the samples and then the species of the condensed data file DATA\n"
+    "and writes the results listing LISTING, which must not exist yet. With the two\n"
+    "files named, nothing is read from the keyboard: every question is answered\n"
+    "from the options, and a question without its option takes its default.\n"
+    "Without them the run asks every question on the console.\n"
+    "\n"
+    "Options (LIST: items separated by commas; in the omission lists a-b stands\n"
+    "for the items a to b):\n"
+    "  --omit-species LIST          species left out of the data\n"
+    "  --omit-samples LIST          samples left out of the data\n"
+    "  --cut-levels LIST            1 to 9 cut levels, not decreasing (default 0,2,5,10,20)\n"
+    "  --min-group N                minimum group size for division, 2 to 10000 (default 5)\n"
+    "  --max-indicators N           indicators per division, 0 to 15 (default 7)\n"
+    "  --max-table N                species in the final table, 0 to 1000 (default 100)\n"
+    "  --max-level N                maximum level of divisions, 0 to 15 (default 6)\n"
+    "  --diagrams                   a diagram of every division\n"
+    "  --ordering FILE              the orderings also to FILE, which must not exist yet\n"
+    "  --level-weights LIST         one weight per cut level, 0 to 1000000 (default all 1)\n"
+    "  --indicator-potentials LIST  one 0 or 1 per cut level (default all 1)\n"
+    "  --no-indicators LIST         species that may not serve as indicators\n"
+    "  --export DIR                 tables, trees and pictures for other tools into DIR\n"
+    "  -q, --quiet                  nothing on standard output; a stop's message\n"
+    "                               goes to standard error as well as the listing\n"
+    "  -h, --help                   this text\n"
+    "  -V, --version                the program's name and version\n"
+    "\n"
+    "Exit status: 0 a finished run; 1 a run stopped by its data, with the message\n"
+    "in the listing; 2 a command line or a file refused, nothing written.\n"
+    "See dichotab(1).\n";
+
+enum opt : int {
+  o_omit_species = 256, o_omit_samples, o_cut_levels, o_min_group, o_max_indicators,
+  o_max_table, o_max_level, o_diagrams, o_ordering, o_level_weights, o_potentials,
+  o_no_indicators, o_export,
+};
+
+constexpr option longopts[] = {
+    {"omit-species", required_argument, nullptr, o_omit_species},
+    {"omit-samples", required_argument, nullptr, o_omit_samples},
+    {"cut-levels", required_argument, nullptr, o_cut_levels},
+    {"min-group", required_argument, nullptr, o_min_group},
+    {"max-indicators", required_argument, nullptr, o_max_indicators},
+    {"max-table", required_argument, nullptr, o_max_table},
+    {"max-level", required_argument, nullptr, o_max_level},
+    {"diagrams", no_argument, nullptr, o_diagrams},
+    {"ordering", required_argument, nullptr, o_ordering},
+    {"level-weights", required_argument, nullptr, o_level_weights},
+    {"indicator-potentials", required_argument, nullptr, o_potentials},
+    {"no-indicators", required_argument, nullptr, o_no_indicators},
+    {"export", required_argument, nullptr, o_export},
+    {"quiet", no_argument, nullptr, 'q'},
+    {"help", no_argument, nullptr, 'h'},
+    {"version", no_argument, nullptr, 'V'},
+    {nullptr, 0, nullptr, 0},
+};
+
+// The name of option o as the user knows it, for the refusal lines.
+std::string opt_name(int o) {
+  if (o == 'q') return "--quiet";
+  for (const option &l : longopts)
+    if (l.name && l.val == o) return std::string("--") + l.name;
+  return std::string("-") + static_cast<char>(o);
+}
+
+[[noreturn]] void refuse(const std::string &what, const std::string &why) {
+  std::fflush(stdout);
+  std::fprintf(stderr, "dichotab: %s: %s\n", what.c_str(), why.c_str());
+  std::exit(2);
+}
+
+// An option getopt_long did not accept: unknown, an abbreviation of more
+// than one, or a value given to an option that takes none.
+[[noreturn]] void refuse_option(const char *arg) {
+  std::string a = arg;
+  if (a.rfind("--", 0) != 0) refuse(std::string("-") + static_cast<char>(optopt), "unknown option");
+  const std::size_t eq = a.find('=');
+  const std::string name = a.substr(2, eq == std::string::npos ? std::string::npos : eq - 2);
+  int matches = 0;
+  for (const option &l : longopts) {
+    if (!l.name) continue;
+    if (name == l.name && l.has_arg == no_argument) refuse("--" + name, "takes no value");
+    if (std::string_view(l.name).starts_with(name)) ++matches;
+  }
+  refuse("--" + name, matches > 1 ? "ambiguous option" : "unknown option");
+}
+
+// --help and --version: the text on standard output; a write that fails is
+// refused like a file.
+[[noreturn]] void print(const char *text) {
+  std::fputs(text, stdout);
+  if (std::fflush(stdout) != 0 || std::ferror(stdout)) refuse("standard output", std::strerror(errno));
+  std::exit(0);
+}
+
+[[noreturn]] void outside(int o, const std::string &v, const char *lo, const char *hi) {
+  refuse(opt_name(o), v + " is outside " + lo + " to " + hi);
+}
+
+// One answer to a single-number question: digits only (a sign would be read as
+// a digit 0 by the dialogue), within the question's limits.
+std::int32_t count(int o, const std::string &v, std::int32_t lo, std::int32_t hi) {
+  if (v.empty() || v.find_first_not_of("0123456789") != std::string::npos)
+    refuse(opt_name(o), (v.empty() ? std::string("an empty value") : v) + " is not a whole number of digits only");
+  std::int64_t n = 0;
+  for (char c : v) n = std::min<std::int64_t>(10 * n + (c - '0'), INT64_C(1) << 40);
+  if (n < lo || n > hi) outside(o, v, std::to_string(lo).c_str(), std::to_string(hi).c_str());
+  return static_cast<std::int32_t>(n);
+}
+
+std::vector<std::string> items(const std::string &list) {
+  std::vector<std::string> r;
+  if (list.empty()) return r;
+  std::size_t p = 0;
+  for (;;) {
+    const std::size_t q = list.find(',', p);
+    r.push_back(list.substr(p, q == std::string::npos ? std::string::npos : q - p));
+    if (q == std::string::npos) return r;
+    p = q + 1;
+  }
+}
+
+// An integer as list-directed input reads it: an optional sign and digits,
+// within 32 bits.
+bool whole(const std::string &s, std::int64_t &v) {
+  std::size_t p = s.size() > 0 && (s[0] == '+' || s[0] == '-') ? 1 : 0;
+  if (p == s.size() || s.find_first_not_of("0123456789", p) != std::string::npos) return false;
+  std::int64_t m = 0;
+  for (std::size_t i = p; i < s.size(); ++i) {
+    m = 10 * m + (s[i] - '0');
+    if (m > INT64_C(2147483648)) return false;
+  }
+  v = s[0] == '-' ? -m : m;
+  return v <= INT32_MAX;
+}
+
+std::int64_t whole_item(int o, const std::string &s) {
+  std::int64_t v = 0;
+  if (!whole(s, v)) refuse(opt_name(o), (s.empty() ? std::string("an empty item") : s) + " is not a whole number");
+  return v;
+}
+
+// A real as list-directed input reads it: a sign, digits with an optional
+// point, and an optional exponent (a letter E or D, or a sign alone); the
+// value is rounded to single precision the same way.
+bool real(const std::string &s, float &v) {
+  std::size_t p = 0;
+  bool neg = false;
+  if (p < s.size() && (s[p] == '+' || s[p] == '-')) neg = s[p++] == '-';
+  char sig[fio::max_sig];
+  int nsig = 0, ndig = 0;
+  long long exp10 = 0;
+  bool point = false;
+  for (; p < s.size(); ++p) {
+    const char c = s[p];
+    if (c == '.' && !point) {
+      point = true;
+      continue;
+    }
+    if (c < '0' || c > '9') break;
+    ++ndig;
+    if (nsig == 0 && c == '0') {
+      if (point) --exp10;
+    } else if (nsig < fio::max_sig) {
+      sig[nsig++] = c;
+      if (point) --exp10;
+    } else if (!point) {
+      ++exp10;
+    }
+  }
+  if (ndig == 0) return false;
+  if (p < s.size()) {
+    const char c = s[p];
+    const bool letter = c == 'E' || c == 'e' || c == 'D' || c == 'd';
+    if (!letter && c != '+' && c != '-') return false;
+    if (letter) ++p;
+    bool eneg = false;
+    if (p < s.size() && (s[p] == '+' || s[p] == '-')) eneg = s[p++] == '-';
+    if (p == s.size() || s.find_first_not_of("0123456789", p) != std::string::npos) return false;
+    long long e = 0;
+    for (; p < s.size(); ++p) {
+      e = 10 * e + (s[p] - '0');
+      if (e > 99999999) return false;   // the reader refuses such an exponent
+    }
+    exp10 += eneg ? -e : e;
+  }
+  v = fio::to_float(neg, sig, nsig, exp10);
+  return true;
+}
+
+struct answers {
+  bool omit_species = false, omit_samples = false, no_indicators = false;
+  std::vector<std::int64_t> species, samples, barred;   // the numbers as typed, -1 not included
+  std::vector<std::string> cuts;                         // the cut levels as typed
+  std::string min_group, max_indicators, max_table, max_level;   // empty: not given
+  bool diagrams = false;
+  std::vector<std::string> weights, potentials;
+  bool has_weights = false, has_potentials = false;
+};
+
+// An omission list: each item a number, or a-b for a and -b; -1 would end the
+// list before its end, so it is refused.
+std::vector<std::int64_t> omissions(int o, const std::string &list) {
+  std::vector<std::int64_t> r;
+  for (const std::string &it : items(list)) {
+    const std::size_t dash = it.find('-', 1);
+    if (dash != std::string::npos && it[0] != '-' && it[0] != '+') {
+      r.push_back(whole_item(o, it.substr(0, dash)));
+      const std::string b = it.substr(dash + 1);
+      if (b.empty() || b.find_first_not_of("0123456789") != std::string::npos)
+        refuse(opt_name(o), it + " is not a number or a range a-b");
+      r.push_back(-whole_item(o, b));
+    } else {
+      r.push_back(whole_item(o, it));
+    }
+    if (r.back() == -1) refuse(opt_name(o), it + " would end the list (-1 is added at its end)");
+  }
+  return r;
+}
+
+// The values of a list that the dialogue reads as integers, one per cut level,
+// each within lo to hi.
+std::vector<std::string> levels(int o, const std::string &list, std::size_t ncut, std::int64_t lo,
+                                std::int64_t hi) {
+  std::vector<std::string> r = items(list);
+  if (r.size() != ncut)
+    refuse(opt_name(o), std::to_string(r.size()) + (r.size() == 1 ? " value" : " values") +
+                            " given, " + std::to_string(ncut) + " needed (one per cut level)");
+  for (const std::string &it : r) {
+    const std::int64_t v = whole_item(o, it);
+    if (v < lo || v > hi) outside(o, it, std::to_string(lo).c_str(), std::to_string(hi).c_str());
+  }
+  return r;
+}
+
+void check_cuts(const std::vector<std::string> &cuts) {
+  if (cuts.empty() || cuts.size() > 9)
+    refuse(opt_name(o_cut_levels), std::to_string(cuts.size()) + " values is outside 1 to 9");
+  float prev = 0.0f;
+  for (std::size_t i = 0; i < cuts.size(); ++i) {
+    float c = 0.0f;
+    if (!real(cuts[i], c)) refuse(opt_name(o_cut_levels), (cuts[i].empty() ? std::string("an empty item") : cuts[i]) + " is not a number");
+    // The dialogue stores each level as its thousandfold, rounded, in 32 bits.
+    const double d = static_cast<double>(c) * 1000.0 + 0.5;
+    if (!(d > -2147483649.0 && d < 2147483648.0))
+      outside(o_cut_levels, cuts[i], "-2147483.5", "2147483.5");
+    if (i > 0 && c < prev)
+      refuse(opt_name(o_cut_levels), cuts[i] + " is below the level before it (levels may not decrease)");
+    prev = c;
+  }
+}
+
+void add_omission(std::string &s, bool given, const std::vector<std::int64_t> &v) {
+  if (!given) {
+    s += '\n';
+    return;
+  }
+  s += "1\n";
+  for (std::int64_t k : v) s += std::to_string(k) + '\n';
+  s += "-1\n";
+}
+
+void add_number(std::string &s, const std::string &v) {
+  if (!v.empty()) s += std::to_string(std::strtol(v.c_str(), nullptr, 10));
+  s += '\n';
+}
+
+void add_vector(std::string &s, bool given, const std::vector<std::string> &v) {
+  if (!given) {
+    s += '\n';
+    return;
+  }
+  s += "1\n";
+  for (std::size_t i = 0; i < v.size(); ++i) s += (i ? " " : "") + v[i];
+  s += '\n';
+}
+
+// The keyboard script of the batch run, answer by answer in the order the
+// dialogue asks: the two start-up waits, the species omission, the sample
+// omission, the run parameters, and the closing wait. The file names are not
+// in it: the dialogue takes them from the batch.
+std::string script(const answers &a) {
+  std::string s = "\n\n";
+  add_omission(s, a.omit_species, a.species);
+  add_omission(s, a.omit_samples, a.samples);
+  if (a.cuts.empty()) {
+    s += '\n';
+  } else {
+    s += std::to_string(a.cuts.size()) + '\n';
+    for (std::size_t i = 0; i < a.cuts.size(); ++i) s += (i ? " " : "") + a.cuts[i];
+    s += '\n';
+  }
+  add_number(s, a.min_group);
+  add_number(s, a.max_indicators);
+  add_number(s, a.max_table);
+  add_number(s, a.max_level);
+  s += a.diagrams ? "1\n" : "\n";
+  s += batch.ordering.empty() ? "\n" : "1\n";
+  add_vector(s, a.has_weights, a.weights);
+  add_vector(s, a.has_potentials, a.potentials);
+  add_omission(s, a.no_indicators, a.barred);
+  s += '\n';
+  return s;
+}
+
+// The files of a batch run: the data file opens, the files to create can be
+// created and do not exist yet.
+void check_files() {
+  if (int r = fio::probe(batch.data, fio::status_kw::old_)) refuse(batch.data, fio::open_reason(r));
+  if (batch.listing.empty()) refuse("LISTING", "an empty file name");
+  if (int r = fio::probe(batch.listing, fio::status_kw::new_)) refuse(batch.listing, fio::open_reason(r));
+  if (!batch.ordering.empty()) {
+    if (batch.ordering == batch.listing) refuse(batch.ordering, "the same file as the listing");
+    if (int r = fio::probe(batch.ordering, fio::status_kw::new_)) refuse(batch.ordering, fio::open_reason(r));
+  }
+}
+
+// Keeps the script for the life of the run and makes it the keyboard.
+void feed(const std::string &s) {
+  static std::string text;
+  text = s;
+  std::FILE *f = fmemopen(text.data(), text.size(), "r");
+  if (!f) refuse("keyboard script", std::strerror(errno));
+  fio::attach_stream(kbd, f, true);
+}
+
+}  // namespace
+
+void refuse_file(std::string_view name, int st) {
+  if (batch.listing_made) {
+    fio::close(lst);
+    std::remove(batch.listing.c_str());
+  }
+  std::fflush(stdout);
+  std::fprintf(stderr, "dichotab: %.*s: %s\n", static_cast<int>(name.size()), name.data(),
+               fio::open_reason(st).c_str());
+  fio::stop(2);
+}
+
+void command_line(int argc, char **argv) {
+  answers a;
+  std::string export_dir, weights, potentials;
+  bool has_export = false;
+  int other = 0;   // an option that needs the two files
+  std::vector<std::string> files;
+  opterr = 0;
+  for (;;) {
+    int idx = 0;
+    const int o = getopt_long(argc, argv, "-:qhV", longopts, &idx);
+    if (o == -1) break;
+    const std::string v = optarg ? optarg : "";
+    switch (o) {
+      case 1: files.push_back(v); break;   // a file, wherever it stands
+      case 'h': print(help_text);
+      case 'V': print(version_text);
+      case ':':
+        refuse(optopt ? opt_name(optopt) : argv[optind - 1], "needs a value");
+      case '?': refuse_option(argv[optind - 1]);
+      case 'q': quiet = true; break;
+      case o_omit_species: a.omit_species = true; a.species = omissions(o, v); break;
+      case o_omit_samples: a.omit_samples = true; a.samples = omissions(o, v); break;
+      case o_no_indicators: a.no_indicators = true; a.barred = omissions(o, v); break;
+      case o_cut_levels: a.cuts = items(v); check_cuts(a.cuts); break;
+      case o_min_group: count(o, v, 2, 10000); a.min_group = v; break;
+      case o_max_indicators: count(o, v, 0, 15); a.max_indicators = v; break;
+      case o_max_table: count(o, v, 0, 1000); a.max_table = v; break;
+      case o_max_level: count(o, v, 0, 15); a.max_level = v; break;
+      case o_diagrams: a.diagrams = true; break;
+      case o_ordering:
+        if (v.empty()) refuse(opt_name(o), "an empty file name");
+        batch.ordering = v;
+        break;
+      case o_level_weights: a.has_weights = true; weights = v; break;
+      case o_potentials: a.has_potentials = true; potentials = v; break;
+      case o_export: has_export = true; export_dir = v; break;
+      default: break;
+    }
+    if (o != o_export && o != 1) other = o;
+  }
+  for (int i = optind; i < argc; ++i) files.push_back(argv[i]);   // after "--"
+  const std::size_t nfile = files.size();
+  if (nfile == 0 && other != 0) refuse(opt_name(other), "only with the files DATA and LISTING");
+  if (nfile != 0 && nfile != 2)
+    refuse(nfile == 1 ? files[0] : files[2],
+           nfile == 1 ? "the listing is missing (DATA LISTING)" : "one file too many (DATA LISTING)");
+  // The lists read per cut level follow the number of cut levels.
+  const std::size_t ncut = a.cuts.empty() ? 5 : a.cuts.size();
+  if (a.has_weights) a.weights = levels(o_level_weights, weights, ncut, 0, 1000000);
+  if (a.has_potentials) a.potentials = levels(o_potentials, potentials, ncut, 0, 1);
+  if (nfile == 2) {
+    batch.on = true;
+    batch.data = files[0];
+    batch.listing = files[1];
+    check_files();
+  }
+  if (has_export && dt::exp::prepare(export_dir) != 0) std::exit(2);
+  if (!batch.on) return;
+  feed(script(a));
+  if (quiet) {
+    std::FILE *null = std::fopen("/dev/null", "w");
+    if (!null) refuse("/dev/null", std::strerror(errno));
+    fio::attach_stream(con, null, false);
+  }
+}
+
+}  // namespace dt

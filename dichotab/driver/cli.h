@@ -1,0 +1,33 @@
+// The command line of dichotab. With no arguments the run is interactive (or
+// reads a keyboard script on standard input). With the data file and the
+// listing named, it is a batch run: every question is answered from the
+// options, or as an empty answer would answer it, by a keyboard script that
+// the dialogue reads in place of standard input; the file names, which may be
+// any length, are handed to the dialogue's name questions directly.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace dt {
+
+struct batch_run {
+  bool on = false;               // a batch run: no keyboard
+  std::string data, listing;     // the two files of the command line
+  std::string ordering;          // --ordering, or empty
+  bool listing_made = false;     // the run has created the listing
+};
+extern batch_run batch;
+
+// Reads the command line; returns only when a run is to go ahead. Refusals end
+// the program with one line on standard error and status 2; --help and
+// --version print their text and end it with status 0.
+void command_line(int argc, char **argv);
+
+// A batch run that cannot open one of its files: one line "dichotab: FILE:
+// REASON" on standard error; a listing it created already is removed, so that
+// nothing is left behind; exit status 2.
+[[noreturn]] void refuse_file(std::string_view name, int st);
+
+
+}  // namespace dt

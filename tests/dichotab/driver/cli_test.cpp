@@ -1,0 +1,40 @@
+// A batch run whose ordering file appears after the command line was checked:
+// the run refuses it as the command line would have, and removes the listing
+// it had created, so that the refused run leaves nothing behind.
+#include "dichotab/driver/cli.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "dichotab/driver/enter.h"
+#include "tests/dichotab/driver/child.h"
+
+namespace {
+
+TEST(cli, ordering_file_taken_meanwhile) {
+  child::setup s;
+  s.keys = "\n\n\n\n\n\n1\n";   // the dialogue up to the ordering question
+  s.files = {{"d.ord", "someone else's\n"}};
+  auto o = child::run(s, [] {
+    using namespace dt;
+    batch.on = true;
+    batch.listing = "LIST";
+    batch.ordering = "d.ord";
+    batch.listing_made = true;   // the listing has been created by this run
+    enter(5, ncut, view(icut), iarbs.mingrp, maxind, maxtab, iarbs.maxlev, switch_.idiagr, iordf,
+          view(levwt), view(levpot), view(indord));
+    return std::string("returned");
+  });
+  EXPECT_EQ(o.status, 2);
+  EXPECT_EQ(o.stderr_, "dichotab: d.ord: File exists\n");
+  EXPECT_EQ(o.dump, "");
+  EXPECT_FALSE(std::filesystem::exists(o.dir + "/LIST"));
+  EXPECT_EQ(o.file("d.ord"), "someone else's\n");
+  // The name went to the console and the listing after the prompt, as typed.
+  EXPECT_NE(o.console.find("Name of file for ordering\n  >  d.ord               \n"),
+            std::string::npos)
+      << o.console;
+}
+
+}  // namespace

@@ -1,0 +1,104 @@
+#!/usr/bin/env bash
+# Command lines that must be refused: each case is the program, its arguments
+# and the one line it must write on standard error. A refusal exits with
+# status 2, writes nothing on standard output, and creates or changes no file.
+# Every case runs in a fresh directory holding the data file d.dat and two
+# files that exist already, old.lis and SAMPLES.DAT.
+#
+# Usage: cli_refusals.sh BIN_DIR SOURCE_DIR
+set -u
+bin=$1 root=$2
+fail=0
+
+# refused 'STDERR LINE' PROG ARG...
+refused() {
+  local want=$1 prog=$2
+  shift 2
+  local d
+  d=$(mktemp -d)
+  cp "$root/examples/dune.dat" "$d/d.dat"
+  echo keep > "$d/old.lis"
+  echo keep > "$d/SAMPLES.DAT"
+  local before
+  before=$(cd "$d" && find . | sort && cat old.lis SAMPLES.DAT)
+  (cd "$d" && "$bin/$prog" "$@" < /dev/null > .out 2> .err)
+  local rc=$? bad=0
+  local after
+  after=$(cd "$d" && find . ! -name .out ! -name .err | sort && cat old.lis SAMPLES.DAT)
+  [ $rc -eq 2 ] || { echo "$prog $*: exit status $rc, not 2"; bad=1; }
+  [ -s "$d/.out" ] && { echo "$prog $*: wrote on standard output"; bad=1; }
+  [ "$(cat "$d/.err")" = "$want" ] || { echo "$prog $*: stderr '$(cat "$d/.err")', not '$want'"; bad=1; }
+  [ "$(wc -l < "$d/.err")" -eq 1 ] || { echo "$prog $*: not one line"; bad=1; }
+  [ "$before" = "$after" ] || { echo "$prog $*: files created or changed"; bad=1; }
+  rm -rf "$d"
+  [ $bad -eq 0 ] || fail=1
+}
+
+D=dichotab
+# Single numbers: digits only, within the question's limits.
+refused "dichotab: --min-group: 1 is outside 2 to 10000" $D --min-group 1 d.dat new.lis
+refused "dichotab: --min-group: 10001 is outside 2 to 10000" $D --min-group=10001 d.dat new.lis
+refused "dichotab: --min-group: -3 is not a whole number of digits only" $D --min-group -3 d.dat new.lis
+refused "dichotab: --min-group: +5 is not a whole number of digits only" $D --min-group=+5 d.dat new.lis
+refused "dichotab: --min-group: an empty value is not a whole number of digits only" $D --min-group= d.dat new.lis
+refused "dichotab: --max-indicators: 16 is outside 0 to 15" $D d.dat new.lis --max-indicators 16
+refused "dichotab: --max-table: 1001 is outside 0 to 1000" $D d.dat --max-table 1001 new.lis
+refused "dichotab: --max-level: 99999999999999999999 is outside 0 to 15" $D --max-level 99999999999999999999 d.dat new.lis
+# Cut levels: 1 to 9 numbers, not decreasing, thousandfold within 32 bits.
+refused "dichotab: --cut-levels: 2 is below the level before it (levels may not decrease)" $D --cut-levels 0,5,2 d.dat new.lis
+refused "dichotab: --cut-levels: 10 values is outside 1 to 9" $D --cut-levels 1,2,3,4,5,6,7,8,9,10 d.dat new.lis
+refused "dichotab: --cut-levels: 0 values is outside 1 to 9" $D --cut-levels "" d.dat new.lis
+refused "dichotab: --cut-levels: 2147484 is outside -2147483.5 to 2147483.5" $D --cut-levels 0,2147484 d.dat new.lis
+refused "dichotab: --cut-levels: -3e6 is outside -2147483.5 to 2147483.5" $D --cut-levels -3e6 d.dat new.lis
+refused "dichotab: --cut-levels: 2147483.75 is outside -2147483.5 to 2147483.5" $D --cut-levels 2147483.75 d.dat new.lis
+refused "dichotab: --cut-levels: x is not a number" $D --cut-levels 1,x d.dat new.lis
+refused "dichotab: --cut-levels: an empty item is not a number" $D --cut-levels 1,,2 d.dat new.lis
+refused "dichotab: --cut-levels: 2*3 is not a number" $D --cut-levels 2*3 d.dat new.lis
+# Values per cut level: as many as the cut levels (5 for the default ones).
+refused "dichotab: --level-weights: 3 values given, 5 needed (one per cut level)" $D --level-weights 1,2,3 d.dat new.lis
+refused "dichotab: --level-weights: 3 values given, 2 needed (one per cut level)" $D --level-weights 1,1,1 --cut-levels 0,1 d.dat new.lis
+refused "dichotab: --level-weights: 1000001 is outside 0 to 1000000" $D --level-weights 1,1,1,1,1000001 d.dat new.lis
+refused "dichotab: --indicator-potentials: 2 is outside 0 to 1" $D --indicator-potentials 1,0,2,1,1 d.dat new.lis
+refused "dichotab: --indicator-potentials: 1.0 is not a whole number" $D --indicator-potentials 1.0,1,1,1,1 d.dat new.lis
+refused "dichotab: --indicator-potentials: 1 value given, 5 needed (one per cut level)" $D --indicator-potentials 1 d.dat new.lis
+# Omission lists: whole numbers or ranges; -1 would end the list early.
+refused "dichotab: --omit-samples: -1 would end the list (-1 is added at its end)" $D --omit-samples 3,-1 d.dat new.lis
+refused "dichotab: --omit-samples: 4-1 would end the list (-1 is added at its end)" $D --omit-samples 4-1 d.dat new.lis
+refused "dichotab: --omit-species: a is not a whole number" $D --omit-species a d.dat new.lis
+refused "dichotab: --no-indicators: 4-x is not a number or a range a-b" $D --no-indicators 4-x d.dat new.lis
+refused "dichotab: --omit-samples: 99999999999 is not a whole number" $D --omit-samples 99999999999 d.dat new.lis
+# Options and file arguments.
+refused "dichotab: --bogus: unknown option" $D --bogus d.dat new.lis
+refused "dichotab: -x: unknown option" $D -x d.dat new.lis
+refused "dichotab: -x: unknown option" $D -qx d.dat new.lis
+refused "dichotab: --max: ambiguous option" $D --max 3 d.dat new.lis
+refused "dichotab: --diagrams: takes no value" $D --diagrams=1 d.dat new.lis
+refused "dichotab: --ordering: needs a value" $D d.dat new.lis --ordering
+refused "dichotab: --ordering: an empty file name" $D --ordering= d.dat new.lis
+refused "dichotab: --min-group: only with the files DATA and LISTING" $D --min-group 5
+refused "dichotab: --quiet: only with the files DATA and LISTING" $D -q
+refused "dichotab: d.dat: the listing is missing (DATA LISTING)" $D d.dat
+refused "dichotab: x: one file too many (DATA LISTING)" $D d.dat new.lis x
+# Files: the data file opens, the listing and the ordering file are new.
+refused "dichotab: missing.dat: No such file or directory" $D missing.dat new.lis
+refused "dichotab: .: Is a directory" $D . new.lis
+refused "dichotab: old.lis: File exists" $D d.dat old.lis
+refused "dichotab: nodir/new.lis: No such file or directory" $D d.dat nodir/new.lis
+refused "dichotab: d.dat/new.lis: Not a directory" $D d.dat d.dat/new.lis
+refused "dichotab: old.lis: File exists" $D --ordering old.lis d.dat new.lis
+refused "dichotab: new.lis: the same file as the listing" $D --ordering new.lis d.dat new.lis
+refused "dichotab: LISTING: an empty file name" $D d.dat ""
+refused "dichotab: -x: No such file or directory" $D -- -x new.lis
+
+T=triplout
+refused "triplout: --bogus: unknown option" $T --bogus d.dat
+refused "triplout: --quiet: takes no value" $T --quiet=1 d.dat
+refused "triplout: -x: unknown option" $T -x d.dat
+refused "triplout: --quiet: only with the file INPUT" $T -q
+refused "triplout: missing.dat: No such file or directory" $T missing.dat out.txt
+refused "triplout: SAMPLES.DAT: File exists" $T d.dat
+refused "triplout: old.lis: File exists" $T d.dat old.lis
+refused "triplout: nodir/out.txt: No such file or directory" $T d.dat nodir/out.txt
+refused "triplout: x: one file too many (INPUT [OUTPUT])" $T d.dat out.txt x
+[ $fail -eq 0 ] && echo "every refusal as expected"
+exit $fail
