@@ -16,6 +16,8 @@ namespace dt::exp {
 
 namespace {
 
+constexpr int export_unit = 20;   // one export file at a time
+
 constexpr const char *files[] = {"samples.csv", "species.csv",  "divisions.csv",
                                  "indicators.csv", "table.csv", "samples.nwk",
                                  "species.nwk", "classification.svg", "table.svg"};
@@ -386,6 +388,16 @@ void write_all() {
   store &s = st();
   if (!s.on) return;
   const int ntab = tabulated();
+  // A file made during the run (the listing or the ordering file named into
+  // the directory): the export ends the run through the format engine's
+  // report before it writes anything, so that no partial export is left.
+  for (const char *n : files) {
+    struct stat sb {};
+    if (::lstat(path_of(n).c_str(), &sb) == 0) {
+      std::fprintf(stderr, "dichotab: %s: export file already exists\n", path_of(n).c_str());
+      fio::open(export_unit, path_of(n), fio::status_kw::new_, false, false);
+    }
+  }
   write_samples();
   write_species();
   const std::vector<division> all = all_divisions();
@@ -490,10 +502,6 @@ void xml(std::string &out, std::string_view s) {
 std::string path_of(std::string_view name) {
   const std::string &d = st().dir;
   return d.back() == '/' ? d + std::string(name) : d + "/" + std::string(name);
-}
-
-namespace {
-constexpr int export_unit = 20;   // one export file at a time
 }
 
 file::file(std::string_view name) : unit_(export_unit) {

@@ -118,19 +118,24 @@ std::string title_line() {
 constexpr int cw = 110;       // width of one final group's column
 constexpr int lh = 12;        // text line height
 constexpr int max_names = 40; // member names listed under a group
+constexpr int max_cols = 300; // columns drawn; deeper divisions are collapsed beyond
 
 // The tree of the sample pass by code (codes stay below 2^(maxlev + 1)):
-// the divisions made are its nodes; the final groups, and the empty half of
-// a division, its leaves, one column each from left to right.
+// the divisions made above the cut depth are its nodes; the final groups, the
+// empty half of a division and the divisions at the cut (collapsed, standing
+// for their whole group) its leaves, one column each from left to right.
 struct tree_view {
   std::vector<const division *> made;
   std::vector<int> first, next;   // final group -> first member; member -> next
   std::vector<int> count;         // final group -> members
   std::vector<int> xs;            // code -> x of its node or column centre
   std::vector<std::int32_t> leaves;   // in column order
+  int cut = 99;                   // divisions of this depth and deeper are collapsed
 
+  bool open(std::int32_t g) const { return made[g] != nullptr && depth(g) < cut; }
+  int columns(std::int32_t g) const { return open(g) ? columns(2 * g) + columns(2 * g + 1) : 1; }
   int place(std::int32_t g) {
-    if (made[g] == nullptr) {
+    if (!open(g)) {
       leaves.push_back(g);
       return xs[g] = static_cast<int>(leaves.size() - 1) * cw + cw / 2;
     }
@@ -161,6 +166,20 @@ void write_svg_tree() {
       t.first[s.scode[i]] = i;
       ++t.count[s.scode[i]];
     }
+  // Members and final groups of every group, its subgroups included.
+  std::vector<int> tot(t.count), fin(size, 0);
+  for (std::size_t g = size - 1; g >= 1; --g) {
+    if (t.count[g] > 0) ++fin[g];
+    if (g > 1) {
+      tot[g / 2] += tot[g];
+      fin[g / 2] += fin[g];
+    }
+  }
+  int nfinal = fin[1];
+  while (t.cut > 1 && t.columns(1) > max_cols)
+    t.cut = t.cut == 99 ? deepest : t.cut - 1;
+  const bool collapsed = t.cut <= deepest;
+  if (collapsed) deepest = t.cut - 1;
   t.place(1);
   const int ncol = static_cast<int>(t.leaves.size());
 
@@ -169,8 +188,11 @@ void write_svg_tree() {
   const int yleaf = top + (deepest + 1) * lvh;
   int maxshown = 0;
   for (std::int32_t g : t.leaves) maxshown = std::max(maxshown, std::min(t.count[g], max_names + 1));
-  const std::string head = "Sample classification: " + count(nsam, "sample") + " in " +
-                           count(ncol, "final group") + ", " + count(nmade, "division");
+  std::string head = "Sample classification: " + count(nsam, "sample") + " in " +
+                     count(nfinal, "final group") + ", " + count(nmade, "division");
+  if (collapsed)
+    head += "; divisions drawn to level " + num(t.cut) +
+            ", the groups below collapsed into one box each";
   const std::string sub = title_line();
   const int textw = 9 * static_cast<int>(std::max(head.size(), sub.size()));
   const int width = left * 2 + std::max(ncol * cw, textw);
@@ -183,11 +205,11 @@ void write_svg_tree() {
   o.emit();
   o.text(left, 38, 11, sub);
   o.emit();
-  auto ynode = [&](std::int32_t g) { return t.made[g] != nullptr ? top + depth(g) * lvh : yleaf; };
+  auto ynode = [&](std::int32_t g) { return t.open(g) ? top + depth(g) * lvh : yleaf; };
   std::string l;
   for (std::int32_t g = 1; g < static_cast<std::int32_t>(size); ++g) {
+    if (!t.open(g)) continue;
     const division *d = t.made[g];
-    if (d == nullptr) continue;
     const int x = left + t.xs[g], y = ynode(g);
     const int xa = left + t.xs[2 * g], xb = left + t.xs[2 * g + 1];
     o.line(xa, y, xb, y, 2);
@@ -214,6 +236,14 @@ void write_svg_tree() {
   for (std::size_t c = 0; c < t.leaves.size(); ++c) {
     const std::int32_t g = t.leaves[c];
     const int x = left + static_cast<int>(c) * cw + 4, y = yleaf;
+    if (t.made[g] != nullptr) {   // collapsed: the whole group in one box
+      o.rect(x, y, cw - 8, lh * 3 + 6, "#d9d9d9", " stroke=\"#000000\" stroke-width=\"1\"");
+      o.text(x + 4, y + lh, 10, code_text(g), "start", " font-weight=\"bold\"");
+      o.text(x + 4, y + 2 * lh, 10, "n = " + num(tot[g]));
+      o.text(x + 4, y + 3 * lh, 10, count(fin[g], "final group"));
+      o.emit();
+      continue;
+    }
     const int n = t.count[g], shown = std::min(n, max_names + 1);
     o.rect(x, y, cw - 8, lh * (2 + shown) + 6, "#f2f2f2", " stroke=\"#000000\" stroke-width=\"1\"");
     o.text(x + 4, y + lh, 10, code_text(g), "start", " font-weight=\"bold\"");

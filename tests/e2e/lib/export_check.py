@@ -412,8 +412,11 @@ def main():
     root = check_svg(os.path.join(ex, 'classification.svg'))
     if root is not None:
         texts = svg_texts(root)
+        # A large tree is drawn to a level, with the groups below collapsed.
+        m = re.search(r'divisions drawn to level (\d+)', texts[0])
+        cut = int(m.group(1)) if m else 99
         for d in listed:
-            if d['pass'] == 1 and d['eig'] is not None:
+            if d['pass'] == 1 and d['eig'] is not None and len(bin(d['g'])) - 3 < cut:
                 if 'division %d' % d['g'] not in texts or 'eig ' + d['eig'] not in texts:
                     fail('classification.svg lacks division %d or its eigenvalue' % d['g'])
                 for nm, lv, v in d['ind']:
