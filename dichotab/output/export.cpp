@@ -182,13 +182,23 @@ std::vector<division> all_divisions() {
 void write_divisions(const std::vector<division> &all) {
   file f("divisions.csv");
   f.line("pass,division,group,size,eigenvalue,iterations,threshold,negative,positive");
+  std::string l;
+  auto field = [&l](std::string_view v) {
+    l += v;
+    l += ',';
+  };
   for (const division &d : all) {
-    std::string l = d.pass == 1 ? "samples," : "species,";
-    l += num(d.g) + "," + code_text(d.g) + "," + num(d.n) + ",";
+    l.clear();
+    field(d.pass == 1 ? "samples" : "species");
+    field(num(d.g));
+    field(code_text(d.g));
+    field(num(d.n));
     if (d.made) {
-      l += d.eig + "," + num(d.iter) + ",";
-      if (d.has_thr) l += num(d.thr);
-      l += "," + num(d.neg) + "," + num(d.pos);
+      field(d.eig);
+      field(num(d.iter));
+      field(d.has_thr ? num(d.thr) : std::string());
+      field(num(d.neg));
+      l += num(d.pos);
     } else {
       l += ",,,,";
     }
