@@ -173,6 +173,13 @@ std::vector<division> all_divisions() {
       }
       i = j;
     }
+    // The whole set is always headed, even when no item has data.
+    if (std::none_of(d.begin(), d.end(), [](const division &v) { return v.g == 1; })) {
+      division f;
+      f.pass = pass;
+      f.g = 1;
+      d.push_back(f);
+    }
     std::sort(d.begin(), d.end(), [](const division &a, const division &b) { return a.g < b.g; });
     out.insert(out.end(), d.begin(), d.end());
   }
@@ -220,26 +227,26 @@ void write_indicators(const std::vector<division> &all) {
 
 // The level of every tabulated species (rows, table order) in every sample
 // (columns, table order), from the level data in the lower half of idat.
-std::vector<std::uint8_t> table_cells(int ntab) {
+std::vector<std::uint16_t> table_cells(int ntab) {
   const store &s = st();
   std::vector<int> row_of(static_cast<std::size_t>(nspe) + 1, 0), col_of(nsam + 1, 0);
   for (int q = 1; q <= ntab; ++q) row_of[iy(q)] = q;
   for (int p = 1; p <= nsam; ++p) col_of[s.sord[p]] = p;
-  std::vector<std::uint8_t> cells(static_cast<std::size_t>(ntab) * nsam, 0);
+  std::vector<std::uint16_t> cells(static_cast<std::size_t>(ntab) * nsam, 0);
   int w = 1;
   for (int i = 1; i <= nsam; ++i) {
     for (; idat(w) != -1; w += 2) {
       const int r = row_of[idat(w)];
       if (r != 0)
         cells[static_cast<std::size_t>(r - 1) * nsam + (col_of[i] - 1)] =
-            static_cast<std::uint8_t>(idat(w + 1));
+            static_cast<std::uint16_t>(idat(w + 1));   // at most the pseudospecies count
     }
     ++w;
   }
   return cells;
 }
 
-void write_table(int ntab, const std::vector<std::uint8_t> &cells) {
+void write_table(int ntab, const std::vector<std::uint16_t> &cells) {
   const store &s = st();
   // Column names: the sample names, repeats made unique with ".2", ".3", ...
   // avoiding every name taken by a sample or by the first three columns.
@@ -267,12 +274,15 @@ void write_table(int ntab, const std::vector<std::uint8_t> &cells) {
   for (int q = 1; q <= ntab; ++q) {
     const int sp = iy(q);
     l = num(jnflag(sp)) + "," + csv(s.pname[jnflag(sp)]) + "," + code_text(jnam(sp));
-    const std::uint8_t *row = cells.data() + static_cast<std::size_t>(q - 1) * nsam;
-    std::size_t at = l.size();
-    l.resize(at + 2 * static_cast<std::size_t>(nsam));
-    for (int p = 0; p < nsam; ++p, at += 2) {
-      l[at] = ',';
-      l[at + 1] = static_cast<char>('0' + row[p]);
+    const std::uint16_t *row = cells.data() + static_cast<std::size_t>(q - 1) * nsam;
+    // Levels past 9 (a species repeated in a sample's couplets) are written
+    // in full; the listing shows them as '*'.
+    for (int p = 0; p < nsam; ++p) {
+      l += ',';
+      if (row[p] <= 9)
+        l += static_cast<char>('0' + row[p]);
+      else
+        l += num(row[p]);
     }
     f.line(l);
   }
@@ -413,7 +423,7 @@ void write_all() {
   const std::vector<division> all = all_divisions();
   write_divisions(all);
   write_indicators(all);
-  const std::vector<std::uint8_t> cells = table_cells(ntab);
+  const std::vector<std::uint16_t> cells = table_cells(ntab);
   write_table(ntab, cells);
   write_trees();
   write_svg_tree();

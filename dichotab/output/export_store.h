@@ -82,6 +82,6 @@ class file {
 };
 
 void write_svg_tree();    // classification.svg
-void write_svg_table(int ntab, const std::vector<std::uint8_t> &cells);   // table.svg
+void write_svg_table(int ntab, const std::vector<std::uint16_t> &cells);   // table.svg
 
 }  // namespace dt::exp

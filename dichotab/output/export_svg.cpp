@@ -23,7 +23,10 @@ std::string count(long v, std::string_view what) {
 // Light to dark; the cut levels of a run spread over the whole range.
 constexpr const char *palette[10] = {"#ffffff", "#fde725", "#b5de2b", "#6ece58", "#35b779",
                                      "#1f9e89", "#26828e", "#31688e", "#3e4989", "#482878"};
+// A level past the cut levels (a species repeated in a sample) takes the
+// colour of the highest.
 const char *colour(int level) {
+  level = std::min(level, ncut);
   return ncut <= 1 ? palette[6] : palette[1 + (level - 1) * 8 / (ncut - 1)];
 }
 
@@ -283,7 +286,7 @@ int boundary(std::int32_t a, std::int32_t b) {
 
 }  // namespace
 
-void write_svg_table(int ntab, const std::vector<std::uint8_t> &cells) {
+void write_svg_table(int ntab, const std::vector<std::uint16_t> &cells) {
   const store &s = st();
   const int ns = nsam;
   const bool agg = ns > 1500 || static_cast<long>(ns) * ntab > 600000;
@@ -356,7 +359,7 @@ void write_svg_table(int ntab, const std::vector<std::uint8_t> &cells) {
         }
       std::string fill;
       if (occ > 0) {
-        const int lev = std::min(9, (2 * sum + occ) / (2 * occ));
+        const int lev = (2 * sum + occ) / (2 * occ);
         fill = std::string("fill=\"") + colour(lev) + "\"";
         const int all = (r1 - r0) * (c1 - c0);
         if (occ < all) {
@@ -397,10 +400,11 @@ void write_svg_table(int ntab, const std::vector<std::uint8_t> &cells) {
   // Legend: one box per cut level.
   const int ly = ye + 14;
   o.text(10, ly + 10, 10, "level");
+  const bool over = std::any_of(cells.begin(), cells.end(), [](int v) { return v > ncut; });
   for (int l = 1; l <= ncut; ++l) {
     const int x = 60 + (l - 1) * 40;
     o.rect(x, ly, 14, 14, colour(l), " stroke=\"#000000\" stroke-width=\"1\"");
-    o.text(x + 18, ly + 11, 10, num(l));
+    o.text(x + 18, ly + 11, 10, num(l) + (l == ncut && over ? "+" : ""));
   }
   o.emit();
   o.close();

@@ -219,6 +219,10 @@ def check_tree(path, code_of, name_of, what):
     starts with it; the leaves are exactly the classified items."""
     with open(path, encoding='utf-8') as f:
         tree = parse_newick(f.read())
+    if tree == ([], '*'):   # nothing classified: the whole set alone
+        if any(code_of.values()):
+            fail('%s: an empty tree for classified items' % what)
+        return
     seen = set()
 
     def walk(t):
@@ -361,8 +365,11 @@ def main():
         if r[1] != pname[num] or r[2] != pcode[num]:
             fail('table.csv row %d: name/group %r %r' % (num, r[1], r[2]))
         if num in rows:
-            want = [0 if ch == '-' else int(ch) for ch in rows[num][0]]
-            if [int(v) for v in r[3:]] != want:
+            # The listing shows a level past 9 as '*'.
+            got = [int(v) for v in r[3:]]
+            want = [0 if ch == '-' else int(ch) if ch != '*' else max(10, v)
+                    for ch, v in zip(rows[num][0], got)]
+            if got != want:
                 fail('table.csv row %d differs from the listing' % num)
             if rows[num][1].rstrip() != pcode[num][1:7]:
                 fail('row %d: listing code %r, export %r' % (num, rows[num][1], pcode[num]))
