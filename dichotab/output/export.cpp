@@ -203,7 +203,7 @@ void write_divisions(const std::vector<division> &all) {
     if (d.made) {
       field(d.eig);
       field(num(d.iter));
-      field(d.has_thr ? num(d.thr) : std::string());
+      field(d.has_thr ? edited("(I4)", d.thr) : std::string());
       field(num(d.neg));
       l += num(d.pos);
     } else {
@@ -221,7 +221,7 @@ void write_indicators(const std::vector<division> &all) {
     for (int k = d.ind0; k < d.ind1; ++k) {
       const indicator &v = s.ind[k];
       f.line(num(d.g) + "," + num(v.species) + "," + csv(v.name) + "," + num(v.level) + "," +
-             num(v.value));
+             edited("(I4)", v.value));
     }
 }
 

@@ -15,7 +15,7 @@ struct indicator {
   int species = 0;       // number in the data file
   std::string name;      // display form
   int level = 0;
-  int value = 0;         // signed, x 100, as the listing prints it
+  int value = 0;         // signed, x 100; printed under I4 as the listing does
 };
 
 struct division {
@@ -26,7 +26,7 @@ struct division {
   std::string eig;       // eigenvalue as the listing prints it; empty when none
   int iter = 0;
   bool has_thr = false;  // an indicator threshold was printed
-  int thr = 0;
+  int thr = 0;           // printed under I4, as the listing prints it
   int neg = 0, pos = 0;  // sizes of the halves
   int ind0 = 0, ind1 = 0;  // its indicators: entries ind0 .. ind1-1
 };
