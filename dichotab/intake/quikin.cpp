@@ -5,6 +5,7 @@
 
 #include "dichotab/driver/dialog.h"
 #include "dichotab/driver/put.h"
+#include "dichotab/output/export.h"
 
 namespace dt {
 
@@ -219,6 +220,7 @@ void quikin(int MMAX, int maxspe, int maxdat, int &nsam, int &nspe, vec<word> in
   put2("(/,/,/,1X,'DO YOU WISH TO OMIT SOME SAMPLES?')");
   omit(inflag, nsam);
 
+  exp::keep_names(nsam, nspe);
   // Compaction: the samples that keep data move down, with their runs and names.
   int j = 0, w = 0;
   for (int i = 1; i <= nsam; ++i) {
