@@ -25,14 +25,15 @@ std::string trim_right(std::string_view s) {
 // Reads one abundance; false with r filled when it is refused.
 bool take(std::string_view text, int line, int col, const options &o, abundance &a, table &t,
           refusal &r) {
+  const std::string shown = trim(text);
   switch (read_abundance(text, o.decimal_comma, a)) {
     case numerr::none:
       if (!a.exact) ++t.inexact;
       return true;
-    case numerr::not_number: r = {line, col, "not a number", std::string(text)}; break;
-    case numerr::negative: r = {line, col, "a negative abundance", std::string(text)}; break;
+    case numerr::not_number: r = {line, col, "not a number", shown}; break;
+    case numerr::negative: r = {line, col, "a negative abundance", shown}; break;
     case numerr::too_large:
-      r = {line, col, "its abundance code would exceed 2147483647", std::string(text)};
+      r = {line, col, "its abundance code would exceed 2147483647", shown};
       break;
   }
   return false;
@@ -54,11 +55,14 @@ bool counts(const table &t, refusal &r) {
 bool wide(const std::vector<row> &rows, const options &o, table &t, refusal &r) {
   if (rows.empty()) return counts(t, r);
   const row &head = rows[0];
-  // A header without the corner cell (as R writes without col.names = NA) names
-  // every column after the first.
+  // A header without the corner cell (as R writes without col.names = NA: its
+  // first cell is a name, and the first row has one cell more) names every
+  // column after the first.
+  const bool corner = !head.cells.empty() && trim(head.cells[0].text).empty();
   const std::size_t ncell =
-      rows.size() > 1 && rows[1].cells.size() == head.cells.size() + 1 ? head.cells.size() + 1
-                                                                        : head.cells.size();
+      !corner && rows.size() > 1 && rows[1].cells.size() == head.cells.size() + 1
+          ? head.cells.size() + 1
+          : head.cells.size();
   const std::size_t skip = ncell - head.cells.size() == 1 ? 0 : 1;
   std::vector<std::string> &cols = o.transpose ? t.sam : t.spe;
   std::vector<std::string> &rws = o.transpose ? t.spe : t.sam;
