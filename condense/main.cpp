@@ -54,7 +54,7 @@ constexpr const char *usage_text =
   std::exit(status);
 }
 
-// "1 name was" or "3 names were".
+// "1 name" or "3 names".
 std::string count(std::size_t n, const char *one, const char *many) {
   return std::to_string(n) + ' ' + (n == 1 ? one : many);
 }
@@ -180,14 +180,14 @@ int main(int argc, char **argv) {
     warn(std::to_string(nsam) + " samples and " + std::to_string(nspe) +
          " species: dichotab takes at most 9999 of each (triplout 200000)");
   if (renamed > 0)
-    warn(count(renamed, "name was", "names were") + " not unique and now end in a number; " + key +
+    warn(count(renamed, "name", "names") + " made unique by a number at the end; " + key +
          " has the originals");
   if (t.zeros > 0)
-    warn(count(t.zeros, "occurrence of abundance 0 is", "occurrences of abundance 0 are") +
-         " kept; dichotab counts them present at a cut level of 0");
+    warn(count(t.zeros, "occurrence", "occurrences") + " of abundance 0 kept; dichotab counts " +
+         (t.zeros == 1 ? "it" : "them") + " present at a cut level of 0");
   if (t.inexact > 0)
-    warn(count(t.inexact, "value is", "values are") + " written as dichotab reads them (single "
-         "precision), which differs from the typed value x 1000");
+    warn(count(t.inexact, "value", "values") + " written as dichotab reads " +
+         (t.inexact == 1 ? "it" : "them") + " in single precision, not as typed x 1000");
 
   if (fio::open(out_unit, output, fio::status_kw::new_, false, true) != 0)
     file_error(output, "cannot be created", 2);
