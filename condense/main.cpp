@@ -137,6 +137,10 @@ int main(int argc, char **argv) {
   if (argc - optind != 2) usage_error("needs INPUT and OUTPUT");
   if (o.transpose && o.lay != cond::layout::wide) usage_error("--transpose: only for --layout wide");
   if (o.sort && o.lay == cond::layout::wide) usage_error("--sort: only for --layout long or database");
+  if (o.lay == cond::layout::database && o.decimal_comma)
+    usage_error("--decimal-comma: not for --layout database, whose numbers have points");
+  if (o.lay == cond::layout::database && o.delim)
+    usage_error("--delimiter: not for --layout database, whose columns are fixed");
   const std::string input = argv[optind], output = argv[optind + 1], key = output + ".names.csv";
 
   // All input is read and checked before anything is created.
@@ -144,6 +148,8 @@ int main(int argc, char **argv) {
   {
     std::ifstream f;
     if (input != "-") {
+      struct stat st;
+      if (stat(input.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) file_error(input, "is a directory", 2);
       f.open(input, std::ios::binary);
       if (!f) file_error(input, std::strerror(errno), 2);
     }

@@ -188,5 +188,16 @@ def check():
     print("round trips agree")
 
 
+def big():
+    with open("big.csv", "w") as f:
+        f.write("sample,species,cover\n")
+        for i in range(10000):
+            f.write("S%d,Poa,1\n" % i)
+    with open("huge.csv", "w") as f:
+        f.write("sample,species,cover\n")
+        for i in range(200001):
+            f.write("S,P%d,1\n" % i)
+
+
 if __name__ == "__main__":
-    {"make": make, "check": check}[sys.argv[1]]()
+    {"make": make, "check": check, "big": big}[sys.argv[1]]()

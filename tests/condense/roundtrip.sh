@@ -20,3 +20,16 @@ printf 'rt.dat\nrt.tab\n\n\n\n\n' | "$bin/triplout" > tri.console
 printf 'rt1.dat\nrt1.tab\n\n\n\n\n' | "$bin/triplout" > tri1.console
 "$bin/condense" --layout database rt1.tab back.dat 2> back.err
 python3 "$here/roundtrip.py" check
+
+# Limits: beyond dichotab's 9999 a warning, beyond 200000 a refusal.
+python3 "$here/roundtrip.py" big
+"$bin/condense" --layout long big.csv big.dat 2> big.err
+grep -qx 'condense: warning: 10000 samples and 1 species: dichotab takes at most 9999 of each (triplout 200000)' big.err
+[ "$(head -2 big.dat | tail -1 | cut -c1-17)" = "(I6,10(I2,F3.0)) " ]
+set +e
+"$bin/condense" --layout long huge.csv huge.dat 2> huge.err
+rc=$?
+set -e
+[ $rc -eq 1 ] && [ ! -e huge.dat ] && [ ! -e huge.dat.names.csv ]
+grep -qx 'condense: huge.csv: 1 samples and 200001 species, more than 200000' huge.err
+echo "limits hold"
