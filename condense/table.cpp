@@ -63,10 +63,7 @@ bool wide(const std::vector<row> &rows, const options &o, table &t, refusal &r) 
       !corner && rows.size() > 1 && rows[1].cells.size() == head.cells.size() + 1
           ? head.cells.size() + 1
           : head.cells.size();
-  const std::size_t skip = ncell - head.cells.size() == 1 ? 0 : 1;
-  std::vector<std::string> &cols = o.transpose ? t.sam : t.spe;
-  std::vector<std::string> &rws = o.transpose ? t.spe : t.sam;
-  for (std::size_t j = skip; j < head.cells.size(); ++j) cols.push_back(trim(head.cells[j].text));
+  const std::size_t shift = ncell - head.cells.size();   // column j is headed by cell j - shift
   for (std::size_t i = 1; i < rows.size(); ++i) {
     const row &rw = rows[i];
     if (rw.cells.size() != ncell) {
@@ -76,9 +73,22 @@ bool wide(const std::vector<row> &rows, const options &o, table &t, refusal &r) 
            ""};
       return false;
     }
+  }
+  // Trailing columns with no name and no value, as spreadsheets export beyond
+  // the table, are no part of it.
+  auto blank = [](const std::string &s) { return s.find_first_not_of(' ') == std::string::npos; };
+  std::size_t used = ncell;
+  while (used > 1 && blank(head.cells[used - 1 - shift].text) &&
+         std::all_of(rows.begin() + 1, rows.end(), [&](const row &rw) { return blank(rw.cells[used - 1].text); }))
+    --used;
+  std::vector<std::string> &cols = o.transpose ? t.sam : t.spe;
+  std::vector<std::string> &rws = o.transpose ? t.spe : t.sam;
+  for (std::size_t j = 1; j < used; ++j) cols.push_back(trim(head.cells[j - shift].text));
+  for (std::size_t i = 1; i < rows.size(); ++i) {
+    const row &rw = rows[i];
     rws.push_back(trim(rw.cells[0].text));
     const int here = static_cast<int>(rws.size());
-    for (std::size_t j = 1; j < ncell; ++j) {
+    for (std::size_t j = 1; j < used; ++j) {
       const cell &c = rw.cells[j];
       if (c.text.find_first_not_of(' ') == std::string::npos) continue;   // an absence
       abundance a;

@@ -36,6 +36,11 @@ TEST(table, wide_and_transposed) {
   t = read(d, {.transpose = true, .decimal_comma = true});
   EXPECT_EQ(t.sam, (std::vector<std::string>{"Poa", "Carex nigra"}));
   expect_occ(t, {{1, 1, 500}, {1, 3, 2000}, {2, 3, 0}});
+  // Trailing columns without name or value, as spreadsheets export them, are
+  // left out; an unnamed column with values is kept.
+  t = read("plot;Poa;;;\nQ1;1;;;\nQ2;;;2;\n", {});
+  EXPECT_EQ(t.spe, (std::vector<std::string>{"Poa", "", ""}));
+  expect_occ(t, {{1, 1, 1000}, {2, 3, 2000}});
   // A header without the corner cell names the columns after the first.
   t = read("Poa,Carex\nQ1,1,2\n", {});
   EXPECT_EQ(t.spe.size(), 2u);
