@@ -7,10 +7,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iostream>
-#include <iterator>
-#include <sstream>
 #include <string>
 
 #include "condense/names.h"
@@ -60,6 +56,13 @@ std::string count(std::size_t n, const char *one, const char *many) {
 }
 
 void warn(const std::string &msg) { std::fprintf(stderr, "condense: warning: %s\n", msg.c_str()); }
+
+// Why a file could not be created, from the engine's open status (a system
+// error number, or the engine's own numbers from 100 on).
+std::string not_created(int e) {
+  return e < 100 ? std::string("cannot be created: ") + std::strerror(e)
+                 : std::string("cannot be created");
+}
 
 bool exists(const std::string &path) {
   struct stat st;
@@ -146,19 +149,16 @@ int main(int argc, char **argv) {
   // All input is read and checked before anything is created.
   std::string data;
   {
-    std::ifstream f;
-    if (input != "-") {
-      struct stat st;
-      if (stat(input.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) file_error(input, "is a directory", 2);
-      f.open(input, std::ios::binary);
-      if (!f) file_error(input, std::strerror(errno), 2);
-    }
-    std::istream &is = input == "-" ? std::cin : f;
-    std::ostringstream all;
-    all << is.rdbuf();
-    if (is.bad() || (!is.eof() && is.fail() && all.tellp() > 0))
-      file_error(input, "cannot be read", 2);
-    data = std::move(all).str();
+    struct stat st;
+    if (input != "-" && stat(input.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+      file_error(input, "is a directory", 2);
+    std::FILE *f = input == "-" ? stdin : std::fopen(input.c_str(), "rb");
+    if (!f) file_error(input, std::strerror(errno), 2);
+    char buf[65536];
+    std::size_t got;
+    while ((got = std::fread(buf, 1, sizeof buf, f)) > 0) data.append(buf, got);
+    if (std::ferror(f)) file_error(input, std::string("cannot be read: ") + std::strerror(errno), 2);
+    if (f != stdin) std::fclose(f);
   }
   if (exists(output)) file_error(output, "exists; condense does not replace a file", 2);
   if (exists(key)) file_error(key, "exists; condense does not replace a file", 2);
@@ -195,12 +195,12 @@ int main(int argc, char **argv) {
     warn(count(t.inexact, "value", "values") + " written as dichotab reads " +
          (t.inexact == 1 ? "it" : "them") + " in single precision, not as typed x 1000");
 
-  if (fio::open(out_unit, output, fio::status_kw::new_, false, true) != 0)
-    file_error(output, "cannot be created", 2);
-  if (fio::open(key_unit, key, fio::status_kw::new_, false, true) != 0) {
+  if (const int e = fio::open(out_unit, output, fio::status_kw::new_, false, true); e != 0)
+    file_error(output, not_created(e), 2);
+  if (const int e = fio::open(key_unit, key, fio::status_kw::new_, false, true); e != 0) {
     fio::close(out_unit);
-    std::remove(output.c_str());
-    file_error(key, "cannot be created", 2);
+    std::remove(output.c_str());   // empty: made a moment ago
+    file_error(key, not_created(e), 2);
   }
   cond::write_data(out_unit, title, t, p, sam8, spe8);
   cond::write_key(key_unit, t, sam8, spe8);
