@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "format/fio.h"
@@ -69,13 +70,24 @@ void command_line(int argc, char **argv) {
     if (o == '?') {
       const std::string a = argv[optind - 1];
       if (a.rfind("--", 0) != 0) refuse(std::string("-") + static_cast<char>(optopt), "unknown option");
-      const std::string name = a.substr(0, a.find('='));
-      refuse(name, optopt ? "takes no value" : "unknown option");
+      // The options begin with different letters, so an abbreviation names
+      // one of them at most; a value given to it is named with its full name.
+      const std::size_t eq = a.find('=');
+      const std::string name = a.substr(2, eq == std::string::npos ? std::string::npos : eq - 2);
+      for (const option &l : longopts)
+        if (l.name && !name.empty() && eq != std::string::npos && std::string_view(l.name).starts_with(name))
+          refuse(std::string("--") + l.name, "takes no value");
+      refuse("--" + name, "unknown option");
     }
   }
   for (int i = optind; i < argc; ++i) files.push_back(argv[i]);   // after "--"
-  if (files.empty()) refuse("--quiet", "only with the file INPUT");
+  if (files.empty()) {
+    if (quiet) refuse("--quiet", "only with the file INPUT");
+    return;   // "--" alone: the interactive run, as without arguments
+  }
   if (files.size() > 2) refuse(files[2], "one file too many (INPUT [OUTPUT])");
+  if (files[0].empty()) refuse("INPUT", "an empty file name");
+  if (files.size() == 2 && files[1].empty()) refuse("OUTPUT", "an empty file name");
   tri::batch.on = true;
   tri::batch.input = files[0];
   if (files.size() == 2) tri::batch.output = files[1];
