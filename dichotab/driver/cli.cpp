@@ -360,6 +360,7 @@ std::string script(const answers &a) {
 // drops them. Two names of one such file give the same text.
 std::string made_as(const std::string &name) {
   std::string n = name.substr(0, name.find_last_not_of(' ') + 1);
+  while (n.size() > 1 && n.back() == '/') n.pop_back();   // a folder's name may end in '/'
   const std::size_t slash = n.rfind('/');
   const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : n.substr(0, slash);
   char *real = realpath(dir.c_str(), nullptr);
@@ -459,6 +460,14 @@ void command_line(int argc, char **argv) {
     batch.data = files[0];
     batch.listing = files[1];
     check_files();
+  }
+  // The export folder is made before the run: a name it shares with a file of
+  // the run would leave the folder behind and the run refused.
+  if (has_export && batch.on) {
+    const std::string dir = made_as(export_dir);
+    if (dir == made_as(batch.listing)) refuse(export_dir, "named as the export folder and as the listing");
+    if (!batch.ordering.empty() && dir == made_as(batch.ordering))
+      refuse(export_dir, "named as the export folder and as the ordering file");
   }
   if (has_export && dt::exp::prepare(export_dir) != 0) std::exit(2);
   if (!batch.on) return;

@@ -92,6 +92,8 @@ refused "dichotab: new.lis: the same file as the listing" $D --ordering new.lis 
 refused "dichotab: ./new.lis: the same file as the listing" $D --ordering ./new.lis d.dat new.lis
 refused "dichotab: new.lis: the same file as the listing" $D --ordering new.lis d.dat /proc/self/cwd/new.lis
 refused "dichotab: LISTING: an empty file name" $D d.dat ""
+refused "dichotab: new.lis/: named as the export folder and as the listing" $D --export new.lis/ d.dat ./new.lis
+refused "dichotab: o.ord: named as the export folder and as the ordering file" $D --export o.ord --ordering o.ord d.dat new.lis
 refused "dichotab: DATA: an empty file name" $D "" new.lis
 refused "dichotab: -x: No such file or directory" $D -- -x new.lis
 
