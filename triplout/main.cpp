@@ -6,6 +6,7 @@
 // being a script of Returns; the console and the database file are those of
 // the interactive run.
 #include <getopt.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -95,6 +96,11 @@ void command_line(int argc, char **argv) {
   // The files: the input opens, the output can be created and does not exist.
   const std::string &in = tri::batch.input;
   if (int r = fio::probe(in, fio::status_kw::old_)) refuse(in, fio::open_reason(r));
+  // The input is read twice: a pipe, which cannot go back to its start, is
+  // refused here rather than at the second reading, with the output made.
+  struct stat sb;
+  if (stat(in.c_str(), &sb) == 0 && (S_ISFIFO(sb.st_mode) || S_ISSOCK(sb.st_mode)))
+    refuse(in, "a pipe, which cannot be read twice");
   const std::string out = tri::batch.output.empty() ? "SAMPLES.DAT" : tri::batch.output;
   if (int r = fio::probe(out, fio::status_kw::new_)) refuse(out, fio::open_reason(r));
 

@@ -2,8 +2,8 @@
 # Command lines that must be refused: each case is the program, its arguments
 # and the one line it must write on standard error. A refusal exits with
 # status 2, writes nothing on standard output, and creates or changes no file.
-# Every case runs in a fresh directory holding the data file d.dat and two
-# files that exist already, old.lis and SAMPLES.DAT.
+# Every case runs in a fresh directory holding the data file d.dat, two files
+# that exist already, old.lis and SAMPLES.DAT, and a named pipe, pipe.
 #
 # Usage: cli_refusals.sh BIN_DIR SOURCE_DIR
 set -u
@@ -19,6 +19,7 @@ refused() {
   cp "$root/examples/dune.dat" "$d/d.dat"
   echo keep > "$d/old.lis"
   echo keep > "$d/SAMPLES.DAT"
+  mkfifo "$d/pipe"
   local before
   before=$(cd "$d" && find . | sort && cat old.lis SAMPLES.DAT)
   (cd "$d" && "$bin/$prog" "$@" < /dev/null > .out 2> .err)
@@ -109,6 +110,7 @@ refused "triplout: old.lis: File exists" $T d.dat old.lis
 refused "triplout: nodir/out.txt: No such file or directory" $T d.dat nodir/out.txt
 refused "triplout: x: one file too many (INPUT [OUTPUT])" $T d.dat out.txt x
 refused "triplout: INPUT: an empty file name" $T ""
+refused "triplout: pipe: a pipe, which cannot be read twice" $T pipe out.txt
 refused "triplout: OUTPUT: an empty file name" $T d.dat ""
 [ $fail -eq 0 ] && echo "every refusal as expected"
 exit $fail
