@@ -62,6 +62,7 @@ void command_line(int argc, char **argv) {
   bool quiet = false;
   std::vector<std::string> files;
   for (;;) {
+    const int at = optind > 0 ? optind : 1;   // the argument worked on (-qx stays on it)
     const int o = getopt_long(argc, argv, "-qhV", longopts, nullptr);
     if (o == -1) break;
     if (o == 1) files.push_back(optarg);   // a file, wherever it stands
@@ -69,7 +70,7 @@ void command_line(int argc, char **argv) {
     if (o == 'V') print("triplout 1.2\n");
     if (o == 'q') quiet = true;
     if (o == '?') {
-      const std::string a = argv[optind - 1];
+      const std::string a = argv[at];
       if (a.rfind("--", 0) != 0) refuse(std::string("-") + static_cast<char>(optopt), "unknown option");
       // The options begin with different letters, so an abbreviation names
       // one of them at most; a value given to it is named with its full name.

@@ -414,6 +414,10 @@ void command_line(int argc, char **argv) {
   opterr = 0;
   for (;;) {
     int idx = 0;
+    // The argument getopt_long works on: a cluster of letters such as -qx
+    // leaves optind on it until its last letter, so optind - 1 may name the
+    // argument before it.
+    const int at = optind > 0 ? optind : 1;
     const int o = getopt_long(argc, argv, "-:qhV", longopts, &idx);
     if (o == -1) break;
     const std::string v = optarg ? optarg : "";
@@ -423,7 +427,7 @@ void command_line(int argc, char **argv) {
       case 'V': print(version_text);
       case ':':
         refuse(optopt ? opt_name(optopt) : argv[optind - 1], "needs a value");
-      case '?': refuse_option(argv[optind - 1]);
+      case '?': refuse_option(argv[at]);
       case 'q': quiet = true; break;
       case o_omit_species: a.omit_species = true; a.species = omissions(o, v); break;
       case o_omit_samples: a.omit_samples = true; a.samples = omissions(o, v); break;

@@ -72,6 +72,7 @@ refused "dichotab: --omit-samples: 99999999999 is not a whole number" $D --omit-
 refused "dichotab: --bogus: unknown option" $D --bogus d.dat new.lis
 refused "dichotab: -x: unknown option" $D -x d.dat new.lis
 refused "dichotab: -x: unknown option" $D -qx d.dat new.lis
+refused "dichotab: -x: unknown option" $D --diagrams -xq d.dat new.lis
 refused "dichotab: --max: ambiguous option" $D --max 3 d.dat new.lis
 refused "dichotab: --diagrams: takes no value" $D --diagrams=1 d.dat new.lis
 refused "dichotab: --diagrams: takes no value" $D --diag=1 d.dat new.lis
@@ -103,6 +104,7 @@ refused "triplout: --bogus: unknown option" $T --bogus d.dat
 refused "triplout: --quiet: takes no value" $T --quiet=1 d.dat
 refused "triplout: --help: takes no value" $T --h=1
 refused "triplout: -x: unknown option" $T -x d.dat
+refused "triplout: -x: unknown option" $T --quiet -xq d.dat
 refused "triplout: --quiet: only with the file INPUT" $T -q
 refused "triplout: missing.dat: No such file or directory" $T missing.dat out.txt
 refused "triplout: SAMPLES.DAT: File exists" $T d.dat
