@@ -25,8 +25,11 @@ constexpr word digit1 = fio::make_word("1");
 constexpr int rows = 3;
 constexpr int maxcode = 1 << 17;   // ifinal with 15 levels: every code stays below it
 constinit tab<std::int32_t, rows * MMAX> member{};
-constinit tab<std::int32_t, maxcode> first{};   // by code: position before the group's items
-constinit tab<std::int32_t, maxcode> count{};   // by code: items; 0 for a group never created
+// Positions and counts stay within MMAX, so 16 bits hold them and the two
+// tables by code take half the memory.
+static_assert(MMAX <= 65535);
+constinit tab<std::uint16_t, maxcode> first{};   // by code: position before the group's items
+constinit tab<std::uint16_t, maxcode> count{};   // by code: items; 0 for a group never created
 constinit bool live = false;   // a pass of class_ is running on the index
 constinit int filling = 0;     // the level whose row is being written
 constinit int filled = 0;      // items written into that row so far
@@ -97,10 +100,10 @@ void split(const class_args &a, int n, int g) {
   const vec<std::int32_t> r = row(level);
   for (int side = 0; side <= 1; ++side) {
     const int c = 2 * g + side;
-    first(c) = filled;
+    first(c) = static_cast<std::uint16_t>(filled);
     for (int i = 1; i <= n; ++i)
       if (a.ix(i) == side) r(++filled) = a.iirow(i);
-    count(c) = filled - first(c);
+    count(c) = static_cast<std::uint16_t>(filled - first(c));
   }
 }
 
@@ -115,7 +118,7 @@ void start_index(const class_args &a) {
   for (int k = 1; k <= nitem; ++k)
     if (a.icode(k) == 1) r(++n) = k;
   first(1) = 0;
-  count(1) = n;
+  count(1) = static_cast<std::uint16_t>(n);
   filling = 1;
   filled = n;
   live = true;

@@ -1,6 +1,7 @@
 #include "dichotab/engine/ordin.h"
 
 #include <cmath>
+#include <cstdint>
 
 namespace dt {
 
@@ -13,9 +14,124 @@ float dot(const class_args &a, int n, vec<float> u, vec<float> v) {
   return s;
 }
 
+// The sum of t[c[0]], ..., t[c[len - 1]], added strictly in that order; the
+// unrolled body only saves loop bookkeeping.
+template <class I> inline float sum_in_order(const float *t, const I *c, int len) {
+  float s = 0.0f;
+  int p = 0;
+  for (; p + 4 <= len; p += 4) {
+    s += t[c[p]];
+    s += t[c[p + 1]];
+    s += t[c[p + 2]];
+    s += t[c[p + 3]];
+  }
+  for (; p < len; ++p) s += t[c[p]];
+  return s;
+}
+
+// The ordination's index of the group, built once by ra for its many
+// products: every item's list as a start in dat and a length, and, where the
+// attributes hold several items each, the lists turned round: for every
+// attribute j the items holding it in increasing order, col[start[j]] to
+// col[start[j + 1] - 1] (an item listing j twice appears twice). Summing an
+// attribute's entries along its column adds exactly the terms the
+// item-by-item pass adds to it, in the same order, so both forms give the
+// same bits; the column form reads each term once instead of loading and
+// storing the attribute's sum per term, which pays once the columns are long
+// enough to outweigh their own bookkeeping. Local item numbers fit 16 bits.
+static_assert(MMAX <= 65535);
+constexpr int min_column = 4;   // entries per attribute, on average, for the column form
+constinit std::uint16_t col[maxdat + 1]{};   // entries from 1
+constinit std::int32_t start[MMAX + 2]{};
+constinit std::int32_t rowat[MMAX]{};    // item i + 1's list: dat.p + rowat[i]
+constinit std::int32_t rowlen[MMAX]{};
+constinit bool by_column = false;
+constinit float term[MMAX + 1]{};   // rowwgt(i) * xin(i), or colwgt(j) * yin(j)
+
+}  // namespace
+
+std::int32_t index_rows(const class_args &a, int n) {
+  std::int32_t entries = 0;
+  for (int i = 0; i < n; ++i) {
+    const std::int32_t at = a.iaddr(a.iirow(i + 1)) - 1;
+    const std::int32_t *p = a.dat.p + at, *e = p;
+    while (*e != -1) ++e;
+    rowat[i] = at;
+    rowlen[i] = static_cast<std::int32_t>(e - p);
+    entries += rowlen[i];
+  }
+  by_column = false;
+  return entries;
+}
+
+void index_group(const class_args &a, int n, int m) {
+  by_column = index_rows(a, n) >= min_column * m;
+  if (!by_column) return;
+  for (int j = 1; j <= m; ++j) start[j] = 0;
+  for (int i = 0; i < n; ++i) {
+    const std::int32_t *p = a.dat.p + rowat[i];
+    for (int k = 0; k < rowlen[i]; ++k) ++start[p[k]];
+  }
+  // From the counts, each column's first position; the fill advances start[j]
+  // to the end of column j, and the shift after it puts every start back.
+  std::int32_t pos = 1;
+  for (int j = 1; j <= m; ++j) {
+    const std::int32_t c = start[j];
+    start[j] = pos;
+    pos += c;
+  }
+  start[m + 1] = pos;
+  for (int i = 0; i < n; ++i) {
+    const std::int32_t *p = a.dat.p + rowat[i];
+    for (int k = 0; k < rowlen[i]; ++k) col[start[p[k]]++] = static_cast<std::uint16_t>(i + 1);
+  }
+  for (int j = m; j >= 2; --j) start[j] = start[j - 1];
+  start[1] = 1;
+}
+
+namespace {
+
+// xymult on the index.
+void xymult_ix(const class_args &a, int n, int m, vec<float> xin, vec<float> yout) {
+  const float *rw = a.rowwgt.p, *xv = xin.p, *cw = a.colwgt.p;
+  float *y = yout.p;   // y[j - 1] is yout(j)
+  if (by_column) {
+    for (int i = 0; i < n; ++i) term[i + 1] = rw[i] * xv[i];
+    for (int j = 1; j <= m; ++j)
+      y[j - 1] = cw[j - 1] * sum_in_order(term, col + start[j], start[j + 1] - start[j]);
+    return;
+  }
+  for (int j = 0; j < m; ++j) y[j] = 0.0f;
+  for (int i = 0; i < n; ++i) {
+    const float t = rw[i] * xv[i];
+    const std::int32_t *p = a.dat.p + rowat[i];
+    const int len = rowlen[i];
+    int k = 0;
+    for (; k + 4 <= len; k += 4) {   // in list order: an attribute may repeat
+      y[p[k] - 1] += t;
+      y[p[k + 1] - 1] += t;
+      y[p[k + 2] - 1] += t;
+      y[p[k + 3] - 1] += t;
+    }
+    for (; k < len; ++k) y[p[k] - 1] += t;
+  }
+  for (int j = 0; j < m; ++j) y[j] = cw[j] * y[j];
+}
+
+}  // namespace
+
+void yxmult_ix(const class_args &a, int n, int m, vec<float> yin, vec<float> xout) {
+  const float *cw = a.colwgt.p, *yv = yin.p, *rw = a.rowwgt.p;
+  for (int j = 0; j < m; ++j) term[j + 1] = cw[j] * yv[j];
+  for (int i = 0; i < n; ++i)
+    xout.p[i] = rw[i] * sum_in_order(term, a.dat.p + rowat[i], rowlen[i]);
+}
+
+namespace {
+
 // y := xymult(v), then each attribute's entry divided by its column total.
 void average(const class_args &a, int n, int m, vec<float> v) {
-  xymult(a, n, m, v, a.y);
+  xymult_ix(a, n, m, v, a.y);
   for (int j = 1; j <= m; ++j) a.y(j) = a.y(j) / a.ctot(j);
 }
 
@@ -51,14 +167,16 @@ void xymult(const class_args &a, int n, int m, vec<float> xin, vec<float> yout) 
   for (int j = 1; j <= m; ++j) yout(j) = a.colwgt(j) * yout(j);
 }
 
-void yxmult(const class_args &a, int n, int, vec<float> yin, vec<float> xout) {
-  for (int i = 1; i <= n; ++i) {
+// Each product colwgt(j) * yin(j) is formed once, before the sums read it.
+void yxmult(const class_args &a, int n, int m, vec<float> yin, vec<float> xout) {
+  const float *cw = a.colwgt.p, *yv = yin.p;
+  for (int j = 0; j < m; ++j) term[j + 1] = cw[j] * yv[j];
+  const std::int32_t *addr = a.iaddr.p, *row = a.iirow.p;
+  const float *rw = a.rowwgt.p;
+  for (int i = 0; i < n; ++i) {
     float s = 0.0f;
-    for (int k = a.iaddr(a.iirow(i)); a.dat(k) != -1; ++k) {
-      int j = a.dat(k);
-      s += a.colwgt(j) * yin(j);
-    }
-    xout(i) = a.rowwgt(i) * s;
+    for (const std::int32_t *p = &a.dat(addr[row[i] - 1]); *p != -1; ++p) s += term[*p];
+    xout(i + 1) = rw[i] * s;
   }
 }
 
@@ -81,10 +199,11 @@ void ra(const class_args &a, int n, int m, float &eig) {
   vec<float> x = a.x, xx = a.xx, ix1 = a.ix1, ix2 = a.ix2, ix3 = a.ix3, y = a.y;
   vec<float> rtot = a.rtot, ctot = a.ctot;
   switch_.ifail = 0;
+  index_group(a, n, m);
   for (int i = 1; i <= n; ++i) xx(i) = 1.0f;
   for (int j = 1; j <= m; ++j) y(j) = 1.0f;
-  xymult(a, n, m, xx, ctot);
-  yxmult(a, n, m, y, rtot);
+  xymult_ix(a, n, m, xx, ctot);
+  yxmult_ix(a, n, m, y, rtot);
   float total = 0.0f;
   for (int j = 1; j <= m; ++j) total += ctot(j);
   for (int i = 1; i <= n; ++i) x(i) = static_cast<float>(i);
@@ -105,7 +224,7 @@ void ra(const class_args &a, int n, int m, float &eig) {
 
     // First step: the Rayleigh quotient and the residual.
     average(a, n, m, x);
-    yxmult(a, n, m, y, xx);
+    yxmult_ix(a, n, m, y, xx);
     for (int i = 1; i <= n; ++i) {
       float t = xx(i);
       xx(i) = t / rtot(i);
@@ -126,7 +245,7 @@ void ra(const class_args &a, int n, int m, float &eig) {
     // Second to fourth steps; each may end the chain early.
     [&] {
       average(a, n, m, xx);
-      yxmult(a, n, m, y, ix1);
+      yxmult_ix(a, n, m, y, ix1);
       s = 0.0f;
       for (int i = 1; i <= n; ++i) {
         float t = ix1(i);
@@ -145,7 +264,7 @@ void ra(const class_args &a, int n, int m, float &eig) {
       for (int i = 1; i <= n; ++i) ix1(i) = ix1(i) / b2;
 
       average(a, n, m, ix1);
-      yxmult(a, n, m, y, ix2);
+      yxmult_ix(a, n, m, y, ix2);
       s = 0.0f;
       for (int i = 1; i <= n; ++i) {
         float t = ix2(i);
@@ -166,7 +285,7 @@ void ra(const class_args &a, int n, int m, float &eig) {
       for (int i = 1; i <= n; ++i) ix2(i) = ix2(i) / b3;
 
       average(a, n, m, ix2);
-      yxmult(a, n, m, y, ix3);
+      yxmult_ix(a, n, m, y, ix3);
       for (int i = 1; i <= n; ++i) a4 += ix2(i) * ix3(i);
     }();
 

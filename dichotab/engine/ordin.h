@@ -23,6 +23,14 @@ void weight(const class_args &a, int n, int m);
 void xymult(const class_args &a, int n, int m, vec<float> xin, vec<float> yout);
 // xout(i) = rowwgt(i) * sum of colwgt(j) * yin(j) over the attributes of item i.
 void yxmult(const class_args &a, int n, int m, vec<float> yin, vec<float> xout);
+// Indexes the lists of the group's n items for yxmult_ix (index_rows, which
+// returns the number of entries) or, with the m attributes, for every product
+// of the ordination (index_group); the index holds until the lists or the
+// group change.
+std::int32_t index_rows(const class_args &a, int n);
+void index_group(const class_args &a, int n, int m);
+// yxmult on the group's index: the same values to the bit.
+void yxmult_ix(const class_args &a, int n, int m, vec<float> yin, vec<float> xout);
 // Largest and smallest of x(1..n); n = 0 gives -1e10 and 1e10.
 void xmaxmi(vec<float> x, int n, float &xmax, float &xmin);
 // First axis into a.x, eigenvalue into eig; a.rtot, a.ctot left holding the

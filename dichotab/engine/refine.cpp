@@ -54,6 +54,7 @@ void polish(const class_args &a, int n, int m) {
   xmaxmi(x, n, xmax, xmin);
   float c = (xmax + xmin) / 2.0f, h = (xmax - xmin) / 2.0f * arbs.polfrc;
   float p, q;
+  index_rows(a, n);
   indsco(a, n, m, x, p, q, c - h, c + h, y, yy);
   float qd = (lims.difrat - 1.0f) / (lims.difrat + 1.0f);
   for (int j = 1; j <= m; ++j) {
@@ -70,7 +71,7 @@ void polish(const class_args &a, int n, int m) {
                 ipow(std::fabs(d) / qd, iarbs.difpow);
     y(j) = d / qd;
   }
-  yxmult(a, n, m, y, x);
+  yxmult_ix(a, n, m, y, x);
   for (int i = 1; i <= n; ++i) x(i) = x(i) / a.rowwgt(i);
   xmaxmi(x, n, xmax, xmin);
   float r = xmax;
@@ -81,8 +82,8 @@ void polish(const class_args &a, int n, int m) {
     yy(j) = 1.0f;
     colwgt(j) = a.ccwt(a.jjcol(j));
   }
-  yxmult(a, n, m, yy, a.rtot);
-  yxmult(a, n, m, y, a.xx);
+  yxmult_ix(a, n, m, yy, a.rtot);
+  yxmult_ix(a, n, m, y, a.xx);
   for (int i = 1; i <= n; ++i) x(i) = a.xx(i) / a.rtot(i) + x(i);
 }
 
