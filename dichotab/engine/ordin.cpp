@@ -129,10 +129,41 @@ void yxmult_ix(const class_args &a, int n, int m, vec<float> yin, vec<float> xou
 
 namespace {
 
-// y := xymult(v), then each attribute's entry divided by its column total.
-void average(const class_args &a, int n, int m, vec<float> v) {
-  xymult_ix(a, n, m, v, a.y);
-  for (int j = 1; j <= m; ++j) a.y(j) = a.y(j) / a.ctot(j);
+// One step of the chain: y := xymult(v) with each attribute's entry divided
+// by its column total, then out := yxmult(y). Written as one pass over the
+// attributes between the two sweeps over the entries: each value is formed
+// by the same operations, in the same order, as the two products give.
+void step(const class_args &a, int n, int m, vec<float> v, vec<float> out) {
+  const float *rw = a.rowwgt.p, *xv = v.p, *cw = a.colwgt.p, *ct = a.ctot.p;
+  float *y = a.y.p;   // y[j - 1] is a.y(j)
+  if (by_column) {
+    for (int i = 0; i < n; ++i) term[i + 1] = rw[i] * xv[i];
+    for (int j = 1; j <= m; ++j)
+      y[j - 1] = sum_in_order(term, col + start[j], start[j + 1] - start[j]);
+  } else {
+    for (int j = 0; j < m; ++j) y[j] = 0.0f;
+    for (int i = 0; i < n; ++i) {
+      const float t = rw[i] * xv[i];
+      const std::int32_t *p = a.dat.p + rowat[i];
+      const int len = rowlen[i];
+      int k = 0;
+      for (; k + 4 <= len; k += 4) {   // in list order: an attribute may repeat
+        y[p[k] - 1] += t;
+        y[p[k + 1] - 1] += t;
+        y[p[k + 2] - 1] += t;
+        y[p[k + 3] - 1] += t;
+      }
+      for (; k < len; ++k) y[p[k] - 1] += t;
+    }
+  }
+  for (int j = 0; j < m; ++j) {
+    float u = cw[j] * y[j];
+    u = u / ct[j];
+    y[j] = u;
+    term[j + 1] = cw[j] * u;
+  }
+  for (int i = 0; i < n; ++i)
+    out.p[i] = rw[i] * sum_in_order(term, a.dat.p + rowat[i], rowlen[i]);
 }
 
 }  // namespace
@@ -223,8 +254,7 @@ void ra(const class_args &a, int n, int m, float &eig) {
     float s = 0.0f, p1 = 0.0f, p2 = 0.0f, p3 = 0.0f;
 
     // First step: the Rayleigh quotient and the residual.
-    average(a, n, m, x);
-    yxmult_ix(a, n, m, y, xx);
+    step(a, n, m, x, xx);
     for (int i = 1; i <= n; ++i) {
       float t = xx(i);
       xx(i) = t / rtot(i);
@@ -244,8 +274,7 @@ void ra(const class_args &a, int n, int m, float &eig) {
 
     // Second to fourth steps; each may end the chain early.
     [&] {
-      average(a, n, m, xx);
-      yxmult_ix(a, n, m, y, ix1);
+      step(a, n, m, xx, ix1);
       s = 0.0f;
       for (int i = 1; i <= n; ++i) {
         float t = ix1(i);
@@ -263,8 +292,7 @@ void ra(const class_args &a, int n, int m, float &eig) {
       }
       for (int i = 1; i <= n; ++i) ix1(i) = ix1(i) / b2;
 
-      average(a, n, m, ix1);
-      yxmult_ix(a, n, m, y, ix2);
+      step(a, n, m, ix1, ix2);
       s = 0.0f;
       for (int i = 1; i <= n; ++i) {
         float t = ix2(i);
@@ -284,8 +312,7 @@ void ra(const class_args &a, int n, int m, float &eig) {
       }
       for (int i = 1; i <= n; ++i) ix2(i) = ix2(i) / b3;
 
-      average(a, n, m, ix2);
-      yxmult_ix(a, n, m, y, ix3);
+      step(a, n, m, ix2, ix3);
       for (int i = 1; i <= n; ++i) a4 += ix2(i) * ix3(i);
     }();
 
