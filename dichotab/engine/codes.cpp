@@ -41,6 +41,23 @@ constinit tab<std::int32_t, maxspe> stamp{};    // attribute t seen in the group
 constinit tab<std::int32_t, maxspe> local{};    // then its local number
 constinit tab<std::int32_t, maxspe> summed{};   // species r has a sum in the target
 
+// The species sums of the last two targets closer summed during a pass: the
+// two children of a group share their uncle, so the second division finds its
+// sums here. They hold while the target's row is kept (until a new level is
+// filled) and item and attribute weights stay as they are, as in a pass.
+struct held_sums {
+  int target = 0;   // 0: none
+  int visit = 0;    // entries stamped with it hold a sum
+  int used = 0;     // when last used, for replacing the older one
+  float w = 0.0f;   // the target's item weight
+  tab<float, maxspe> sum;
+  tab<std::int32_t, maxspe> stamp;
+};
+constinit held_sums held[2]{};
+constinit int uses = 0;
+
+void drop_held() { held[0].target = held[1].target = 0; }
+
 int level_of(int g) { return static_cast<int>(std::bit_width(static_cast<unsigned>(g))); }
 
 vec<std::int32_t> row(int level) { return {member.from(level % rows * MMAX + 1)}; }
@@ -95,6 +112,7 @@ void split(const class_args &a, int n, int g) {
   if (filling != level) {
     filling = level;
     filled = 0;
+    drop_held();
   }
   assert(filled + n <= MMAX);
   const vec<std::int32_t> r = row(level);
@@ -122,6 +140,7 @@ void start_index(const class_args &a) {
   filling = 1;
   filled = n;
   live = true;
+  drop_held();
 }
 
 void recode(const class_args &a, int &n, int &m, int g) {
@@ -200,27 +219,54 @@ float closer(const class_args &a, int target, int m, float wn, float wp, vec<flo
   // Weighted species sums of the target, its children and grandchildren, each
   // from 1e-7; a species is set to its start value when the target first adds
   // to it (stamp), so that only the entries in use are touched.
-  const int now = ++visit;
-  float w = 0.0f;
-  for_target(a, target, [&](int k) {
-    w += a.rrwt(k);
-    for (int p = a.iaddr(k); a.dat(p) != -1; ++p) {
-      const int t = a.dat(p);
-      const int r = std::abs(a.indpot(t));
-      if (summed(r) != now) {
-        summed(r) = now;
-        scratch(r) = 1e-7f;
-      }
-      scratch(r) += a.rrwt(k) * a.ccwt(t);
+  // During a pass the sums go to one of the held tables and stay for the
+  // next calls; otherwise scratch and summed hold them.
+  held_sums *h = nullptr;
+  if (live) {
+    h = held[0].target == target ? &held[0] : held[1].target == target ? &held[1] : nullptr;
+    if (h == nullptr) {
+      h = held[0].used <= held[1].used ? &held[0] : &held[1];
+      h->target = 0;
     }
-  });
+    h->used = ++uses;
+  }
+  float *sum = h ? h->sum.v : scratch.p;       // entry r at [r - 1]
+  std::int32_t *mark = h ? h->stamp.v : summed.v;
+  int now;
+  float w = 0.0f;
+  if (h && h->target == target) {
+    now = h->visit;
+    w = h->w;
+  } else {
+    now = ++visit;
+    const std::int32_t *rep = a.indpot.p;
+    const float *cc = a.ccwt.p;
+    for_target(a, target, [&](int k) {
+      const float rk = a.rrwt(k);
+      w += rk;
+      for (const std::int32_t *p = &a.dat(a.iaddr(k)); *p != -1; ++p) {
+        const int t = *p;
+        const int r = std::abs(rep[t - 1]);
+        if (mark[r - 1] != now) {
+          mark[r - 1] = now;
+          sum[r - 1] = 1e-7f;
+        }
+        sum[r - 1] += rk * cc[t - 1];
+      }
+    });
+    if (h) {
+      h->target = target;
+      h->visit = now;
+      h->w = w;
+    }
+  }
   // An empty target has no frequencies: its closeness is undefined.
   if (w == 0.0f) return std::numeric_limits<float>::quiet_NaN();
   float tneg = 0.0f, tpos = 0.0f, tnon = 0.0f, mneg = 0.0f, mpos = 0.0f, mnon = 0.0f;
   for (int j = 1; j <= m; ++j) {
     const int t = a.jjcol(j);
     if (t != std::abs(a.indpot(t))) continue;   // each species once, by its representative
-    const float k = (summed(t) == now ? scratch(t) : 1e-7f) / w;
+    const float k = (mark[t - 1] == now ? sum[t - 1] : 1e-7f) / w;
     const float an = yneg(t) / wn, bp = ypos(t) / wp;
     float e = std::fabs(an - bp) / (an + bp) / 0.3f;
     if (e > 1.0f) e = 1.0f;

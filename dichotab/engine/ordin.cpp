@@ -43,8 +43,8 @@ static_assert(MMAX <= 65535);
 constexpr int min_column = 4;   // entries per attribute, on average, for the column form
 constinit std::uint16_t col[maxdat + 1]{};   // entries from 1
 constinit std::int32_t start[MMAX + 2]{};
-constinit std::int32_t rowat[MMAX]{};    // item i + 1's list: dat.p + rowat[i]
-constinit std::int32_t rowlen[MMAX]{};
+std::int32_t *const rowat = index_at;    // item i + 1's list: dat.p + rowat[i]
+std::int32_t *const rowlen = index_len;
 constinit bool by_column = false;
 constinit float term[MMAX + 1]{};   // rowwgt(i) * xin(i), or colwgt(j) * yin(j)
 

@@ -28,6 +28,10 @@ void yxmult(const class_args &a, int n, int m, vec<float> yin, vec<float> xout);
 // of the ordination (index_group); the index holds until the lists or the
 // group change.
 std::int32_t index_rows(const class_args &a, int n);
+// The index's item lists: item i's starts at a.dat.p + index_at[i - 1] and
+// holds index_len[i - 1] entries (no end mark).
+inline constinit std::int32_t index_at[MMAX]{};
+inline constinit std::int32_t index_len[MMAX]{};
 void index_group(const class_args &a, int n, int m);
 // yxmult on the group's index: the same values to the bit.
 void yxmult_ix(const class_args &a, int n, int m, vec<float> yin, vec<float> xout);

@@ -21,6 +21,36 @@ int band_zone(float q, int lim) {
 
 }  // namespace
 
+namespace {
+
+// indsco on the group's index (index_rows): the same sums in the same order.
+void indsco_ix(const class_args &a, int n, int m, vec<float> x, float &p, float &q, float lo,
+               float hi, vec<float> yneg, vec<float> ypos) {
+  float mid = (lo + hi) / 2.0f, h = (hi - lo) / 2.0f + 1e-10f;
+  p = 0.0f;
+  q = 0.0f;
+  float *yn = yneg.p, *yp = ypos.p;   // entry j at [j - 1]
+  for (int j = 0; j < m; ++j) yp[j] = yn[j] = 0.0f;
+  const float *rw = a.rowwgt.p, *xv = x.p;
+  for (int i = 0; i < n; ++i) {
+    float t = (xv[i] - mid) / h;
+    if (t > 1.0f) t = 1.0f;
+    if (t < -1.0f) t = -1.0f;
+    const float u = rw[i] * t;
+    const std::int32_t *l = a.dat.p + index_at[i];
+    const int len = index_len[i];
+    if (t > 0.0f) {
+      p += u;
+      for (int k = 0; k < len; ++k) yp[l[k] - 1] += u;
+    } else {
+      q -= u;
+      for (int k = 0; k < len; ++k) yn[l[k] - 1] -= u;
+    }
+  }
+}
+
+}  // namespace
+
 void indsco(const class_args &a, int n, int m, vec<float> x, float &p, float &q, float lo,
             float hi, vec<float> yneg, vec<float> ypos) {
   float mid = (lo + hi) / 2.0f, h = (hi - lo) / 2.0f + 1e-10f;
@@ -55,7 +85,7 @@ void polish(const class_args &a, int n, int m) {
   float c = (xmax + xmin) / 2.0f, h = (xmax - xmin) / 2.0f * arbs.polfrc;
   float p, q;
   index_rows(a, n);
-  indsco(a, n, m, x, p, q, c - h, c + h, y, yy);
+  indsco_ix(a, n, m, x, p, q, c - h, c + h, y, yy);
   float qd = (lims.difrat - 1.0f) / (lims.difrat + 1.0f);
   for (int j = 1; j <= m; ++j) {
     int g = a.jjcol(j);
