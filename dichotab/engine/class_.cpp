@@ -44,7 +44,7 @@ void divide(const class_args &a, int n, int m, int g) {
   }
   weight(a, n, m);
   float eig = 0.0f;
-  ra(a, n, m, eig);
+  ra(a, n, m, eig, true);   // recode has indexed the group's lists
   if (switch_.ifail != 0) return;
   // The positive end reaches at least as far from zero as the negative end.
   float xmax = 0.0f, xmin = 0.0f;
@@ -58,7 +58,7 @@ void divide(const class_args &a, int n, int m, int g) {
   float lo = arbs.cenfrc * xmin, up = arbs.cenfrc * xmax;
   float c = (lo + up) / 2.0f;
   for (int k = 1; k <= switch_.npolsh; ++k) {
-    polish(a, n, m);
+    polish(a, n, m, true);
     xmaxmi(a.x, n, xmax, xmin);
     c = (xmin + xmax) / 2.0f;
     const float h = arbs.cenfrc * (xmax - xmin) / 2.0f;

@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "dichotab/engine/isort.h"
+#include "dichotab/engine/ordin.h"
 
 namespace dt {
 
@@ -101,8 +102,14 @@ void number(const class_args &a, int n, int &m) {
     isort(a.jjcol, m);
   }
   for (int l = 1; l <= m; ++l) local(a.jjcol(l)) = l;
-  for (int i = 1; i <= n; ++i)
-    for (int p = a.iaddr(a.iirow(i)); a.dat(p) != -1; ++p) a.dat(p) = local(a.dat(p));
+  // The rewrite also indexes the lists for the ordination (index_rows).
+  for (int i = 1; i <= n; ++i) {
+    const int at = a.iaddr(a.iirow(i));
+    int p = at;
+    for (; a.dat(p) != -1; ++p) a.dat(p) = local(a.dat(p));
+    index_at[i - 1] = at - 1;
+    index_len[i - 1] = p - at;
+  }
 }
 
 // Files the n items of group g, just divided, under its children 2g (side 0)

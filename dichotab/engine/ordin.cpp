@@ -64,8 +64,13 @@ std::int32_t index_rows(const class_args &a, int n) {
   return entries;
 }
 
-void index_group(const class_args &a, int n, int m) {
-  by_column = index_rows(a, n) >= min_column * m;
+void index_group(const class_args &a, int n, int m, bool rows_indexed) {
+  std::int32_t entries = 0;
+  if (rows_indexed)
+    for (int i = 0; i < n; ++i) entries += rowlen[i];
+  else
+    entries = index_rows(a, n);
+  by_column = entries >= min_column * m;
   if (!by_column) return;
   for (int j = 1; j <= m; ++j) start[j] = 0;
   for (int i = 0; i < n; ++i) {
@@ -225,12 +230,12 @@ void xmaxmi(vec<float> x, int n, float &xmax, float &xmin) {
 // ratol or six restarts are made. A group's centred space holds at most
 // min(n - 1, m) chain vectors: the chain ends where it runs out, rather than
 // normalising rounding noise into the next vector.
-void ra(const class_args &a, int n, int m, float &eig) {
+void ra(const class_args &a, int n, int m, float &eig, bool rows_indexed) {
   const float eps = 1e-5f;
   vec<float> x = a.x, xx = a.xx, ix1 = a.ix1, ix2 = a.ix2, ix3 = a.ix3, y = a.y;
   vec<float> rtot = a.rtot, ctot = a.ctot;
   switch_.ifail = 0;
-  index_group(a, n, m);
+  index_group(a, n, m, rows_indexed);
   for (int i = 1; i <= n; ++i) xx(i) = 1.0f;
   for (int j = 1; j <= m; ++j) y(j) = 1.0f;
   xymult_ix(a, n, m, xx, ctot);

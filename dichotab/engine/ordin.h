@@ -32,7 +32,7 @@ std::int32_t index_rows(const class_args &a, int n);
 // holds index_len[i - 1] entries (no end mark).
 inline constinit std::int32_t index_at[MMAX]{};
 inline constinit std::int32_t index_len[MMAX]{};
-void index_group(const class_args &a, int n, int m);
+void index_group(const class_args &a, int n, int m, bool rows_indexed = false);
 // yxmult on the group's index: the same values to the bit.
 void yxmult_ix(const class_args &a, int n, int m, vec<float> yin, vec<float> xout);
 // Largest and smallest of x(1..n); n = 0 gives -1e10 and 1e10.
@@ -40,6 +40,7 @@ void xmaxmi(vec<float> x, int n, float &xmax, float &xmin);
 // First axis into a.x, eigenvalue into eig; a.rtot, a.ctot left holding the
 // group's totals; a.xx, a.ix1..ix3, a.y work. Sets switch_.ifail (1: no axis,
 // eig untouched); writes the EIGENVALUE (and BEWARE) line to unit 9.
-void ra(const class_args &a, int n, int m, float &eig);
+// rows_indexed: the index's item lists are current (recode leaves them so).
+void ra(const class_args &a, int n, int m, float &eig, bool rows_indexed = false);
 
 }  // namespace dt

@@ -78,13 +78,13 @@ void indsco(const class_args &a, int n, int m, vec<float> x, float &p, float &q,
 // its frequency and differential, and the items are rescored from them. A side
 // holding no weight has relative frequencies 0; an attribute absent from both
 // sides takes the differential of equal frequencies.
-void polish(const class_args &a, int n, int m) {
+void polish(const class_args &a, int n, int m, bool indexed) {
   vec<float> x = a.x, y = a.y, yy = a.yy, colwgt = a.colwgt;
   float xmax, xmin;
   xmaxmi(x, n, xmax, xmin);
   float c = (xmax + xmin) / 2.0f, h = (xmax - xmin) / 2.0f * arbs.polfrc;
   float p, q;
-  index_rows(a, n);
+  if (!indexed) index_rows(a, n);
   indsco_ix(a, n, m, x, p, q, c - h, c + h, y, yy);
   float qd = (lims.difrat - 1.0f) / (lims.difrat + 1.0f);
   for (int j = 1; j <= m; ++j) {
