@@ -38,10 +38,13 @@ template <class I> inline float sum_in_order(const float *t, const I *c, int len
 // item-by-item pass adds to it, in the same order, so both forms give the
 // same bits; the column form reads each term once instead of loading and
 // storing the attribute's sum per term, which pays once the columns are long
-// enough to outweigh their own bookkeeping. Local item numbers fit 16 bits.
+// enough to outweigh their own bookkeeping. Local item numbers fit 16 bits;
+// the turned lists are kept to groups of up to max_column entries, so that
+// they cost little memory: the largest groups of a run gain little from them.
 static_assert(MMAX <= 65535);
 constexpr int min_column = 4;   // entries per attribute, on average, for the column form
-constinit std::uint16_t col[maxdat + 1]{};   // entries from 1
+constexpr int max_column = 1 << 16;
+constinit std::uint16_t col[max_column + 1]{};   // entries from 1
 constinit std::int32_t start[MMAX + 2]{};
 std::int32_t *const rowat = index_at;    // item i + 1's list: dat.p + rowat[i]
 std::int32_t *const rowlen = index_len;
@@ -70,7 +73,7 @@ void index_group(const class_args &a, int n, int m, bool rows_indexed) {
     for (int i = 0; i < n; ++i) entries += rowlen[i];
   else
     entries = index_rows(a, n);
-  by_column = entries >= min_column * m;
+  by_column = entries >= min_column * m && entries <= max_column;
   if (!by_column) return;
   for (int j = 1; j <= m; ++j) start[j] = 0;
   for (int i = 0; i < n; ++i) {

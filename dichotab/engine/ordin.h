@@ -9,10 +9,17 @@
 
 namespace dt {
 
-// x to the power n (n >= 0) by repeated multiplication from the left.
+// x to the power n (n >= 0) by repeated multiplication from the left (four
+// products a round, in the same order).
 inline float ipow(float x, int n) {
   float p = 1.0f;
-  for (int k = 0; k < n; ++k) p = p * x;
+  for (; n >= 4; n -= 4) {
+    p = p * x;
+    p = p * x;
+    p = p * x;
+    p = p * x;
+  }
+  for (; n > 0; --n) p = p * x;
   return p;
 }
 

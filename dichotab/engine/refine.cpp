@@ -49,6 +49,11 @@ void indsco_ix(const class_args &a, int n, int m, vec<float> x, float &p, float 
   }
 }
 
+// Steps of indicator value counted by topind's sort (values to 8.19).
+constexpr int max_steps = 4096;
+constinit int step_at[max_steps]{};   // by step: count, then next position
+constinit int step_of[MMAX]{};        // by attribute: its step
+
 }  // namespace
 
 void indsco(const class_args &a, int n, int m, vec<float> x, float &p, float &q, float lo,
@@ -139,18 +144,38 @@ void zoneup(const class_args &a, float xmin, float lo, float up, float xmax, int
 // attribute numbers first within a step; at most one pseudospecies of a species
 // is chosen (its representative's entry is negated while it is taken).
 void topind(const class_args &a, int m, vec<float> v, int &nind) {
+  // The ranking key of attribute j is j - 10000 (step + 1): ascending keys
+  // give the steps from the highest down and, within a step, increasing j.
+  // Where the steps are small, as they are unless an indicator value runs far
+  // beyond 1, a counting sort by step over the attributes in increasing order
+  // gives that order directly.
+  int top = 0;
   for (int j = 1; j <= m; ++j) {
     // A species repeated in a sample can take the value beyond 1. The step is
     // capped where the key would no longer fit an integer; an undefined value
     // goes with the smallest step.
     float w = std::fabs(500.0f * v(j));
     int step = w < 214748.0f ? static_cast<int>(w) : (w >= 214748.0f ? 214747 : 0);
-    a.indord(j) = j - 10000 * (step + 1);
+    step_of[j - 1] = step;
+    if (step > top) top = step;
   }
-  isort(a.indord, m);
-  for (int l = 1; l <= m; ++l) {
-    int c = -a.indord(l);
-    a.indord(l) = 10000 * (c / 10000) - c + 10000;
+  if (top < max_steps) {
+    for (int s = 0; s <= top; ++s) step_at[s] = 0;
+    for (int j = 1; j <= m; ++j) ++step_at[step_of[j - 1]];
+    int pos = 1;
+    for (int s = top; s >= 0; --s) {
+      const int c = step_at[s];
+      step_at[s] = pos;
+      pos += c;
+    }
+    for (int j = 1; j <= m; ++j) a.indord(step_at[step_of[j - 1]]++) = j;
+  } else {
+    for (int j = 1; j <= m; ++j) a.indord(j) = j - 10000 * (step_of[j - 1] + 1);
+    isort(a.indord, m);
+    for (int l = 1; l <= m; ++l) {
+      int c = -a.indord(l);
+      a.indord(l) = 10000 * (c / 10000) - c + 10000;
+    }
   }
   nind = 0;
   for (int l = 1; l <= m; ++l) {
