@@ -2,6 +2,9 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
+
+#include "dichotab/engine/lanes.h"
 
 namespace dt {
 
@@ -130,7 +133,9 @@ void xymult_ix(const class_args &a, int n, int m, vec<float> xin, vec<float> you
 
 void yxmult_ix(const class_args &a, int n, int m, vec<float> yin, vec<float> xout) {
   const float *cw = a.colwgt.p, *yv = yin.p, *rw = a.rowwgt.p;
-  for (int j = 0; j < m; ++j) term[j + 1] = cw[j] * yv[j];
+  int j = 0;
+  for (; j + 4 <= m; j += 4) lanes::store(term + j + 1, lanes::load(cw + j) * lanes::load(yv + j));
+  for (; j < m; ++j) term[j + 1] = cw[j] * yv[j];
   for (int i = 0; i < n; ++i)
     xout.p[i] = rw[i] * sum_in_order(term, a.dat.p + rowat[i], rowlen[i]);
 }
@@ -164,7 +169,15 @@ void step(const class_args &a, int n, int m, vec<float> v, vec<float> out) {
       for (; k < len; ++k) y[p[k] - 1] += t;
     }
   }
-  for (int j = 0; j < m; ++j) {
+  int j = 0;
+  for (; j + 4 <= m; j += 4) {
+    const lanes::four c = lanes::load(cw + j);
+    lanes::four u = c * lanes::load(y + j);
+    u = u / lanes::load(ct + j);
+    lanes::store(y + j, u);
+    lanes::store(term + j + 1, c * u);
+  }
+  for (; j < m; ++j) {
     float u = cw[j] * y[j];
     u = u / ct[j];
     y[j] = u;

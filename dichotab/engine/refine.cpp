@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "dichotab/engine/isort.h"
+#include "dichotab/engine/lanes.h"
 #include "dichotab/engine/ordin.h"
 
 namespace dt {
@@ -92,7 +93,28 @@ void polish(const class_args &a, int n, int m, bool indexed) {
   if (!indexed) index_rows(a, n);
   indsco_ix(a, n, m, x, p, q, c - h, c + h, y, yy);
   float qd = (lims.difrat - 1.0f) / (lims.difrat + 1.0f);
-  for (int j = 1; j <= m; ++j) {
+  int j = 1;
+  {
+    using namespace lanes;
+    const four zero = splat(0.0f), vq = splat(q), vp = splat(p), vqd = splat(qd);
+    const four rar = splat(lims.rarfrq), least = splat(0.001f);
+    const mask qzero = vq == zero, pzero = vp == zero;
+    for (; j + 3 <= m; j += 4) {
+      const four fa = pick(qzero, zero, load(&y(j)) / vq);
+      const four fb = pick(pzero, zero, load(&yy(j)) / vp);
+      four d = pick(fb + fa == zero, zero, (fb - fa) / (fb + fa));
+      four s = fa + fb;
+      s = pick(s > rar, rar, s);
+      d = pick(d > vqd, vqd, d);
+      d = pick(d < -vqd, -vqd, d);
+      d = pick(abs(d) < least, least, d);
+      const four cc = {a.ccwt(a.jjcol(j)), a.ccwt(a.jjcol(j + 1)), a.ccwt(a.jjcol(j + 2)),
+                       a.ccwt(a.jjcol(j + 3))};
+      store(&colwgt(j), cc * lanes::pow(s / rar, iarbs.wtpow) * lanes::pow(abs(d) / vqd, iarbs.difpow));
+      store(&y(j), d / vqd);
+    }
+  }
+  for (; j <= m; ++j) {
     int g = a.jjcol(j);
     float fa = q == 0.0f ? 0.0f : y(j) / q;
     float fb = p == 0.0f ? 0.0f : yy(j) / p;
