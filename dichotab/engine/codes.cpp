@@ -46,13 +46,13 @@ constinit tab<std::int32_t, maxspe> summed{};   // species r has a sum in the ta
 // two children of a group share their uncle, so the second division finds its
 // sums here. They hold while the target's row is kept (until a new level is
 // filled) and item and attribute weights stay as they are, as in a pass.
+// A held table starts every species at 1e-7 (a fill costs less than a stamp
+// per entry on the groups of a pass).
 struct held_sums {
   int target = 0;   // 0: none
-  int visit = 0;    // entries stamped with it hold a sum
   int used = 0;     // when last used, for replacing the older one
   float w = 0.0f;   // the target's item weight
   tab<float, maxspe> sum;
-  tab<std::int32_t, maxspe> stamp;
 };
 constinit held_sums held[2]{};
 constinit int uses = 0;
@@ -224,10 +224,10 @@ void bin(vec<word> w, int g) {
 float closer(const class_args &a, int target, int m, float wn, float wp, vec<float> scratch,
              vec<float> yneg, vec<float> ypos) {
   // Weighted species sums of the target, its children and grandchildren, each
-  // from 1e-7; a species is set to its start value when the target first adds
-  // to it (stamp), so that only the entries in use are touched.
-  // During a pass the sums go to one of the held tables and stay for the
-  // next calls; otherwise scratch and summed hold them.
+  // from 1e-7. During a pass the sums go to one of the held tables and stay
+  // for the next calls; otherwise they go to scratch, where a species is set
+  // to its start value when the target first adds to it (stamp), so that only
+  // the entries in use are touched.
   held_sums *h = nullptr;
   if (live) {
     h = held[0].target == target ? &held[0] : held[1].target == target ? &held[1] : nullptr;
@@ -238,16 +238,24 @@ float closer(const class_args &a, int target, int m, float wn, float wp, vec<flo
     h->used = ++uses;
   }
   float *sum = h ? h->sum.v : scratch.p;       // entry r at [r - 1]
-  std::int32_t *mark = h ? h->stamp.v : summed.v;
-  int now;
+  std::int32_t *mark = summed.v;
+  const int now = h ? 0 : ++visit;
   float w = 0.0f;
+  const std::int32_t *rep = a.indpot.p;
+  const float *cc = a.ccwt.p;
   if (h && h->target == target) {
-    now = h->visit;
     w = h->w;
+  } else if (h) {
+    for (int r = 0; r < a.nattr; ++r) sum[r] = 1e-7f;
+    for_target(a, target, [&](int k) {
+      const float rk = a.rrwt(k);
+      w += rk;
+      for (const std::int32_t *p = &a.dat(a.iaddr(k)); *p != -1; ++p)
+        sum[std::abs(rep[*p - 1]) - 1] += rk * cc[*p - 1];
+    });
+    h->target = target;
+    h->w = w;
   } else {
-    now = ++visit;
-    const std::int32_t *rep = a.indpot.p;
-    const float *cc = a.ccwt.p;
     for_target(a, target, [&](int k) {
       const float rk = a.rrwt(k);
       w += rk;
@@ -261,11 +269,6 @@ float closer(const class_args &a, int target, int m, float wn, float wp, vec<flo
         sum[r - 1] += rk * cc[t - 1];
       }
     });
-    if (h) {
-      h->target = target;
-      h->visit = now;
-      h->w = w;
-    }
   }
   // An empty target has no frequencies: its closeness is undefined.
   if (w == 0.0f) return std::numeric_limits<float>::quiet_NaN();
@@ -273,7 +276,7 @@ float closer(const class_args &a, int target, int m, float wn, float wp, vec<flo
   for (int j = 1; j <= m; ++j) {
     const int t = a.jjcol(j);
     if (t != std::abs(a.indpot(t))) continue;   // each species once, by its representative
-    const float k = (mark[t - 1] == now ? sum[t - 1] : 1e-7f) / w;
+    const float k = (h || mark[t - 1] == now ? sum[t - 1] : 1e-7f) / w;
     const float an = yneg(t) / wn, bp = ypos(t) / wp;
     float e = std::fabs(an - bp) / (an + bp) / 0.3f;
     if (e > 1.0f) e = 1.0f;
