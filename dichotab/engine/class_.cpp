@@ -42,7 +42,7 @@ void divide(const class_args &a, int n, int m, int g) {
     switch_.ifail = 1;
     return;
   }
-  weight(a, n, m);
+  weight(a, n, m, true);
   float eig = 0.0f;
   ra(a, n, m, eig, true);   // recode has indexed the group's lists
   if (switch_.ifail != 0) return;

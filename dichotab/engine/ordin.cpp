@@ -102,16 +102,10 @@ void index_group(const class_args &a, int n, int m, bool rows_indexed) {
 
 namespace {
 
-// xymult on the index.
-void xymult_ix(const class_args &a, int n, int m, vec<float> xin, vec<float> yout) {
-  const float *rw = a.rowwgt.p, *xv = xin.p, *cw = a.colwgt.p;
-  float *y = yout.p;   // y[j - 1] is yout(j)
-  if (by_column) {
-    for (int i = 0; i < n; ++i) term[i + 1] = rw[i] * xv[i];
-    for (int j = 1; j <= m; ++j)
-      y[j - 1] = cw[j - 1] * sum_in_order(term, col + start[j], start[j + 1] - start[j]);
-    return;
-  }
+// The item-by-item form of the sums of xymult: y[j - 1] from 0 adds
+// rowwgt(i) * xin[i - 1] for every entry j of item i, items in order.
+void scatter(const class_args &a, int n, int m, const float *xv, float *y) {
+  const float *rw = a.rowwgt.p;
   for (int j = 0; j < m; ++j) y[j] = 0.0f;
   for (int i = 0; i < n; ++i) {
     const float t = rw[i] * xv[i];
@@ -126,6 +120,19 @@ void xymult_ix(const class_args &a, int n, int m, vec<float> xin, vec<float> you
     }
     for (; k < len; ++k) y[p[k] - 1] += t;
   }
+}
+
+// xymult on the index.
+void xymult_ix(const class_args &a, int n, int m, vec<float> xin, vec<float> yout) {
+  const float *rw = a.rowwgt.p, *xv = xin.p, *cw = a.colwgt.p;
+  float *y = yout.p;   // y[j - 1] is yout(j)
+  if (by_column) {
+    for (int i = 0; i < n; ++i) term[i + 1] = rw[i] * xv[i];
+    for (int j = 1; j <= m; ++j)
+      y[j - 1] = cw[j - 1] * sum_in_order(term, col + start[j], start[j + 1] - start[j]);
+    return;
+  }
+  scatter(a, n, m, xv, y);
   for (int j = 0; j < m; ++j) y[j] = cw[j] * y[j];
 }
 
@@ -154,20 +161,7 @@ void step(const class_args &a, int n, int m, vec<float> v, vec<float> out) {
     for (int j = 1; j <= m; ++j)
       y[j - 1] = sum_in_order(term, col + start[j], start[j + 1] - start[j]);
   } else {
-    for (int j = 0; j < m; ++j) y[j] = 0.0f;
-    for (int i = 0; i < n; ++i) {
-      const float t = rw[i] * xv[i];
-      const std::int32_t *p = a.dat.p + rowat[i];
-      const int len = rowlen[i];
-      int k = 0;
-      for (; k + 4 <= len; k += 4) {   // in list order: an attribute may repeat
-        y[p[k] - 1] += t;
-        y[p[k + 1] - 1] += t;
-        y[p[k + 2] - 1] += t;
-        y[p[k + 3] - 1] += t;
-      }
-      for (; k < len; ++k) y[p[k] - 1] += t;
-    }
+    scatter(a, n, m, xv, y);
   }
   int j = 0;
   for (; j + 4 <= m; j += 4) {
@@ -189,7 +183,7 @@ void step(const class_args &a, int n, int m, vec<float> v, vec<float> out) {
 
 }  // namespace
 
-void weight(const class_args &a, int n, int m) {
+void weight(const class_args &a, int n, int m, bool rows_indexed) {
   if (lims.rarfrq < 1e-10f) lims.rarfrq = 1e-10f;
   for (int j = 1; j <= m; ++j) a.colwgt(j) = 1.0f;
   float sum = 0.0f;
@@ -198,7 +192,12 @@ void weight(const class_args &a, int n, int m) {
     a.x(i) = 1.0f;
     sum += a.rowwgt(i);
   }
-  xymult(a, n, m, a.x, a.y);
+  if (rows_indexed) {
+    scatter(a, n, m, a.x.p, a.y.p);
+    for (int j = 1; j <= m; ++j) a.y(j) = a.colwgt(j) * a.y(j);
+  } else {
+    xymult(a, n, m, a.x, a.y);
+  }
   for (int j = 1; j <= m; ++j) {
     float f = a.y(j) / sum;
     if (f >= lims.rarfrq) f = lims.rarfrq;

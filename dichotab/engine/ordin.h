@@ -25,7 +25,8 @@ inline float ipow(float x, int n) {
 
 // Sets a.rowwgt (from a.rrwt) and a.colwgt (from a.ccwt, frequency, lims.rarfrq,
 // arbs.wtmin, iarbs.wtpow); raises lims.rarfrq to 1e-10 if below; a.x, a.y are work.
-void weight(const class_args &a, int n, int m);
+// rows_indexed: the index's item lists are current (recode leaves them so).
+void weight(const class_args &a, int n, int m, bool rows_indexed = false);
 // yout(j) = colwgt(j) * sum of rowwgt(i) * xin(i) over the items holding j.
 void xymult(const class_args &a, int n, int m, vec<float> xin, vec<float> yout);
 // xout(i) = rowwgt(i) * sum of colwgt(j) * yin(j) over the attributes of item i.
