@@ -1,6 +1,8 @@
 #include "dichotab/engine/refine.h"
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 
 #include "dichotab/engine/isort.h"
@@ -238,11 +240,27 @@ void table(const class_args &a, int n, int store, int l) {
     if (a.isgn(k) < 0) ++pict.iszero;
   for (int s = 1; s <= pict.nscore; ++s)
     for (int z = 1; z <= pict.nzone; ++z) itab(z, s) = 0;
+  // An item's score adds the sign of every indicator among the first l whose
+  // bit it carries. With signs of 1 and -1 (as topind sets them) that is the
+  // count of its positive bits less the count of its negative ones.
+  std::uint32_t pos = 0, neg = 0;
+  bool unit = true;
+  for (int k = 1; k <= l; ++k) {
+    if (a.isgn(k) == 1) pos |= std::uint32_t{1} << (k - 1);
+    else if (a.isgn(k) == -1) neg |= std::uint32_t{1} << (k - 1);
+    else unit = false;
+  }
+  const int zero = pict.iszero;
   for (int i = 1; i <= n; ++i) {
-    int s = pict.iszero, b = a.ix(i);
-    for (int k = 1; k <= l; ++k) {
-      s += b % 2 * a.isgn(k);
-      b /= 2;
+    int s = zero, b = a.ix(i);
+    if (unit && b >= 0) {
+      const std::uint32_t u = static_cast<std::uint32_t>(b);
+      s += std::popcount(u & pos) - std::popcount(u & neg);
+    } else {
+      for (int k = 1; k <= l; ++k) {
+        s += b % 2 * a.isgn(k);
+        b /= 2;
+      }
     }
     if (store == 1) a.ix(i) = s;
     itab(a.izone(i), s) += 1;
