@@ -40,6 +40,19 @@ inline four abs(four a) {
   return o;
 }
 
+// p[0..n-1] = 0, four at a time, kept as stores (g++ would otherwise call
+// the library's clear, which on this machine's library clears blocks with a
+// repeated byte store that instruction counts charge byte by byte).
+#if defined(__GNUC__) && !defined(__clang__)
+__attribute__((optimize("no-tree-loop-distribute-patterns")))
+#endif
+inline void clear(float *p, int n) {
+  const four z = splat(0.0f);
+  int i = 0;
+  for (; i + 4 <= n; i += 4) store(p + i, z);
+  for (; i < n; ++i) p[i] = 0.0f;
+}
+
 // x to the power n by repeated multiplication from the left, as ipow.
 inline four pow(four x, int n) {
   four p = splat(1.0f);

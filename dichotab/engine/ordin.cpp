@@ -106,7 +106,7 @@ namespace {
 // rowwgt(i) * xin[i - 1] for every entry j of item i, items in order.
 void scatter(const class_args &a, int n, int m, const float *xv, float *y) {
   const float *rw = a.rowwgt.p;
-  for (int j = 0; j < m; ++j) y[j] = 0.0f;
+  lanes::clear(y, m);
   for (int i = 0; i < n; ++i) {
     const float t = rw[i] * xv[i];
     const std::int32_t *p = a.dat.p + rowat[i];

@@ -33,7 +33,8 @@ void indsco_ix(const class_args &a, int n, int m, vec<float> x, float &p, float 
   p = 0.0f;
   q = 0.0f;
   float *yn = yneg.p, *yp = ypos.p;   // entry j at [j - 1]
-  for (int j = 0; j < m; ++j) yp[j] = yn[j] = 0.0f;
+  lanes::clear(yp, m);
+  lanes::clear(yn, m);
   const float *rw = a.rowwgt.p, *xv = x.p;
   for (int i = 0; i < n; ++i) {
     float t = (xv[i] - mid) / h;
