@@ -103,6 +103,7 @@ void number(const class_args &a, int n, int &m) {
   }
   for (int l = 1; l <= m; ++l) local(a.jjcol(l)) = l;
   // The rewrite also indexes the lists for the ordination (index_rows).
+  ++index_serial;
   for (int i = 1; i <= n; ++i) {
     const int at = a.iaddr(a.iirow(i));
     int p = at;

@@ -57,6 +57,7 @@ void indsco_ix(const class_args &a, int n, int m, vec<float> x, float &p, float 
 constexpr int max_steps = 4096;
 constinit int step_at[max_steps]{};   // by step: count, then next position
 constinit int step_of[MMAX]{};        // by attribute: its step
+constinit int rtot_serial = -1;       // the recode whose item totals polish left in a.rtot
 
 }  // namespace
 
@@ -142,7 +143,12 @@ void polish(const class_args &a, int n, int m, bool indexed) {
     yy(j) = 1.0f;
     colwgt(j) = a.ccwt(a.jjcol(j));
   }
-  yxmult_ix(a, n, m, yy, a.rtot);
+  // The item totals depend on the group alone: a further pass on the same
+  // recoded group finds them in a.rtot already.
+  if (!indexed || rtot_serial != index_serial) {
+    yxmult_ix(a, n, m, yy, a.rtot);
+    rtot_serial = indexed ? index_serial : -1;
+  }
   yxmult_ix(a, n, m, y, a.xx);
   for (int i = 1; i <= n; ++i) x(i) = a.xx(i) / a.rtot(i) + x(i);
 }
