@@ -215,7 +215,7 @@ struct value {
   long len = 0;
 };
 
-void edit(const entry &e, const value &v) {
+[[gnu::noinline]] void edit(const entry &e, const value &v) {
   long w = e.p1;
   switch (e.c) {
     case code::A: {
@@ -289,7 +289,15 @@ void transfer(void *s, const value &v) {
     g.done = g.stopped = true;
     return;
   }
-  edit(g.pf[k - 1], v);
+  const entry &e = g.pf[k - 1];
+  // Text under A, the commonest item of a listing, is placed here; every
+  // other item goes through the editors.
+  if (e.c == code::A && v.k == value::chars && e.p1 > 0 && e.p1 <= v.len) {
+    if (e.p1 == 1) put(*v.p);
+    else put_n(v.p, e.p1);
+    return;
+  }
+  edit(e, v);
 }
 
 }  // namespace
