@@ -290,11 +290,15 @@ void transfer(void *s, const value &v) {
     return;
   }
   const entry &e = g.pf[k - 1];
-  // Text under A, the commonest item of a listing, is placed here; every
-  // other item goes through the editors.
+  // Text under A and integers under I, the commonest items of a listing, go
+  // straight to their editing; every other item goes through edit.
   if (e.c == code::A && v.k == value::chars && e.p1 > 0 && e.p1 <= v.len) {
     if (e.p1 == 1) put(*v.p);
     else put_n(v.p, e.p1);
+    return;
+  }
+  if (e.c == code::I && v.k == value::integer) {
+    edit_int(e, v.i, 10);
     return;
   }
   edit(e, v);
