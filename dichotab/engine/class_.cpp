@@ -70,7 +70,7 @@ void divide(const class_args &a, int n, int m, int g) {
   }
   if (g != 1) orient(a, n, m, g, xmax, xmin, lo, up, c);
   zoneup(a, xmin, lo, up, xmax, n);
-  if (a.maxind == 0 || !indicate(a, n, m, lo, up, c)) {
+  if (a.maxind == 0 || !indicate(a, n, m, lo, up, c, true)) {
     no_indicators(a, n);
     if (a.maxind != 0) fio::out(9, "(1X,'(NO INDICATORS)')");
   }
@@ -80,12 +80,12 @@ void divide(const class_args &a, int n, int m, int g) {
 
 }  // namespace
 
-bool indicate(const class_args &a, int n, int m, float lo, float up, float c) {
+bool indicate(const class_args &a, int n, int m, float lo, float up, float c, bool indexed) {
   pict_blk &p = pict;
   const float q = (up - lo) / 2.0f * static_cast<float>(p.nbord) /
                   (static_cast<float>(p.nzcen) + 0.001f);
   float pt = 0.0f, qt = 0.0f;
-  indsco(a, n, m, a.x, pt, qt, c - q, c + q, a.y, a.yy);
+  indsco(a, n, m, a.x, pt, qt, c - q, c + q, a.y, a.yy, indexed);
   // A side without weight has relative frequencies 0.
   for (int j = 1; j <= m; ++j) {
     const float fb = pt > 0.0f ? a.yy(j) / pt : 0.0f;

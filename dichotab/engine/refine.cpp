@@ -62,7 +62,11 @@ constinit int rtot_serial = -1;       // the recode whose item totals polish lef
 }  // namespace
 
 void indsco(const class_args &a, int n, int m, vec<float> x, float &p, float &q, float lo,
-            float hi, vec<float> yneg, vec<float> ypos) {
+            float hi, vec<float> yneg, vec<float> ypos, bool indexed) {
+  if (indexed) {
+    indsco_ix(a, n, m, x, p, q, lo, hi, yneg, ypos);
+    return;
+  }
   float mid = (lo + hi) / 2.0f, h = (hi - lo) / 2.0f + 1e-10f;
   p = 0.0f;
   q = 0.0f;
