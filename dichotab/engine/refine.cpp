@@ -1,5 +1,6 @@
 #include "dichotab/engine/refine.h"
 
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -57,7 +58,19 @@ void indsco_ix(const class_args &a, int n, int m, vec<float> x, float &p, float 
 constexpr int max_steps = 4096;
 constinit int step_at[max_steps]{};   // by step: count, then next position
 constinit int step_of[MMAX]{};        // by attribute: its step
-constinit int rtot_serial = -1;       // the recode whose item totals polish left in a.rtot
+constinit int rtot_serial = -1;
+
+// The number of bits set in v, of which at most the lowest 16 (indicators
+// go up to 15) can be: two lookups, where the library's count is a call.
+constexpr auto byte_bits = [] {
+  std::array<std::uint8_t, 256> t{};
+  for (unsigned k = 0; k < 256; ++k) t[k] = static_cast<std::uint8_t>(std::popcount(k));
+  return t;
+}();
+int bits(std::uint32_t v) {
+  if (v > 0xffff) return std::popcount(v);
+  return byte_bits[v & 0xff] + byte_bits[v >> 8];
+}       // the recode whose item totals polish left in a.rtot
 
 }  // namespace
 
@@ -266,7 +279,7 @@ void table(const class_args &a, int n, int store, int l) {
     int s = zero, b = a.ix(i);
     if (unit && b >= 0) {
       const std::uint32_t u = static_cast<std::uint32_t>(b);
-      s += std::popcount(u & pos) - std::popcount(u & neg);
+      s += bits(u & pos) - bits(u & neg);
     } else {
       for (int k = 1; k <= l; ++k) {
         s += b % 2 * a.isgn(k);
