@@ -131,7 +131,8 @@ void polish(const class_args &a, int n, int m, bool indexed) {
       d = pick(abs(d) < least, least, d);
       const four cc = {a.ccwt(a.jjcol(j)), a.ccwt(a.jjcol(j + 1)), a.ccwt(a.jjcol(j + 2)),
                        a.ccwt(a.jjcol(j + 3))};
-      store(&colwgt(j), cc * lanes::pow(s / rar, iarbs.wtpow) * lanes::pow(abs(d) / vqd, iarbs.difpow));
+      store(&colwgt(j),
+            cc * lanes::pow(s / rar, iarbs.wtpow) * lanes::pow(abs(d) / vqd, iarbs.difpow));
       store(&y(j), d / vqd);
     }
   }

@@ -52,7 +52,8 @@ TEST(sort_paths, the_keys_of_runs_sort_as_the_heap_sort_sorts_them) {
   const shape shapes[] = {
       // Indicator ranking: attribute - 10000 (step + 1), steps mostly small.
       {"ranking", [](int i) {
-         const int step = draw(8) == 0 ? static_cast<int>(draw(214748)) : static_cast<int>(draw(600));
+         const int step =
+             draw(8) == 0 ? static_cast<int>(draw(214748)) : static_cast<int>(draw(600));
          return static_cast<std::int32_t>(i % 9999 + 1 - 10000 * (step + 1));
        }},
       // Species set-up: species x 10000 + group, repeats included.
@@ -65,7 +66,8 @@ TEST(sort_paths, the_keys_of_runs_sort_as_the_heap_sort_sorts_them) {
        }},
       // Species ranking: 33 bits shifted into the signed range.
       {"ranking by totals", [](int i) {
-         const std::int64_t k = std::int64_t{draw(309999)} * 10000 + i % 9999 + 1 - (std::int64_t{1} << 31);
+         const std::int64_t k =
+             std::int64_t{draw(309999)} * 10000 + i % 9999 + 1 - (std::int64_t{1} << 31);
          return static_cast<std::int32_t>(k);
        }},
       // The extremes of the range.
@@ -115,7 +117,8 @@ TEST(sort_paths, the_indicator_ranking_is_the_order_of_its_keys) {
       std::vector<std::int64_t> keys;
       for (int j = 1; j <= m; ++j) {
         const float w = std::fabs(500.0f * v[static_cast<std::size_t>(j - 1)]);
-        const std::int64_t step = w < 214748.0f ? static_cast<std::int64_t>(w) : (w >= 214748.0f ? 214747 : 0);
+        const std::int64_t step =
+            w < 214748.0f ? static_cast<std::int64_t>(w) : (w >= 214748.0f ? 214747 : 0);
         keys.push_back(j - 10000 * (step + 1));
       }
       std::sort(keys.begin(), keys.end());
