@@ -55,6 +55,9 @@ struct held_sums {
   tab<float, maxspe> sum;
 };
 constinit held_sums held[2]{};
+// The species (representative) of every attribute, for the pass: indpot
+// changes sign only for a moment inside the indicator choice.
+constinit tab<std::int32_t, maxspe> species_of{};
 constinit int uses = 0;
 
 void drop_held() { held[0].target = held[1].target = 0; }
@@ -148,6 +151,7 @@ void start_index(const class_args &a) {
   filling = 1;
   filled = n;
   live = true;
+  for (int t = 1; t <= a.nattr; ++t) species_of(t) = std::abs(a.indpot(t));
   drop_held();
 }
 
@@ -248,11 +252,12 @@ float closer(const class_args &a, int target, int m, float wn, float wp, vec<flo
     w = h->w;
   } else if (h) {
     for (int r = 0; r < a.nattr; ++r) sum[r] = 1e-7f;
+    const std::int32_t *sp = species_of.v;
     for_target(a, target, [&](int k) {
       const float rk = a.rrwt(k);
       w += rk;
       for (const std::int32_t *p = &a.dat(a.iaddr(k)); *p != -1; ++p)
-        sum[std::abs(rep[*p - 1]) - 1] += rk * cc[*p - 1];
+        sum[sp[*p - 1] - 1] += rk * cc[*p - 1];
     });
     h->target = target;
     h->w = w;
