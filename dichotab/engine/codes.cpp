@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "dichotab/engine/isort.h"
+#include "dichotab/engine/ordin.h"
 
 namespace dt {
 
@@ -25,8 +26,11 @@ constexpr word digit1 = fio::make_word("1");
 constexpr int rows = 3;
 constexpr int maxcode = 1 << 17;   // ifinal with 15 levels: every code stays below it
 constinit tab<std::int32_t, rows * MMAX> member{};
-constinit tab<std::int32_t, maxcode> first{};   // by code: position before the group's items
-constinit tab<std::int32_t, maxcode> count{};   // by code: items; 0 for a group never created
+// Positions and counts stay within MMAX, so 16 bits hold them and the two
+// tables by code take half the memory.
+static_assert(MMAX <= 65535);
+constinit tab<std::uint16_t, maxcode> first{};   // by code: position before the group's items
+constinit tab<std::uint16_t, maxcode> count{};   // by code: items; 0 for a group never created
 constinit bool live = false;   // a pass of class_ is running on the index
 constinit int filling = 0;     // the level whose row is being written
 constinit int filled = 0;      // items written into that row so far
@@ -37,6 +41,26 @@ constinit int visit = 0;
 constinit tab<std::int32_t, maxspe> stamp{};    // attribute t seen in the group
 constinit tab<std::int32_t, maxspe> local{};    // then its local number
 constinit tab<std::int32_t, maxspe> summed{};   // species r has a sum in the target
+
+// The species sums of the last two targets closer summed during a pass: the
+// two children of a group share their uncle, so the second division finds its
+// sums here. They hold while the target's row is kept (until a new level is
+// filled) and item and attribute weights stay as they are, as in a pass.
+// A held table starts every species at 1e-7 (a fill costs less than a stamp
+// per entry on the groups of a pass).
+struct held_sums {
+  int target = 0;   // 0: none
+  int used = 0;     // when last used, for replacing the older one
+  float w = 0.0f;   // the target's item weight
+  tab<float, maxspe> sum;
+};
+constinit held_sums held[2]{};
+// The species (representative) of every attribute, for the pass: indpot
+// changes sign only for a moment inside the indicator choice.
+constinit tab<std::int32_t, maxspe> species_of{};
+constinit int uses = 0;
+
+void drop_held() { held[0].target = held[1].target = 0; }
 
 int level_of(int g) { return static_cast<int>(std::bit_width(static_cast<unsigned>(g))); }
 
@@ -81,8 +105,15 @@ void number(const class_args &a, int n, int &m) {
     isort(a.jjcol, m);
   }
   for (int l = 1; l <= m; ++l) local(a.jjcol(l)) = l;
-  for (int i = 1; i <= n; ++i)
-    for (int p = a.iaddr(a.iirow(i)); a.dat(p) != -1; ++p) a.dat(p) = local(a.dat(p));
+  // The rewrite also indexes the lists for the ordination (index_rows).
+  ++index_serial;
+  for (int i = 1; i <= n; ++i) {
+    const int at = a.iaddr(a.iirow(i));
+    int p = at;
+    for (; a.dat(p) != -1; ++p) a.dat(p) = local(a.dat(p));
+    index_at[i - 1] = at - 1;
+    index_len[i - 1] = p - at;
+  }
 }
 
 // Files the n items of group g, just divided, under its children 2g (side 0)
@@ -92,15 +123,16 @@ void split(const class_args &a, int n, int g) {
   if (filling != level) {
     filling = level;
     filled = 0;
+    drop_held();
   }
   assert(filled + n <= MMAX);
   const vec<std::int32_t> r = row(level);
   for (int side = 0; side <= 1; ++side) {
     const int c = 2 * g + side;
-    first(c) = filled;
+    first(c) = static_cast<std::uint16_t>(filled);
     for (int i = 1; i <= n; ++i)
       if (a.ix(i) == side) r(++filled) = a.iirow(i);
-    count(c) = filled - first(c);
+    count(c) = static_cast<std::uint16_t>(filled - first(c));
   }
 }
 
@@ -115,10 +147,12 @@ void start_index(const class_args &a) {
   for (int k = 1; k <= nitem; ++k)
     if (a.icode(k) == 1) r(++n) = k;
   first(1) = 0;
-  count(1) = n;
+  count(1) = static_cast<std::uint16_t>(n);
   filling = 1;
   filled = n;
   live = true;
+  for (int t = 1; t <= a.nattr; ++t) species_of(t) = std::abs(a.indpot(t));
+  drop_held();
 }
 
 void recode(const class_args &a, int &n, int &m, int g) {
@@ -195,29 +229,60 @@ void bin(vec<word> w, int g) {
 float closer(const class_args &a, int target, int m, float wn, float wp, vec<float> scratch,
              vec<float> yneg, vec<float> ypos) {
   // Weighted species sums of the target, its children and grandchildren, each
-  // from 1e-7; a species is set to its start value when the target first adds
-  // to it (stamp), so that only the entries in use are touched.
-  const int now = ++visit;
-  float w = 0.0f;
-  for_target(a, target, [&](int k) {
-    w += a.rrwt(k);
-    for (int p = a.iaddr(k); a.dat(p) != -1; ++p) {
-      const int t = a.dat(p);
-      const int r = std::abs(a.indpot(t));
-      if (summed(r) != now) {
-        summed(r) = now;
-        scratch(r) = 1e-7f;
-      }
-      scratch(r) += a.rrwt(k) * a.ccwt(t);
+  // from 1e-7. During a pass the sums go to one of the held tables and stay
+  // for the next calls; otherwise they go to scratch, where a species is set
+  // to its start value when the target first adds to it (stamp), so that only
+  // the entries in use are touched.
+  held_sums *h = nullptr;
+  if (live) {
+    h = held[0].target == target ? &held[0] : held[1].target == target ? &held[1] : nullptr;
+    if (h == nullptr) {
+      h = held[0].used <= held[1].used ? &held[0] : &held[1];
+      h->target = 0;
     }
-  });
+    h->used = ++uses;
+  }
+  float *sum = h ? h->sum.v : scratch.p;       // entry r at [r - 1]
+  std::int32_t *mark = summed.v;
+  const int now = h ? 0 : ++visit;
+  float w = 0.0f;
+  const std::int32_t *rep = a.indpot.p;
+  const float *cc = a.ccwt.p;
+  if (h && h->target == target) {
+    w = h->w;
+  } else if (h) {
+    for (int r = 0; r < a.nattr; ++r) sum[r] = 1e-7f;
+    const std::int32_t *sp = species_of.v;
+    for_target(a, target, [&](int k) {
+      const float rk = a.rrwt(k);
+      w += rk;
+      for (const std::int32_t *p = &a.dat(a.iaddr(k)); *p != -1; ++p)
+        sum[sp[*p - 1] - 1] += rk * cc[*p - 1];
+    });
+    h->target = target;
+    h->w = w;
+  } else {
+    for_target(a, target, [&](int k) {
+      const float rk = a.rrwt(k);
+      w += rk;
+      for (const std::int32_t *p = &a.dat(a.iaddr(k)); *p != -1; ++p) {
+        const int t = *p;
+        const int r = std::abs(rep[t - 1]);
+        if (mark[r - 1] != now) {
+          mark[r - 1] = now;
+          sum[r - 1] = 1e-7f;
+        }
+        sum[r - 1] += rk * cc[t - 1];
+      }
+    });
+  }
   // An empty target has no frequencies: its closeness is undefined.
   if (w == 0.0f) return std::numeric_limits<float>::quiet_NaN();
   float tneg = 0.0f, tpos = 0.0f, tnon = 0.0f, mneg = 0.0f, mpos = 0.0f, mnon = 0.0f;
   for (int j = 1; j <= m; ++j) {
     const int t = a.jjcol(j);
     if (t != std::abs(a.indpot(t))) continue;   // each species once, by its representative
-    const float k = (summed(t) == now ? scratch(t) : 1e-7f) / w;
+    const float k = (h || mark[t - 1] == now ? sum[t - 1] : 1e-7f) / w;
     const float an = yneg(t) / wn, bp = ypos(t) / wp;
     float e = std::fabs(an - bp) / (an + bp) / 0.3f;
     if (e > 1.0f) e = 1.0f;
