@@ -220,33 +220,37 @@ void write_indicators(const std::vector<division> &all) {
   for (const division &d : all)
     for (int k = d.ind0; k < d.ind1; ++k) {
       const indicator &v = s.ind[k];
+      // The listing's digits under I4; a value past its width (a species
+      // repeated in its samples can raise the side frequencies above 1),
+      // which the listing shows as asterisks, in full.
       f.line(num(d.g) + "," + num(v.species) + "," + csv(v.name) + "," + num(v.level) + "," +
-             edited("(I4)", v.value));
+             num(v.value));
     }
 }
 
 // The level of every tabulated species (rows, table order) in every sample
 // (columns, table order), from the level data in the lower half of idat.
-std::vector<std::uint16_t> table_cells(int ntab) {
+std::vector<std::int32_t> table_cells(int ntab) {
   const store &s = st();
   std::vector<int> row_of(static_cast<std::size_t>(nspe) + 1, 0), col_of(nsam + 1, 0);
   for (int q = 1; q <= ntab; ++q) row_of[iy(q)] = q;
   for (int p = 1; p <= nsam; ++p) col_of[s.sord[p]] = p;
-  std::vector<std::uint16_t> cells(static_cast<std::size_t>(ntab) * nsam, 0);
+  std::vector<std::int32_t> cells(static_cast<std::size_t>(ntab) * nsam, 0);
   int w = 1;
   for (int i = 1; i <= nsam; ++i) {
     for (; idat(w) != -1; w += 2) {
       const int r = row_of[idat(w)];
       if (r != 0)
-        cells[static_cast<std::size_t>(r - 1) * nsam + (col_of[i] - 1)] =
-            static_cast<std::uint16_t>(idat(w + 1));   // at most the pseudospecies count
+        // The level counts a species' pseudospecies in the sample: past 9
+        // when it is repeated there, as high as the data array allows.
+        cells[static_cast<std::size_t>(r - 1) * nsam + (col_of[i] - 1)] = idat(w + 1);
     }
     ++w;
   }
   return cells;
 }
 
-void write_table(int ntab, const std::vector<std::uint16_t> &cells) {
+void write_table(int ntab, const std::vector<std::int32_t> &cells) {
   const store &s = st();
   // Column names: the sample names, repeats made unique with ".2", ".3", ...
   // avoiding every name taken by a sample or by the first three columns.
@@ -274,7 +278,7 @@ void write_table(int ntab, const std::vector<std::uint16_t> &cells) {
   for (int q = 1; q <= ntab; ++q) {
     const int sp = iy(q);
     l = num(jnflag(sp)) + "," + csv(s.pname[jnflag(sp)]) + "," + code_text(jnam(sp));
-    const std::uint16_t *row = cells.data() + static_cast<std::size_t>(q - 1) * nsam;
+    const std::int32_t *row = cells.data() + static_cast<std::size_t>(q - 1) * nsam;
     // Levels past 9 (a species repeated in a sample's couplets) are written
     // in full; the listing shows them as '*'.
     for (int p = 0; p < nsam; ++p) {
@@ -423,7 +427,7 @@ void write_all() {
   const std::vector<division> all = all_divisions();
   write_divisions(all);
   write_indicators(all);
-  const std::vector<std::uint16_t> cells = table_cells(ntab);
+  const std::vector<std::int32_t> cells = table_cells(ntab);
   write_table(ntab, cells);
   write_trees();
   write_svg_tree();

@@ -286,7 +286,7 @@ int boundary(std::int32_t a, std::int32_t b) {
 
 }  // namespace
 
-void write_svg_table(int ntab, const std::vector<std::uint16_t> &cells) {
+void write_svg_table(int ntab, const std::vector<std::int32_t> &cells) {
   const store &s = st();
   const int ns = nsam;
   const bool agg = ns > 1500 || static_cast<long>(ns) * ntab > 600000;

@@ -79,8 +79,9 @@ def parse_divisions(lines):
                     for k in range(0, len(body), 17):
                         ch = body[k:k + 16]
                         assert ch[4:5] == b' ' and ch[10:11] == b'(' and ch[15:16] == b')', ch
-                        cur['ind'].append((show(ch[0:4] + ch[5:9]), int(ch[9:10]),
-                                           int(ch[11:15])))
+                        # A value too wide for I4 shows as asterisks: None.
+                        v = None if ch[11:15] == b'****' else int(ch[11:15])
+                        cur['ind'].append((show(ch[0:4] + ch[5:9]), int(ch[9:10]), v))
                     i += 1
                 continue
             elif l.startswith(b' MAXIMUM INDICATOR SCORE FOR NEGATIVE GROUP'):
@@ -402,10 +403,15 @@ def main():
     head, irows = read_csv(os.path.join(ex, 'indicators.csv'))
     if head != ['division', 'species', 'name', 'level', 'value']:
         fail('indicators.csv header %r' % head)
-    want = [[str(d['g']), nm, str(lv), str(v)] for d in listed if d['pass'] == 1
+    want = [[str(d['g']), nm, str(lv), v] for d in listed if d['pass'] == 1
             for nm, lv, v in d['ind']]
-    got = [[r[0], r[2], r[3], r[4]] for r in irows]
-    if got != want:
+    got = [[r[0], r[2], r[3], int(r[4]) if re.fullmatch(r'-?\d+', r[4]) else r[4]]
+           for r in irows]
+    # Where the listing shows asterisks the export holds the value in full,
+    # one that I4 cannot hold.
+    got_cmp = [g[:3] + [None] if w[3] is None and isinstance(g[3], int) and
+               not -999 <= g[3] <= 9999 else g for g, w in zip(got, want)]
+    if got_cmp != want:
         fail('indicators.csv %r, listing %r' % (got, want))
     for r in irows:
         if pname[int(r[1])] != r[2]:
@@ -427,7 +433,8 @@ def main():
                 if 'division %d' % d['g'] not in texts or 'eig ' + d['eig'] not in texts:
                     fail('classification.svg lacks division %d or its eigenvalue' % d['g'])
                 for nm, lv, v in d['ind']:
-                    if '%s%d %s' % (nm, lv, '-' if v < 0 else '+') not in texts:
+                    signs = '+-' if v is None else '-' if v < 0 else '+'
+                    if not any('%s%d %s' % (nm, lv, sg) in texts for sg in signs):
                         fail('classification.svg lacks indicator %s%d of division %d' % (nm, lv, d['g']))
     tsvg = os.path.join(ex, 'table.svg')
     if a.no_table_svg:
