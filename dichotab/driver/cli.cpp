@@ -426,7 +426,7 @@ void command_line(int argc, char **argv) {
     batch.listing = files[1];
     check_files();
   }
-  if (has_export && dt::exp::prepare(export_dir) != 0) std::exit(2);
+  if (has_export && dt::exp::prepare(export_dir, {batch.listing, batch.ordering}) != 0) std::exit(2);
   if (!batch.on) return;
   feed(script(a));
   if (quiet) {

@@ -325,7 +325,29 @@ store &st() {
   return s;
 }
 
-int prepare(const std::string &dir) {
+namespace {
+
+// The directory part of a file name, "." when it has none.
+std::string dir_part(const std::string &name) {
+  const std::size_t k = name.find_last_of('/');
+  if (k == std::string::npos) return ".";
+  return k == 0 ? "/" : name.substr(0, k);
+}
+
+// Whether name is an export file: one of their names, in the directory
+// whose identity is dir_id.
+bool is_export_file(const std::string &name, const struct stat &dir_id) {
+  const std::string base = name.substr(name.find_last_of('/') + 1);
+  if (std::none_of(std::begin(files), std::end(files), [&](const char *n) { return base == n; }))
+    return false;
+  struct stat sb {};
+  return ::stat(dir_part(name).c_str(), &sb) == 0 && sb.st_dev == dir_id.st_dev &&
+         sb.st_ino == dir_id.st_ino;
+}
+
+}  // namespace
+
+int prepare(const std::string &dir, const std::vector<std::string> &made) {
   store &s = st();
   if (dir.empty()) return refuse("--export", "no directory named");
   if (int e = make_dirs(dir); e != 0) return refuse(dir, std::strerror(e));
@@ -333,6 +355,8 @@ int prepare(const std::string &dir) {
   if (::stat(dir.c_str(), &sb) != 0) return refuse(dir, std::strerror(errno));
   if (!S_ISDIR(sb.st_mode)) return refuse(dir, std::strerror(ENOTDIR));
   if (::access(dir.c_str(), W_OK | X_OK) != 0) return refuse(dir, std::strerror(errno));
+  for (const std::string &m : made)
+    if (!m.empty() && is_export_file(m, sb)) return refuse(m, "one of the export files");
   s.dir = dir;
   for (const char *n : files) {
     const std::string p = path_of(n);
