@@ -276,6 +276,28 @@ def svg_texts(root):
     return [''.join(e.itertext()) for e in root.iter('{http://www.w3.org/2000/svg}text')]
 
 
+def check_heat_map(root, texts, aggregated, cols, rows, scode, pcode, sname, pname):
+    """The boundary lines of table.svg: one across the table wherever two
+    neighbouring samples (or species) of the table order differ in the first
+    six divisions of their codes, as deep as the listing's table shows them;
+    and, drawn cell by cell, every sample and species name on its axis."""
+    ns = '{http://www.w3.org/2000/svg}'
+    lines = [e.attrib for e in root.iter(ns + 'line') if e.get('stroke') == '#d62728']
+    across = sum(1 for l in lines if l['x1'] == l['x2'])
+    down = sum(1 for l in lines if l['y1'] == l['y2'])
+    cut = lambda c: c[:7]
+    want_across = sum(1 for p, q in zip(cols, cols[1:]) if cut(scode[p]) != cut(scode[q]))
+    want_down = sum(1 for p, q in zip(rows, rows[1:]) if cut(pcode[p]) != cut(pcode[q]))
+    if (across, down) != (want_across, want_down):
+        fail('table.svg: %d sample and %d species boundaries, the codes give %d and %d'
+             % (across, down, want_across, want_down))
+    if not aggregated:
+        got = texts[2:2 + len(cols) + len(rows)]
+        want = [sname[k] for k in cols] + [pname[k] for k in rows]
+        if got != want:
+            fail('table.svg: axis names %r, the table %r' % (got, want))
+
+
 # ---- Main --------------------------------------------------------------------------
 
 def main():
@@ -443,9 +465,12 @@ def main():
     else:
         root = check_svg(tsvg)
         if root is not None:
-            title = svg_texts(root)[0]
+            texts = svg_texts(root)
+            title = texts[0]
             if ('aggregated' in title) != a.aggregated:
                 fail('table.svg title %r' % title)
+            check_heat_map(root, texts, a.aggregated, sam_order, [int(r[0]) for r in trows],
+                           scode, pcode, sname, pname)
 
     # The same run without the export.
     if a.same_without_export:
