@@ -88,6 +88,10 @@ namespace {
 TEST(export_svg, wide_tree_collapsed_to_a_width_renderers_draw) {
   char tmpl[] = "/tmp/export_svg_XXXXXX";
   ASSERT_NE(mkdtemp(tmpl), nullptr);
+  // The tables this test sets, restored at its end.
+  const iarbs_blk old_iarbs = iarbs;
+  const auto old_title = title;
+  const auto old_inflag = inflag;
   store &s = st();
   s = store{};
   s.on = true;
@@ -124,6 +128,9 @@ TEST(export_svg, wide_tree_collapsed_to_a_width_renderers_draw) {
   rmdir(tmpl);
   s = store{};
   nsam = 0;
+  iarbs = old_iarbs;
+  title = old_title;
+  inflag = old_inflag;
 }
 
 }  // namespace
