@@ -9,6 +9,7 @@
 #include <cstring>
 #include <algorithm>
 #include <unordered_set>
+#include <vector>
 
 #include "dichotab/output/export_store.h"
 
@@ -27,13 +28,21 @@ int refuse(const std::string &what, const std::string &why) {
   return 2;
 }
 
-// Creates dir and its missing parents.
+// Creates dir and its missing parents. On a failure the directories it
+// made are removed again, so that a refusal leaves nothing behind.
 int make_dirs(const std::string &dir) {
+  std::vector<std::string> made;
   for (std::size_t p = 1; p <= dir.size(); ++p) {
     if (p < dir.size() && dir[p] != '/') continue;
     const std::string part = dir.substr(0, p);
     if (part.back() == '/') continue;
-    if (::mkdir(part.c_str(), 0777) != 0 && errno != EEXIST) return errno;
+    if (::mkdir(part.c_str(), 0777) == 0) {
+      made.push_back(part);
+    } else if (errno != EEXIST) {
+      const int e = errno;
+      for (auto k = made.rbegin(); k != made.rend(); ++k) ::rmdir(k->c_str());
+      return e;
+    }
   }
   return 0;
 }
