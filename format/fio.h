@@ -81,6 +81,10 @@ int rewind(int unit, bool handle_err);
 void close(int unit);
 // Flushes and closes every connected unit.
 void close_all();
+// Writes out what every unit holds; a unit that cannot be written ends the
+// run with the report for error 127 (context "close"). A run calls it before
+// it announces its end, so that no lost write passes for success.
+void flush_all();
 // The normal end of a program: every unit closed, exit status 0.
 [[noreturn]] void stop();
 

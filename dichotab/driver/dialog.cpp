@@ -57,6 +57,7 @@ void prompt() { put(con, "(1X,' > ',$)"); }
 
 void hold() {
   exp::note_unwritten();
+  fio::flush_all();   // no closing text after a write that was lost
   put(con, "(/,/,/,/,'*** Program finished  ***',/,/,/,'Press <RETURN> to exit',/,/,/,'*************************')");
   char c = ' ';
   fio::in r(kbd, "(A1)");
