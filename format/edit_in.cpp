@@ -99,10 +99,9 @@ struct in_sink : fold_sink {
         if (u.have) lo(u.pos - u.len);
         for (int k = 0; k < e.p1; ++k)
           if (get() == rd_eof) return read_failed();
-        if (at != u.pos) {
-          ++progress;
-          ++events;
-        }
+        // Characters taken move the position only (taking them again after a
+        // move back gives the same), so they count as an event, not progress.
+        if (at != u.pos) ++events;
         break;
       }
       default: break;   // S, SP, SS and $ do nothing on input

@@ -11,6 +11,7 @@ namespace fio {
 
 stmt g;
 long long out_limit = pos_cap;
+long long out_budget = -1;
 int recursion_mark = 0;
 int last_status = 0;
 
@@ -263,6 +264,7 @@ void put_blanks(long n) {
 
 void end_record(bool lf) {
   if (g.internal) fatal(e_offend, "recend");   // an internal variable holds one record
+  if (out_budget >= 0 && (out_budget -= g.rec.hwm + 1) < 0) fatal(e_space, "malloc failure");
   write_record(*g.u, g.rec.buf, g.rec.hwm, lf);
   g.rec.pos = g.rec.hwm = g.rec.skip = 0;
 }

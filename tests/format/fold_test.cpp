@@ -84,7 +84,7 @@ TEST(fold, input_matches_the_literal_walk) {
       "(I1,N(1X,TL3,2X),I1)",    "(I1,N(N(1X),TL2),I1)",   "(I1,N(2X,'abc',TL4),I1)",
       "(I1,N(TL5,'a',3X),I2)",   "(I1,N(N(TL1),2X),A2)",   "(I1,N(N(2X),/),I1)",
       "(N(1X),I1,N(2X))",        "(I1,N(5X,'q'),TL40,I3)", "(I1,N(7X),TL30,I1)",
-      "(I1,N(1X,2P,TR2,TL1),F3.1)",
+      "(I1,N(1X,2P,TR2,TL1),F3.1)", "(I1,N('abc',TL2),I1)",   "(I1,N(5X,N(TL1),'ab'),I1)",
   };
   for (const auto &f : with_counts(shapes))
     for (int items : {1, 2, 3}) {
@@ -148,6 +148,10 @@ TEST(fold, huge_repeats_of_positioning_finish_at_once) {
       // Literals past the record end consume nothing; T brings the position back.
       {"(I1,999999999(5X,'ab'),T4,I1)", {1, 4}, 0},
       {"(I1,2147483647(2147483647(2147483647(2147483647X))),I1)", {1, 0}, 0},
+      // Found by fuzzing: a literal taken again and again after moves back
+      // reads the same characters, so its passes reach a fixed point.
+      {"(I1,999999999(5X,999999(TL1),'ab'),I1)", {1, 3}, 0},
+      {"(I1,2147483647('abc',TL2),TL10,I1)", {1, 9}, 0},
   };
   for (const auto &r : rows) {
     SCOPED_TRACE(r.fmt);
