@@ -228,7 +228,7 @@ out_record &make_room(long n) {
     r.pos = at;
     r.skip = 0;
   }
-  if (r.pos + n > out_limit) fatal(e_space, "malloc failure");
+  if (r.pos + n > out_limit || (out_budget >= 0 && (out_budget -= n) < 0)) fatal(e_space, "malloc failure");
   if (r.pos + n > r.cap) grow(r.buf, r.cap, r.pos + n);
   if (r.pos > r.hwm) std::memset(r.buf + r.hwm, ' ', static_cast<std::size_t>(r.pos - r.hwm));
   return r;
@@ -264,7 +264,7 @@ void put_blanks(long n) {
 
 void end_record(bool lf) {
   if (g.internal) fatal(e_offend, "recend");   // an internal variable holds one record
-  if (out_budget >= 0 && (out_budget -= g.rec.hwm + 1) < 0) fatal(e_space, "malloc failure");
+  if (out_budget >= 0 && --out_budget < 0) fatal(e_space, "malloc failure");
   write_record(*g.u, g.rec.buf, g.rec.hwm, lf);
   g.rec.pos = g.rec.hwm = g.rec.skip = 0;
 }

@@ -59,8 +59,8 @@ extern stmt g;
 // The longest output record memory is asked for; beyond it the statement ends
 // as when memory runs out. Lowered by the fuzzing harnesses to bound a run.
 extern long long out_limit;
-// Characters (a line end counting as one) that records may still write to
-// units; -1: no limit. Set by the fuzzing harnesses only.
+// Characters that output statements may still place, a record end counting
+// as one; -1: no limit. Set by the fuzzing harnesses only.
 extern long long out_budget;
 // A statement object refused because another one is in progress (error 131
 // handled by its caller) points here.

@@ -29,6 +29,7 @@ status=0
 for t in $targets; do
   bin=$out/fuzz/fuzz_$t
   work=$out/corpus/$t
+  rm -rf "$out/findings/$t"
   mkdir -p "$work" "$out/findings/$t"
   if [ $mode = merge ]; then
     mkdir -p "$here/corpus/$t.new"

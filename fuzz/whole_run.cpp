@@ -15,6 +15,7 @@
 // Input: the data file (written as "d"), the separator line "@@keys@@",
 // then the keyboard script.
 #include <fcntl.h>
+#include <spawn.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -24,6 +25,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -61,8 +63,8 @@ std::string get(const std::string &path) {
 }
 
 void clear_dir() {
-  std::string cmd = "find '" + run_dir() + "' -mindepth 1 -delete";
-  if (std::system(cmd.c_str()) != 0) std::abort();
+  std::error_code ec;
+  for (const auto &e : std::filesystem::directory_iterator(run_dir(), ec)) std::filesystem::remove_all(e.path(), ec);
 }
 
 // The report's first line: a context word or words, ": ", a message.
@@ -88,31 +90,32 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *p, std::size_t n) {
   clear_dir();
   put(d + "/d", data);
   put(d + "/.keys", keys);
-  std::fflush(nullptr);
-  pid_t pid = fork();
-  if (pid == 0) {
-    if (chdir(d.c_str()) != 0) _exit(120);
-    int i = ::open(".keys", O_RDONLY), o = ::open(".out", O_WRONLY | O_CREAT | O_TRUNC, 0644),
-        e = ::open(".err", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (i < 0 || o < 0 || e < 0) _exit(121);
-    dup2(i, 0);
-    dup2(o, 1);
-    dup2(e, 2);
-    rlimit cpu{10, 10}, fsz{64 << 20, 64 << 20};
-    setrlimit(RLIMIT_CPU, &cpu);
-    setrlimit(RLIMIT_FSIZE, &fsz);
-    setenv("ASAN_OPTIONS", "hard_rss_limit_mb=1024:malloc_limit_mb=1024:exitcode=77:detect_leaks=0", 1);
-    setenv("UBSAN_OPTIONS", "halt_on_error=1:exitcode=77:print_stacktrace=1", 1);
-    unsetenv("LLVM_PROFILE_FILE");
-    execl(PROG_PATH, PROG_PATH, static_cast<char *>(nullptr));
-    _exit(122);
-  }
+  // Spawned, not forked: the harness process is large, and a copy of it
+  // would cost more than the run. The limits are set on the child at once.
+  static const std::string p_in = d + "/.keys", p_out = d + "/.out", p_err = d + "/.err";
+  posix_spawn_file_actions_t fa;
+  posix_spawn_file_actions_init(&fa);
+  posix_spawn_file_actions_addchdir_np(&fa, d.c_str());
+  posix_spawn_file_actions_addopen(&fa, 0, p_in.c_str(), O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&fa, 1, p_out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addopen(&fa, 2, p_err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  static char asan[] = "ASAN_OPTIONS=hard_rss_limit_mb=1024:malloc_limit_mb=1024:exitcode=77:detect_leaks=0";
+  static char ubsan[] = "UBSAN_OPTIONS=halt_on_error=1:exitcode=77:print_stacktrace=1";
+  char *envp[] = {asan, ubsan, nullptr};
+  char prog[] = PROG_PATH;
+  char *argv[] = {prog, nullptr};
+  pid_t pid = 0;
+  if (posix_spawn(&pid, prog, &fa, nullptr, argv, envp) != 0) std::abort();
+  posix_spawn_file_actions_destroy(&fa);
+  rlimit cpu{10, 10}, fsz{64 << 20, 64 << 20};
+  prlimit(pid, RLIMIT_CPU, &cpu, nullptr);
+  prlimit(pid, RLIMIT_FSIZE, &fsz, nullptr);
   int st = 0;
-  timespec nap{0, 2000000};
+  timespec nap{0, 500000};
   for (int waited = 0;; ++waited) {
     pid_t r = waitpid(pid, &st, WNOHANG);
     if (r == pid) break;
-    if (waited == 15000) {   // 30 seconds of wall time
+    if (waited == 60000) {   // 30 seconds of wall time
       kill(pid, SIGKILL);
       waitpid(pid, &st, 0);
       std::fprintf(stderr, "whole run: no end within 30 seconds\n");
