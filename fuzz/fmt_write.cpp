@@ -52,8 +52,10 @@ std::string run(std::uint8_t flags, int count, std::string_view fmt, std::string
           break;
         }
         default: {
+          // Static: a fatal end jumps past the destructors of this frame.
+          static std::string s;
+          s.clear();
           int l = v.byte() % 24;
-          std::string s;
           for (int b = 0; b < l; ++b) s.push_back(static_cast<char>(v.byte()));
           o << std::string_view(s);
           break;
