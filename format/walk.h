@@ -113,10 +113,13 @@ void pass_ends(walk_state &w, Sink &s, int lvl, int &left) {
       left = 0;                       // the rest of the passes change nothing
     } else if (clear && same_rest) {
       long long da = now.a - f.start.a, db = now.b - f.start.b;
-      if (f.have_prev && da == f.da && db == f.db) {
+      long long dab = 0;
+      bool wide = __builtin_add_overflow(da, db, &dab) || mag(da) >= pos_cap || mag(db) >= pos_cap ||
+                  mag(dab) >= pos_cap;   // a shift that large is walked, not folded
+      if (f.have_prev && !wide && da == f.da && db == f.db) {
         long long d = mag(da);
         if (mag(db) > d) d = mag(db);
-        if (mag(da + db) > d) d = mag(da + db);
+        if (mag(dab) > d) d = mag(dab);
         bool up = da >= 0 && db >= 0;
         long long m = up ? phi : (plo < phi ? plo : phi);
         long long n = m / d;

@@ -28,7 +28,7 @@ std::string run(std::uint8_t flags, int count, std::string_view fmt, std::string
   u.name = "fuzz";
   fio::fold_passes = fold;
   fio::out_limit = 1 << 14;
-  fio::out_budget = 1 << 16;
+  fio::out_budget = 1 << 14;
   std::memset(ibuf, '#', sizeof ibuf);
   bool internal = flags & 1;
   int ilen = 1 + (flags >> 3) % 63;

@@ -67,14 +67,14 @@ void clear_dir() {
   for (const auto &e : std::filesystem::directory_iterator(run_dir(), ec)) std::filesystem::remove_all(e.path(), ec);
 }
 
-// The report's first line: a context word or words, ": ", a message.
+// The report's first line: a context word or words, ": ", a message. A
+// sanitizer's finding is no abort: the run exits with status 77.
 bool designed_report(const std::string &err) {
   if (err.rfind("format too complicated:\n", 0) == 0) return true;
   std::size_t e = err.find('\n');
   std::string_view l(err.data(), e == std::string::npos ? err.size() : e);
   std::size_t c = l.find(": ");
   if (c == std::string_view::npos || c == 0) return false;
-  if (err.find("Sanitizer") != std::string::npos || err.find("runtime error") != std::string::npos) return false;
   return true;
 }
 

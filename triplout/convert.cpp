@@ -121,6 +121,7 @@ struct console_log final : recode_log {
 }  // namespace
 
 void hold() {
+  fio::flush_all();   // no closing text after a write that was lost
   say("(/,/,/,/,'*** Program finished  ***',/,/,/,'Press <RETURN> to exit',/,/,/,"
       "'*************************')");
   char ch;
