@@ -5,8 +5,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <string>
 
 #include "condense/names.h"
@@ -74,12 +76,6 @@ std::string base_name(const std::string &path) {
   return s == std::string::npos ? path : path.substr(s + 1);
 }
 
-// The text that names in a message may show: printable, quoted.
-std::string shown(const std::string &s) {
-  std::string q = "\"" + cond::ascii(s.substr(0, 60)) + (s.size() > 60 ? "...\"" : "\"");
-  return q;
-}
-
 // The names written: ASCII, abbreviated, unique. Returns those made unique.
 int names8(const std::vector<std::string> &orig, bool species, std::vector<std::string> &out) {
   out.clear();
@@ -96,7 +92,7 @@ int names8(const std::vector<std::string> &orig, bool species, std::vector<std::
 
 }  // namespace
 
-int main(int argc, char **argv) {
+int main(int argc, char **argv) try {
   cond::options o;
   std::string title;
   bool has_title = false;
@@ -156,10 +152,17 @@ int main(int argc, char **argv) {
     if (!f) file_error(input, std::strerror(errno), 2);
     char buf[65536];
     std::size_t got;
-    while ((got = std::fread(buf, 1, sizeof buf, f)) > 0) data.append(buf, got);
+    // Lines and cells are counted in int; a stream without end (/dev/zero) is
+    // refused when it passes that size.
+    while ((got = std::fread(buf, 1, sizeof buf, f)) > 0) {
+      data.append(buf, got);
+      if (data.size() >= static_cast<std::size_t>(INT_MAX))
+        file_error(input, "larger than 2 GiB, more than a table of samples by species needs", 1);
+    }
     if (std::ferror(f)) file_error(input, std::string("cannot be read: ") + std::strerror(errno), 2);
     if (f != stdin) std::fclose(f);
   }
+
   if (exists(output)) file_error(output, "exists; condense does not replace a file", 2);
   if (exists(key)) file_error(key, "exists; condense does not replace a file", 2);
 
@@ -169,7 +172,7 @@ int main(int argc, char **argv) {
     std::string where = input;
     if (r.line > 0) where += ": line " + std::to_string(r.line);
     if (r.col > 0) where += ", column " + std::to_string(r.col);
-    file_error(where, r.reason + (r.text.empty() ? "" : ": " + shown(r.text)), 1);
+    file_error(where, r.reason + (r.text.empty() ? "" : ": " + cond::shown(r.text)), 1);
   }
 
   std::vector<std::string> sam8, spe8;
@@ -191,6 +194,9 @@ int main(int argc, char **argv) {
   if (t.zeros > 0)
     warn(count(t.zeros, "occurrence", "occurrences") + " of abundance 0 kept; dichotab counts " +
          (t.zeros == 1 ? "it" : "them") + " present at a cut level of 0");
+  if (t.tiny > 0)
+    warn(count(t.tiny, "value", "values") + " below 0.0005 written as 0; dichotab counts " +
+         (t.tiny == 1 ? "it" : "them") + " present at a cut level of 0");
   if (t.inexact > 0)
     warn(count(t.inexact, "value", "values") + " written as dichotab reads " +
          (t.inexact == 1 ? "it" : "them") + " in single precision, not as typed x 1000");
@@ -205,4 +211,9 @@ int main(int argc, char **argv) {
   cond::write_data(out_unit, title, t, p, sam8, spe8);
   cond::write_key(key_unit, t, sam8, spe8);
   fio::stop();
+} catch (const std::bad_alloc &) {
+  // The whole table is held in memory; it runs short, if at all, while the
+  // input is read, before anything is created.
+  std::fputs("condense: the input is too large to hold in memory\n", stderr);
+  return 1;
 }

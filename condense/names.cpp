@@ -76,6 +76,10 @@ std::string ascii(std::string_view s) {
   return out;
 }
 
+std::string shown(std::string_view s) {
+  return "\"" + ascii(s.substr(0, 60)) + (s.size() > 60 ? "...\"" : "\"");
+}
+
 std::string abbreviate(std::string_view name, bool species) {
   if (name.size() <= name_len) return std::string(name);
   if (species) {

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <unordered_map>
 
 #include "format/fio.h"
 
@@ -98,7 +99,12 @@ bool choose(const table &t, plan &p) {
   const std::string one = "(F" + std::to_string(p.w3) + "." + std::to_string(p.d) + ")";
   p.value.clear();
   p.value.reserve(t.occ.size());
+  std::unordered_map<std::int32_t, float> found_for;   // codes repeat: each is searched once
   for (const occurrence &o : t.occ) {
+    if (const auto it = found_for.find(o.code); it != found_for.end()) {
+      p.value.push_back(it->second);
+      continue;
+    }
     const std::string want = code_text(o.code, p.d);
     // The real nearest the decimal text, else its neighbours.
     float v = std::strtof(want.c_str(), nullptr);
@@ -107,6 +113,7 @@ bool choose(const table &t, plan &p) {
     for (float c : tries)
       if (!found && writes(c, one, p.w3, want, o.code)) v = c, found = true;
     if (!found) return false;
+    found_for.emplace(o.code, v);
     p.value.push_back(v);
   }
   return true;
