@@ -57,6 +57,14 @@ std::string count(std::size_t n, const char *one, const char *many) {
   return std::to_string(n) + ' ' + (n == 1 ? one : many);
 }
 
+// --help and --version: the text on standard output; a write that fails is
+// refused like a file.
+[[noreturn]] void print(const char *text) {
+  std::fputs(text, stdout);
+  if (std::fflush(stdout) != 0 || std::ferror(stdout)) file_error("standard output", std::strerror(errno), 2);
+  std::exit(0);
+}
+
 void warn(const std::string &msg) { std::fprintf(stderr, "condense: warning: %s\n", msg.c_str()); }
 
 // Why a file could not be created, from the engine's open status (a system
@@ -112,8 +120,8 @@ int main(int argc, char **argv) try {
   while ((c = getopt_long(argc, argv, ":hV", longs, nullptr)) != -1) {
     const std::string arg = optarg ? optarg : "";
     switch (c) {
-      case 'h': std::fputs(usage_text, stdout); return std::fflush(stdout) == 0 ? 0 : 1;
-      case 'V': std::puts("condense 1.2"); return std::fflush(stdout) == 0 ? 0 : 1;
+      case 'h': print(usage_text);
+      case 'V': print("condense 1.2\n");
       case o_layout:
         if (arg == "wide") o.lay = cond::layout::wide;
         else if (arg == "long") o.lay = cond::layout::long_;

@@ -33,3 +33,10 @@ set -e
 [ $rc -eq 1 ] && [ ! -e huge.dat ] && [ ! -e huge.dat.names.csv ]
 grep -qx 'condense: huge.csv: 1 samples and 200001 species, more than 200000' huge.err
 echo "limits hold"
+
+# A help text that cannot be written is no success.
+set +e
+"$bin/condense" --help > /dev/full 2> help.err
+rc=$?
+set -e
+[ $rc -eq 2 ] && grep -qx 'condense: standard output: No space left on device' help.err
