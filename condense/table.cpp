@@ -197,7 +197,17 @@ bool long_(const std::vector<row> &rows, const options &o, table &t, refusal &r)
            std::to_string(rw.cells.size()) + " cells where sample, species and abundance make 3", ""};
       return false;
     }
-    if (i == 0) continue;   // the header
+    if (i == 0) {
+      // A first row whose abundance is a number is data, not the header: taken
+      // as the header it would be lost.
+      abundance a;
+      if (read_abundance(rw.cells[2].text, o.decimal_comma, a) != numerr::not_number) {
+        r = {rw.line, 3, "a number where the header names the abundance column (the header row is missing)",
+             trim(rw.cells[2].text)};
+        return false;
+      }
+      continue;
+    }
     ls.push_back({trim(rw.cells[0].text), trim(rw.cells[1].text), rw.cells[2].text,
                   rw.cells[2].line, 3});
   }

@@ -88,6 +88,8 @@ TEST(table, refusals) {
       {layout::long_, "s,p,v\nQ1,Poa,1\nQ2,Poa,1\nQ1,Poa,2\n", 4, 0, ""},   // given twice
       {layout::long_, "s,p,v\nQ1,Poa\n", 2, 3, ""},
       {layout::long_, "s,p,v\nQ1,Poa,\n", 2, 3, ""},            // an empty abundance
+      {layout::long_, "Q1,Poa,1\nQ2,Poa,2\n", 1, 3, "1"},         // no header: its row not lost
+      {layout::long_, "Q1,Poa,-1\nQ2,Poa,2\n", 1, 3, "-1"},
       {layout::database, "Q1       Poa______    xx\n", 1, 21, "xx"},
       {layout::database, "Q1      XPoa______    1.0\n", 1, 9, ""},
       {layout::database, "Q1       Poa\n", 1, 13, ""},
