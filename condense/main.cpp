@@ -196,6 +196,15 @@ int main(int argc, char **argv) try {
   if (nsam > 9999 || nspe > 9999)
     warn(std::to_string(nsam) + " samples and " + std::to_string(nspe) +
          " species: dichotab takes at most 9999 of each (triplout 200000)");
+  // dichotab holds the raw data in half of its data array: two words for each
+  // couplet and one for each sample that has any.
+  {
+    long long words = 2 * static_cast<long long>(t.occ.size());
+    for (std::size_t k = 0; k < t.occ.size(); ++k) words += k == 0 || t.occ[k].sam != t.occ[k - 1].sam;
+    if (words > 309999)
+      warn(count(t.occ.size(), "occurrence", "occurrences") + " need " + std::to_string(words) +
+           " words of raw data: dichotab holds 309999 (triplout has no such limit)");
+  }
   if (renamed > 0)
     warn(count(renamed, "name", "names") + " made unique by a number at the end; " + key +
          " has the originals");

@@ -32,6 +32,16 @@ rc=$?
 set -e
 [ $rc -eq 1 ] && [ ! -e huge.dat ] && [ ! -e huge.dat.names.csv ]
 grep -qx 'condense: huge.csv: 1 samples and 200001 species, more than 200000' huge.err
+# dichotab's raw data array: a warning past 309999 words, none at it; dichotab
+# itself reports the same length and stops.
+python3 "$here/roundtrip.py" edge
+"$bin/condense" --layout long edge0.csv edge0.dat 2> edge0.err
+"$bin/condense" --layout long edge1.csv edge1.dat 2> edge1.err
+[ ! -s edge0.err ]
+grep -qx 'condense: warning: 150001 occurrences need 310001 words of raw data: dichotab holds 309999 (triplout has no such limit)' edge1.err
+"$bin/dichotab" edge1.dat edge1.lis < /dev/null > edge1.console 2>&1 || true
+grep -qx ' LENGTH OF RAW DATA ARRAY310001' edge1.lis
+grep -qx ' \*\* STOP \*\*  INSUFFICIENT ARRAY SPACE TO CONTINUE' edge1.console
 echo "limits hold"
 
 # A help text that cannot be written is no success.
