@@ -252,7 +252,11 @@ bool database(std::string_view d, const options &o, table &t, refusal &r) {
       return false;
     }
     std::string spe = s.substr(9, 9);
-    if (spe != "No_Name__") spe.erase(4, 1);   // the separator triplout puts between the halves
+    // triplout's default name, made unique, ends in a digit in place of its
+    // last underscore and has no halves: No_Name_0 is No Name0, as the
+    // samples' No_Name0 is.
+    if (spe.starts_with("No_Name_") && spe[8] >= '0' && spe[8] <= '9') spe.erase(7, 1);
+    else if (spe != "No_Name__") spe.erase(4, 1);   // the separator triplout puts between the halves
     ls.push_back({unsafe(s.substr(0, 8), "No_Name_"), unsafe(spe, "No_Name__"), s.substr(20), line, 21});
   }
   return occurrences(ls, false, o, t, r);

@@ -73,6 +73,15 @@ TEST(table, database_names_come_back) {
   EXPECT_EQ(t.sam, (std::vector<std::string>{"Q1 north", ""}));
   EXPECT_EQ(t.spe, (std::vector<std::string>{"Abiealba", "", "Poa"}));
   expect_occ(t, {{1, 1, 2500}, {1, 3, 12000}, {2, 2, 0}});
+  // Several blank names: triplout numbers its default names, which stay
+  // apart (read as one blank name, two species would merge).
+  t = read("No_Name0 No_Name_0     1.0\n"
+           "No_Name0 No_Name_1     2.0\n"
+           "No_Name1 No_Name_1     3.0\n",
+           {.lay = layout::database});
+  EXPECT_EQ(t.sam, (std::vector<std::string>{"No Name0", "No Name1"}));
+  EXPECT_EQ(t.spe, (std::vector<std::string>{"No Name0", "No Name1"}));
+  expect_occ(t, {{1, 1, 1000}, {1, 2, 2000}, {2, 2, 3000}});
 }
 
 TEST(table, refusals) {
