@@ -205,6 +205,10 @@ int main(int argc, char **argv) try {
       warn(count(t.occ.size(), "occurrence", "occurrences") + " need " + std::to_string(words) +
            " words of raw data: dichotab holds 309999 (triplout has no such limit)");
   }
+  if (const auto unseen = nspe - static_cast<std::size_t>(cond::last_species(t)); unseen > 0)
+    warn(count(unseen, "species", "species") + " after the last one present occur" + (unseen == 1 ? "s" : "") +
+         " in no sample: no name card, as dichotab and triplout read names only up to that one; " + key +
+         " lists " + (unseen == 1 ? "it" : "them"));
   if (renamed > 0)
     warn(count(renamed, "name", "names") + " made unique by a number at the end; " + key +
          " has the originals");

@@ -49,10 +49,11 @@ void card(int u, std::string_view s) {
   else fio::out(u, "(A)") << s;
 }
 
-void name_cards(int u, const std::vector<std::string> &names) {
-  for (std::size_t i = 0; i < names.size(); i += 10) {
+// The names of items 1 to n, ten to a card.
+void name_cards(int u, const std::vector<std::string> &names, std::size_t n) {
+  for (std::size_t i = 0; i < n; i += 10) {
     std::string c;
-    for (std::size_t k = i; k < names.size() && k < i + 10; ++k) {
+    for (std::size_t k = i; k < n && k < i + 10; ++k) {
       std::string nm = names[k];
       nm.resize(8, ' ');
       c += nm;
@@ -73,6 +74,12 @@ std::string csv(const std::string &s) {
 }
 
 }  // namespace
+
+int last_species(const table &t) {
+  int last = 0;
+  for (const occurrence &o : t.occ) last = std::max(last, o.spe);
+  return last;
+}
 
 std::string code_text(std::int32_t code, int d) {
   static constexpr int scale[] = {1000, 100, 10, 1};
@@ -137,8 +144,11 @@ void write_data(int u, const std::string &title, const table &t, const plan &p,
     }
   }
   card(u, "");   // the end record
-  name_cards(u, spe8);
-  name_cards(u, sam8);
+  // Both readers take as many species name cards as the highest species
+  // number in the data needs: names of species after it would be read as
+  // sample names.
+  name_cards(u, spe8, static_cast<std::size_t>(last_species(t)));
+  name_cards(u, sam8, sam8.size());
 }
 
 void write_key(int u, const table &t, const std::vector<std::string> &sam8,
