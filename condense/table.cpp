@@ -43,7 +43,17 @@ bool take(std::string_view text, int line, int col, const options &o, abundance 
       if (!a.exact) ++t.inexact;
       if (!a.zero && a.code == 0) ++t.tiny;
       return true;
-    case numerr::not_number: r = {line, col, "not a number", shown}; break;
+    case numerr::not_number: {
+      // A number with the other decimal mark says which option is missing.
+      abundance other;
+      const bool would = read_abundance(shown, !o.decimal_comma, other) == numerr::none;
+      r = {line, col,
+           !would ? "not a number"
+           : o.decimal_comma ? "not a number with --decimal-comma, which takes 0,5 for one half"
+                             : "not a number (--decimal-comma reads 0,5 as one half)",
+           shown};
+      break;
+    }
     case numerr::negative: r = {line, col, "a negative abundance", shown}; break;
     case numerr::too_large:
       r = {line, col, "its abundance code would exceed 2147483647", shown};

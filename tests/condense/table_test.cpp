@@ -122,6 +122,11 @@ TEST(table, refusals) {
   }
   cond::table t;
   cond::refusal r;
+  // A number with the other decimal mark names the option.
+  ASSERT_FALSE(cond::read_table("plot;Poa\nQ1;0,5\n", {}, t, r));
+  EXPECT_EQ(r.reason, "not a number (--decimal-comma reads 0,5 as one half)");
+  ASSERT_FALSE(cond::read_table("plot;Poa\nQ1;0.5\n", {.decimal_comma = true}, t, r));
+  EXPECT_EQ(r.reason, "not a number with --decimal-comma, which takes 0,5 for one half");
   ASSERT_FALSE(cond::read_table("s,p,v\nQ1,Poa,1\nQ2,Poa,1\nQ1,Poa,2\n", {.lay = layout::long_}, t, r));
   EXPECT_NE(r.reason.find("line 2"), std::string::npos) << r.reason;   // both lines named
   // The names a message quotes are shown in printable characters.
