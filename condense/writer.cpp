@@ -23,15 +23,16 @@ int decimals(std::int32_t code) {
   return code % 10 ? 3 : code % 100 ? 2 : code % 1000 ? 1 : 0;
 }
 
-// The code the data reader makes of a real written under fmt: the text read
-// back as a single-precision real. -1 when the text is not the one wanted.
+// Whether a real written under fmt gives the text wanted (any text, when want
+// is empty) and that text, read back as a single-precision real as the data
+// reader reads it, gives the code.
 bool writes(float v, const std::string &fmt, int w, const std::string &want, std::int32_t code) {
   char buf[32];
   std::memset(buf, ' ', sizeof buf);
   fio::out(buf, w, fmt) << v;
   const std::string_view got(buf, w);
   const auto lead = got.find_first_not_of(' ');
-  if (lead == std::string_view::npos || got.substr(lead) != want) return false;
+  if (lead == std::string_view::npos || (!want.empty() && got.substr(lead) != want)) return false;
   char rfmt[16];
   std::snprintf(rfmt, sizeof rfmt, "(F%d.0)", w);
   float back = -1.0f;
@@ -119,6 +120,12 @@ bool choose(const table &t, plan &p) {
     bool found = false;
     for (float c : tries)
       if (!found && writes(c, one, p.w3, want, o.code)) v = c, found = true;
+    // A real that lies halfway between two texts of d decimals (641788.8125,
+    // the real of 641788.8, whose code is 641788813) is written by the engine
+    // rounded the other way (641788.812); where the reals are that far apart
+    // its own text still reads back to it, and so to the code.
+    for (float c : tries)
+      if (!found && writes(c, one, p.w3, "", o.code)) v = c, found = true;
     if (!found) return false;
     found_for.emplace(o.code, v);
     p.value.push_back(v);
