@@ -100,17 +100,23 @@ std::string abbreviate(std::string_view name, bool species) {
 int make_unique(std::vector<std::string> &names) {
   std::unordered_set<std::string> taken(names.begin(), names.end());
   std::unordered_set<std::string> kept;            // names whose first holder is seen
-  std::unordered_map<std::string, int> next;       // the next number to try, by name
+  // The next number to try after the first 8 - d characters of a name, for
+  // numbers of d digits. A candidate depends on nothing else, and one found
+  // taken stays taken, so names that share those characters share the count:
+  // many repeated names with numbers in them (P0000001 twice, P0000002
+  // twice, ...) are then not each tried against every number the others hold.
+  std::unordered_map<std::string, int> next;
   int changed = 0;
   for (std::string &nm : names) {
     if (nm.find_first_not_of(' ') == std::string::npos) continue;
     if (kept.insert(nm).second) continue;
-    int &k = next.try_emplace(nm, 2).first->second;
     std::string cand;
-    do {
-      const std::string num = std::to_string(k++);
-      cand = nm.substr(0, name_len - num.size()) + num;
-    } while (taken.count(cand));
+    for (int d = 1, lo = 2, hi = 9; cand.empty(); ++d, lo = hi + 1, hi = hi * 10 + 9) {
+      const std::string pre = nm.substr(0, name_len - d);
+      int &k = next.try_emplace(pre + '/' + std::to_string(d), lo).first->second;
+      for (; k <= hi && cand.empty(); ++k)
+        if (!taken.count(pre + std::to_string(k))) cand = pre + std::to_string(k);
+    }
     taken.insert(cand);
     kept.insert(cand);
     nm = cand;

@@ -52,6 +52,12 @@ TEST(names, made_unique) {
   EXPECT_EQ(n[7], "Carexni2");
   EXPECT_EQ(n[15], "Carexn10");   // the number takes as many characters as it needs
   EXPECT_EQ(n[16], "Carexn11");
+  // Repeated names that share all but their last characters draw on the same
+  // numbers: P0000002 is taken, P0000003 goes to the first repeat, so the
+  // second gets P0000004; a short name takes its number at the end.
+  n = {"P0000001", "P0000001", "P0000002", "P0000002", "P1", "P1"};
+  EXPECT_EQ(cond::make_unique(n), 3);
+  EXPECT_EQ(n, (std::vector<std::string>{"P0000001", "P0000003", "P0000002", "P0000004", "P1", "P12"}));
 }
 
 }  // namespace
