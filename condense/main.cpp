@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -209,6 +210,13 @@ int main(int argc, char **argv) try {
     warn(count(unseen, "species", "species") + " after the last one present occur" + (unseen == 1 ? "s" : "") +
          " in no sample: no name card, as dichotab and triplout read names only up to that one; " + key +
          " lists " + (unseen == 1 ? "it" : "them"));
+  // triplout calls a blank name No_Name_ and tells repeats apart by one digit.
+  for (const auto *names : {&sam8, &spe8}) {
+    const auto blank = static_cast<std::size_t>(std::count(names->begin(), names->end(), std::string()));
+    if (blank > 10)
+      warn(std::to_string(blank) + (names == &sam8 ? " samples" : " species") +
+           " without a name: triplout tells at most ten apart");
+  }
   if (renamed > 0)
     warn(count(renamed, "name", "names") + " made unique by a number at the end; " + key +
          " has the originals");

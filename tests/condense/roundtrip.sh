@@ -44,6 +44,17 @@ grep -qx ' LENGTH OF RAW DATA ARRAY310001' edge1.lis
 grep -qx ' \*\* STOP \*\*  INSUFFICIENT ARRAY SPACE TO CONTINUE' edge1.console
 echo "limits hold"
 
+# Blank names: triplout tells ten apart (No_Name0 to No_Name9) and stops at
+# the eleventh; condense warns beyond ten, not at ten.
+for n in 10 11; do
+  { echo '"",a'; for i in $(seq $n); do echo ',1'; done; } > blank$n.csv
+  "$bin/condense" blank$n.csv blank$n.dat 2> blank$n.err
+  printf 'blank%s.dat\nblank%s.tab\n\n\n\n\n' $n $n | "$bin/triplout" > blank$n.console || true
+done
+[ ! -s blank10.err ] && ! grep -q 'Too many repeats' blank10.console
+grep -qx 'condense: warning: 11 samples without a name: triplout tells at most ten apart' blank11.err
+grep -q 'Too many repeats of sample name No_Name_' blank11.console
+
 # A help text that cannot be written is no success.
 set +e
 "$bin/condense" --help > /dev/full 2> help.err
