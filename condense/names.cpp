@@ -31,6 +31,14 @@ std::string_view ligature(unsigned cp) {
   }
 }
 
+// The base letter (or two) of U+00C0 to U+017F.
+std::string_view latin_letter(unsigned cp) {
+  const std::size_t k = cp - 0xC0;
+  const char base = latin[k];
+  if (base == '*' || (base == '_' && cp != 0xD7 && cp != 0xF7)) return ligature(cp);
+  return latin.substr(k, 1);
+}
+
 bool separator(char ch) { return ch == ' ' || ch == '.' || ch == '_'; }
 
 }  // namespace
@@ -59,19 +67,16 @@ std::string ascii(std::string_view s) {
                (len == 4 && (cp < 0x10000 || cp > 0x10FFFF))))
       ok = false;
     if (!ok) {
-      out += '_';
+      // Not UTF-8: a file in Latin-1 or Windows-1252, as spreadsheets save
+      // plain CSV, holds its accented letters as single bytes of the same
+      // numbers (0xE9 is U+00E9).
+      out += b >= 0xC0 ? latin_letter(b) : std::string_view("_");
       ++i;
       continue;
     }
     i += len;
     if (cp >= 0x300 && cp <= 0x36F) continue;   // a combining accent
-    if (cp >= 0xC0 && cp <= 0x17F) {
-      const char base = latin[cp - 0xC0];
-      if (base == '*' || (base == '_' && cp != 0xD7 && cp != 0xF7)) out += ligature(cp);
-      else out += base;
-    } else {
-      out += '_';
-    }
+    out += cp >= 0xC0 && cp <= 0x17F ? latin_letter(cp) : std::string_view("_");
   }
   return out;
 }
