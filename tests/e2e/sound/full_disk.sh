@@ -99,6 +99,37 @@ check() {
   echo "full disk: $name with $pages free pages: $l1 ($n of $size bytes)"
 }
 
+# condense's data file and dichotab's export files on the full file system:
+# the run ends with the report, whatever the fill level below what they need.
+table=$work/t.csv
+{ printf ','; seq -s, -f 'sp%g' 1 40; for i in $(seq 1 60); do
+    printf 's%d' "$i"; for j in $(seq 1 40); do printf ',%d' $(((i * j) % 7)); done; echo; done
+} > "$table"
+keys_exp=$work/keys.exp
+printf '\n\ndune.dat\nm.lis\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n' > "$keys_exp"
+for p in 0 1; do
+  fill "$p"
+  rm -rf "$mnt/x"
+  (cd "$work/run" && exec "$bin_dir/condense" "$table" f/t.dat > .console 2> .stderr) 2> /dev/null
+  rc=$?
+  [ "$rc" = 134 ] || say "condense/$p: status $rc, not the fatal end (134)"
+  sed -n 1p "$work/run/.stderr" | grep -qx "write: can't write file\|close: can't write file" ||
+    say "condense/$p: report begins '$(sed -n 1p "$work/run/.stderr")'"
+  echo "full disk: condense with $p free pages: $(sed -n 1p "$work/run/.stderr")"
+  rm -f "$mnt"/t.dat*
+  fill "$p"
+  rm -f "$work/run"/m.*
+  cp "$data" "$work/run/dune.dat"
+  (cd "$work/run" && exec "$bin_dir/dichotab" --export f/x < "$keys_exp" > .console 2> .stderr) 2> /dev/null
+  rc=$?
+  [ "$rc" = 134 ] || say "export/$p: status $rc, not the fatal end (134)"
+  sed -n 1p "$work/run/.stderr" | grep -qx "write: can't write file\|close: can't write file" ||
+    say "export/$p: report begins '$(sed -n 1p "$work/run/.stderr")'"
+  grep -q 'Program finished' "$work/run/.console" && say "export/$p: the run announced its end"
+  echo "full disk: export with $p free pages: $(sed -n 1p "$work/run/.stderr")"
+  rm -rf "$mnt/x"
+done
+
 for p in 0 1 3 6 7; do check listing dichotab "$keys_lis" f/m.lis 9 "$p"; done
 for p in 0 1; do check ordering dichotab "$keys_ord" f/m.ord 7 "$p"; done
 for p in 0 1 2; do check database triplout "$keys_db" f/m.db 10 "$p"; done
