@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""Writes the seed inputs of every fuzzing target into fuzz/corpus/<target>/,
+"""Writes the seed inputs of every fuzzing target into fuzz/corpus/<target>/
+(for the in-process targets, `fuzz/run.sh --merge` keeps those that add coverage),
 from the end-to-end cases, the bundled example and the programs' own formats."""
 import os, re, glob
 
