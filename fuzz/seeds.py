@@ -62,4 +62,5 @@ for c in sorted(os.listdir(cases)):
     data = open(ins[0], 'rb').read()
     keys = open(os.path.join(cd, 'stdin'), 'rb').read() if os.path.exists(os.path.join(cd, 'stdin')) else b''
     keys = keys.replace(os.path.basename(ins[0]).encode(), b'd')
-    put('run_' + prog, c, data + b'\n@@keys@@\n' + keys)
+    if len(data) + len(keys) <= 16000:   # the longest input fuzz/run.sh gives a whole run
+        put('run_' + prog, c, data + b'\n@@keys@@\n' + keys)
