@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""Writes the seed inputs of every fuzzing target into fuzz/corpus/<target>/,
+"""Writes the seed inputs of every fuzzing target into fuzz/corpus/<target>/
+(for the in-process targets, `fuzz/run.sh --merge` keeps those that add coverage),
 from the end-to-end cases, the bundled example and the programs' own formats."""
 import os, re, glob
 
@@ -61,4 +62,5 @@ for c in sorted(os.listdir(cases)):
     data = open(ins[0], 'rb').read()
     keys = open(os.path.join(cd, 'stdin'), 'rb').read() if os.path.exists(os.path.join(cd, 'stdin')) else b''
     keys = keys.replace(os.path.basename(ins[0]).encode(), b'd')
-    put('run_' + prog, c, data + b'\n@@keys@@\n' + keys)
+    if len(data) + len(keys) <= 16000:   # the longest input fuzz/run.sh gives a whole run
+        put('run_' + prog, c, data + b'\n@@keys@@\n' + keys)

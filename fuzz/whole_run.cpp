@@ -38,6 +38,10 @@ const std::string &run_dir() {
     char t[] = "/tmp/fuzz-run-XXXXXX";
     if (!mkdtemp(t)) std::abort();
     d = t;
+    std::atexit([] {
+      std::error_code ec;
+      std::filesystem::remove_all(d, ec);
+    });
   }
   return d;
 }
