@@ -6,22 +6,26 @@
 #include <cstdio>
 #include <string>
 
+#include <unistd.h>
+
 #include "dichotab/driver/tables.h"
 #include "format/fio.h"
 #include "tests/files.h"
 
 namespace dt::testing {
 
-// A file name of its own for every test, so that tests may run in parallel.
+// A file name of its own for every test, so that tests may run in parallel:
+// the process number keeps apart the same test run at once by other builds.
 inline std::string temp_path(const char *what) {
   const auto *t = ::testing::UnitTest::GetInstance()->current_test_info();
-  return ::testing::TempDir() + t->test_suite_name() + "_" + t->name() + "_" + what;
+  return ::testing::TempDir() + t->test_suite_name() + "_" + t->name() + "_" +
+         std::to_string(getpid()) + "_" + what;
 }
 
 using test_files::slurp;
 
-// Connects a unit to a fresh file of the running test's own; done() closes it
-// and returns what was written.
+// Connects a unit to a fresh file of the running test's own; done() closes it,
+// removes it and returns what was written.
 struct unit_file {
   int unit;
   std::string path;
@@ -31,7 +35,9 @@ struct unit_file {
   }
   std::string done() {
     fio::close(unit);
-    return slurp(path);
+    std::string text = slurp(path);
+    std::remove(path.c_str());
+    return text;
   }
 };
 
