@@ -108,11 +108,7 @@ void run() {
 
   put(lst, "(/,/,/,/)");
   second.ipass = 1;
-  if (iordf == 1) {
-    fio::out o(ord, "(1X,19A4,/,/,1X,'SAMPLE CLASSIFICATION')");
-    for (int i = 1; i <= 19; ++i) o << title(i);
-    o.end();
-  }
+  if (iordf == 1) put(ord, "(1X,19A4,/,/,1X,'SAMPLE CLASSIFICATION')", entries<word>{title.from(1), 19});
   class_(sample_args(nsam, ntot, lendat, maxind, ldtab, ldsgn, iordf));
   species_stage();
   exp::write_all();

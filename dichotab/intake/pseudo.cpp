@@ -81,7 +81,7 @@ void pseudo(int nsam, int &ntot, int maxspe, int ncut, int maxdat, int &nspe,
     if (idat(p) != -1) idat(p) = lvnum(idat(p));
   ntot = run;
 
-  put2("(/,/,1X,'LENGTH OF DATA ARRAY AFTER DEFINING PSEUDOSPECIES',I7)", newlen);
+  put(lst_con, "(/,/,1X,'LENGTH OF DATA ARRAY AFTER DEFINING PSEUDOSPECIES',I7)", newlen);
   if (2 * newlen > maxdat) {
     put_stop("(1X,'*** BEWARE ***  THIS EXCEEDS ONE-HALF LENGTH OF',' DATA ARRAY (=',I6,')',/,1X,'NO SPECIES CLASSIFICATION CAN BE PERFORMED')",
          maxdat);
@@ -91,8 +91,8 @@ void pseudo(int nsam, int &ntot, int maxspe, int ncut, int maxdat, int &nspe,
     put_stop("(1X,'***ERROR*** - NEEDS DIMENSIONING FOR',I6,'  PSEUDOSPECIES')", ntot);
     hold();
   }
-  put2("(/,/,1X,'TOTAL NUMBER OF SPECIES AND PSEUDOSPECIES',I7)", ntot);
-  put2("(/,/,1X,'NUMBER OF SPECIES, EXCLUDING PSEUDOSPECIES ','AND ONES WITH NO OCCURRENCES',I5)",
+  put(lst_con, "(/,/,1X,'TOTAL NUMBER OF SPECIES AND PSEUDOSPECIES',I7)", ntot);
+  put(lst_con, "(/,/,1X,'NUMBER OF SPECIES, EXCLUDING PSEUDOSPECIES ','AND ONES WITH NO OCCURRENCES',I5)",
        nlev1);
 
   // Species tables: species s of the new numbering is the level-1

@@ -22,7 +22,7 @@ template <class... T> [[noreturn]] void abort_run(std::string_view fmt, const T 
 // A number typed alone is omitted at once and confirmed (counted and
 // announced) when the next number comes.
 void omit_species(int maxspe, int &nspe, vec<std::int32_t> jomit, std::int64_t &nomit) {
-  put2("(1X,'ENTER NUMBERS (NOT NAMES) OF SPECIES TO BE OMITTED ONE  PER LINE',/,1X,'A NEGATIVE NUMBER IMPLIES A SEQUENCE. END LIST WITH -1')");
+  put(lst_con, "(1X,'ENTER NUMBERS (NOT NAMES) OF SPECIES TO BE OMITTED ONE  PER LINE',/,1X,'A NEGATIVE NUMBER IMPLIES A SEQUENCE. END LIST WITH -1')");
   int pend = 0;        // pending number, 0 when none
   int pend_was = 0;    // its flag before it was typed
   auto raise = [&](std::int64_t s) {   // nspe never wraps: anything above maxspe is refused later
@@ -31,7 +31,7 @@ void omit_species(int maxspe, int &nspe, vec<std::int32_t> jomit, std::int64_t &
   auto confirm = [&] {
     if (pend == 0) return;
     ++nomit;
-    put2("(1X,'SPECIES',I6,' TO BE OMITTED')", pend);
+    put(lst_con, "(1X,'SPECIES',I6,' TO BE OMITTED')", pend);
     pend = 0;
   };
   std::int32_t k = 0;   // a null answer keeps the number read before
@@ -59,16 +59,16 @@ void omit_species(int maxspe, int &nspe, vec<std::int32_t> jomit, std::int64_t &
       if (pend != 0 && e > pend) {
         for (std::int64_t s = pend; s <= std::min<std::int64_t>(e, maxspe); ++s) jomit(s) = 1;
         nomit += e - pend + 1;
-        put2("(1X,'SPECIES',I6,' TO',I6,' TO BE OMITTED')", pend, static_cast<std::int32_t>(e));
+        put(lst_con, "(1X,'SPECIES',I6,' TO',I6,' TO BE OMITTED')", pend, static_cast<std::int32_t>(e));
       } else {
         // The refused sequence omits nothing, not even its start.
         if (pend != 0) jomit(pend) = pend_was;
-        put2("(1X,'***WARNING*** SECOND SPECIES NUMBER IS NOT              GREATER THAN THE FIRST',/,1X,'REPEAT SEQUENCE')");
+        put(lst_con, "(1X,'***WARNING*** SECOND SPECIES NUMBER IS NOT              GREATER THAN THE FIRST',/,1X,'REPEAT SEQUENCE')");
       }
       pend = 0;
     } else if (k == -1) {
       confirm();
-      put2("(7X,I6)", k);
+      put(lst_con, "(7X,I6)", k);
       return;
     }
   }
@@ -80,7 +80,7 @@ void quikin(int MMAX, int maxspe, int maxdat, int &nsam, int &nspe, vec<word> in
             vec<word> iname2, vec<word> jname1, vec<word> jname2, vec<std::int32_t> idat,
             vec<std::int32_t> iaddr, int &ndat, vec<word> title, vec<std::int32_t> inflag,
             vec<std::int32_t> jomit) {
-  put2("(/,/,/,1X,'READING DATA MATRIX FROM UNIT 8')");
+  put(lst_con, "(/,/,/,1X,'READING DATA MATRIX FROM UNIT 8')");
   {
     fio::in r(dfile, "(20A4)");
     for (int i = 1; i <= 20; ++i) r >> title(i);
@@ -108,7 +108,7 @@ void quikin(int MMAX, int maxspe, int maxdat, int &nsam, int &nspe, vec<word> in
   for (int s = 1; s <= maxspe; ++s) jomit(s) = 0;
   nspe = 0;
   std::int64_t nomit = 0;
-  put2("(/,1X,'OMIT SOME SPECIES?   0=NO (DEFAULT), 1=YES')");
+  put(lst_con, "(/,1X,'OMIT SOME SPECIES?   0=NO (DEFAULT), 1=YES')");
   int ians = 0;
   para(ians, 0, 1, 0);
   if (ians == 1) omit_species(maxspe, nspe, jomit, nomit);
@@ -183,13 +183,13 @@ void quikin(int MMAX, int maxspe, int maxdat, int &nsam, int &nspe, vec<word> in
     r.end();
   }
 
-  put2("(/,1X,'NUMBER OF SAMPLES',I6,/)", nsam);
+  put(lst_con, "(/,1X,'NUMBER OF SAMPLES',I6,/)", nsam);
   if (nomit == 0)
-    put2("(/,1X,'NUMBER OF SPECIES',I6,/)", nspe);
+    put(lst_con, "(/,1X,'NUMBER OF SPECIES',I6,/)", nspe);
   else
-    put2("(/,1X,'NUMBER OF SPECIES',I6,'  (',I6,' OMITTED)',/)", nspe,
+    put(lst_con, "(/,1X,'NUMBER OF SPECIES',I6,'  (',I6,' OMITTED)',/)", nspe,
          static_cast<std::int32_t>(std::min<std::int64_t>(nomit, INT32_MAX)));
-  put2("(/,1X,'LENGTH OF RAW DATA ARRAY',I6)", ndat);
+  put(lst_con, "(/,1X,'LENGTH OF RAW DATA ARRAY',I6)", ndat);
 
   // The raw array: its first and its last 70 words, dots where words are left out.
   {
@@ -216,7 +216,7 @@ void quikin(int MMAX, int maxspe, int maxdat, int &nsam, int &nspe, vec<word> in
     o.end();
   }
 
-  put2("(/,/,/,1X,'DO YOU WISH TO OMIT SOME SAMPLES?')");
+  put(lst_con, "(/,/,/,1X,'DO YOU WISH TO OMIT SOME SAMPLES?')");
   omit(inflag, nsam);
 
   // Compaction: the samples that keep data move down, with their runs and names.
