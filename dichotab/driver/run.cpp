@@ -41,6 +41,18 @@ constinit int lendat = maxdat;
 
 }  // namespace
 
+void store_constants() {
+  lims = {.prfmin = 0.2f, .indmin = 0.1f, .rarfrq = 0.2f, .ratol = 0.003f, .difrat = 3.0f, .prfrat = 2.0f};
+  switch_.npolsh = 2;
+  iarbs.wtpow = 1;
+  iarbs.difpow = 4;
+  arbs = {.wtmin = 0.01f, .cenfrc = 0.2f, .polfrc = 0.2f};
+  pict.nzcen = 8;
+  pict.nbord = 4;
+  pict.nzout = 4;
+  spespe = {.prefwt = 2.0f, .prflv1 = 0.8f, .prflv2 = 2.0f, .prflv3 = 6.0f};
+}
+
 void sample_pass_setup() {
   for (int i = 1; i <= nsam; ++i) rrwt(i) = 1.0f;
   for (int k = 1; k <= ntot; ++k) ccwt(k) = static_cast<float>(levwt(jnam(k))) + 0.00001f;
@@ -71,16 +83,7 @@ void run() {
   put(lst, ask_list);
   echo_name(lst, shown(fname9, batch.listing));
 
-  lims = {.prfmin = 0.2f, .indmin = 0.1f, .rarfrq = 0.2f, .ratol = 0.003f, .difrat = 3.0f, .prfrat = 2.0f};
-  switch_.npolsh = 2;
-  iarbs.wtpow = 1;
-  iarbs.difpow = 4;
-  arbs = {.wtmin = 0.01f, .cenfrc = 0.2f, .polfrc = 0.2f};
-  pict.nzcen = 8;
-  pict.nbord = 4;
-  pict.nzout = 4;
-  spespe = {.prefwt = 2.0f, .prflv1 = 0.8f, .prflv2 = 2.0f, .prflv3 = 6.0f};
-
+  store_constants();
   quikin(MMAX, maxspe, maxdat, nsam, nspe, view(iname1), view(iname2), view(jname1),
          view(jname2), view(idat), view(iaddr), ndat, view(title), view(inflag), view(jomit));
   if (ndat > halfdat) {

@@ -8,6 +8,7 @@
 
 #include <unistd.h>
 
+#include "dichotab/driver/run.h"
 #include "dichotab/driver/tables.h"
 #include "format/fio.h"
 #include "tests/files.h"
@@ -46,13 +47,5 @@ struct listing : unit_file {
   explicit listing(const char *what = "listing") : unit_file(9, what) {}
 };
 
-// The tuning constants the run driver stores at the start of a run.
-inline void standard_constants() {
-  lims = {.prfmin = 0.2f, .indmin = 0.1f, .rarfrq = 0.2f, .ratol = 0.003f, .difrat = 3.0f,
-          .prfrat = 2.0f};
-  arbs = {.wtmin = 0.01f, .cenfrc = 0.2f, .polfrc = 0.2f};
-  iarbs.wtpow = 1;
-  iarbs.difpow = 4;
-}
 
 }  // namespace dt::testing

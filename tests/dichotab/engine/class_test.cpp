@@ -57,15 +57,13 @@ struct files {
 
 // The tuning constants of a run, and the run parameters of these tests.
 void constants(int mingrp, int maxlev, int idiagr) {
-  lims = {.prfmin = 0.2f, .indmin = 0.1f, .rarfrq = 0.2f, .ratol = 0.003f, .difrat = 3.0f,
-          .prfrat = 2.0f};
-  arbs = {.wtmin = 0.01f, .cenfrc = 0.2f, .polfrc = 0.2f};
-  iarbs = {.wtpow = 1, .ifinal = 0, .mingrp = mingrp, .difpow = 4, .maxlev = maxlev};
-  switch_ = {.ifail = 0, .idiagr = idiagr, .iend = 0, .npolsh = 2};
+  iarbs = {};
+  switch_ = {};
   pict = {};
-  pict.nzcen = 8;
-  pict.nbord = 4;
-  pict.nzout = 4;
+  store_constants();
+  iarbs.mingrp = mingrp;
+  iarbs.maxlev = maxlev;
+  switch_.idiagr = idiagr;
   pict.nzone = 16;
   second.ipass = 1;
 }

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "../driver/child.h"
+#include "dichotab/driver/run.h"
 #include "dichotab/driver/tables.h"
 
 namespace dt {
@@ -22,7 +23,7 @@ std::string stage(int r, int status) {
     idat(++p) = -1;
     for (int s = 1; s <= 5; ++s) indpot(s) = s, ccwt(s) = 1.0f;
     rrwt(1) = 1.0f;
-    spespe = {.prefwt = 2.0f, .prflv1 = 0.8f, .prflv2 = 2.0f, .prflv3 = 6.0f};
+    store_constants();
     iarbs.mingrp = 5, iarbs.maxlev = 6;   // every species list is empty: no division
     maxtab = 0;
     species_stage();
