@@ -16,6 +16,7 @@ inline constexpr int maxspe = 9999;    // species number and pseudospecies count
 inline constexpr int maxdat = 619998;  // words in the data array
 inline constexpr int halfdat = maxdat / 2;   // 309999: each half of the data array
 inline constexpr int nblk = 50;        // samples per block of the two-way table
+inline constexpr int maxcut = 9;       // cut levels of the pseudospecies
 static_assert(maxdat % 2 == 0);        // idat is used as two equal halves
 
 template <class T, int N> struct tab {   // entries 1..N, as the system counts
@@ -67,6 +68,15 @@ inline constinit tab<float, MMAX> ccwt{};            // attribute weights
 inline constinit tab<float, MMAX> colwgt{};
 inline constinit tab<float, MMAX> ctot{};
 
+// Work tables of the pseudospecies construction (pseudo), used by no other
+// stage.
+// One sample's expanded entries while they are built; room for any sample,
+// since the whole expansion fits the data array.
+inline constinit tab<std::int32_t, maxdat> wrk{};
+// New number of the pseudospecies (level, species), 0 when it does not occur;
+// indexed by (level - 1) * (maxspe + 1) + species.
+inline constinit tab<std::int32_t, maxcut *(maxspe + 1)> lvnum{};
+
 // Group tables of the species set-up, one entry per truncated group number.
 inline constexpr int maxgrp = maxspe / 3;           // 3333: three attributes per group
 inline constinit tab<float, maxgrp> grptot{};       // occurrences in the samples of each group
@@ -78,9 +88,9 @@ inline constinit int nspe = 0;    // species (reduced to those that occur)
 inline constinit int ntot = 0;    // pseudospecies
 inline constinit int ndat = 0;    // length of the raw data array
 inline constinit int ncut = 0;    // cut levels, 1..9
-inline constinit tab<std::int32_t, 9> icut{};    // cut levels x 1000
-inline constinit tab<std::int32_t, 9> levwt{};   // weight of each cut level
-inline constinit tab<std::int32_t, 9> levpot{};  // indicator potential of each cut level
+inline constinit tab<std::int32_t, maxcut> icut{};    // cut levels x 1000
+inline constinit tab<std::int32_t, maxcut> levwt{};   // weight of each cut level
+inline constinit tab<std::int32_t, maxcut> levpot{};  // indicator potential of each cut level
 inline constinit int maxind = 0;  // indicators per division, 0..15
 inline constinit int maxtab = 0;  // species in the final table, 0..1000
 inline constinit int iordf = 0;   // 1: ordering file wanted (unit 7)

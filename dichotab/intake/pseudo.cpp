@@ -5,23 +5,11 @@
 
 namespace dt {
 
-namespace {
-
-constexpr int maxcut = 9;
-// One sample's expanded entries while they are built; room for any sample,
-// since the whole expansion fits the data array.
-constinit tab<std::int32_t, maxdat> wrk{};
-// New number of the pseudospecies (level, species), 0 when it does not occur;
-// indexed by (level - 1) * (maxspe + 1) + species.
-constinit tab<std::int32_t, maxcut *(dt::maxspe + 1)> lvnum{};
-
-}  // namespace
-
-void pseudo(int nsam, int &ntot, int maxspe, int ncut, int maxdat, int &nspe,
+void pseudo(int nsam, int &ntot, int max_spe, int ncut, int max_dat, int &nspe,
             vec<std::int32_t> idat, vec<std::int32_t> icut, vec<std::int32_t> jnflag,
             vec<word> jname1, vec<word> jname2, vec<std::int32_t> jnam,
             vec<std::int32_t> indpot) {
-  constexpr int base = dt::maxspe + 1;   // level stride of an entry before renumbering
+  constexpr int base = maxspe + 1;   // level stride of an entry before renumbering
 
   // Level counts in place of the abundance codes; the raw and the new length.
   int ndat = 0, newlen = 0;
@@ -38,7 +26,7 @@ void pseudo(int nsam, int &ntot, int maxspe, int ncut, int maxdat, int &nspe,
     ++ndat;
     ++newlen;
   }
-  if (newlen > maxdat) {
+  if (newlen > max_dat) {
     put_stop("(1X,'***ERROR***  DATA ARRAY NEEDS',I6,' ELEMENTS')", newlen + 50);
     hold();
   }
@@ -46,7 +34,7 @@ void pseudo(int nsam, int &ntot, int maxspe, int ncut, int maxdat, int &nspe,
   // Expansion: the raw data move to the top of the array and each sample's
   // entries are written from the bottom up. An entry is its species plus the
   // stride for every level above the first.
-  const int top = maxdat - ndat;   // the raw word p now lies at top + p
+  const int top = max_dat - ndat;   // the raw word p now lies at top + p
   for (int p = ndat; p >= 1; --p) idat(top + p) = idat(p);
   int r = top + 1, w = 0;
   for (int i = 1; i <= nsam; ++i) {
@@ -82,22 +70,22 @@ void pseudo(int nsam, int &ntot, int maxspe, int ncut, int maxdat, int &nspe,
   ntot = run;
 
   put(lst_con, "(/,/,1X,'LENGTH OF DATA ARRAY AFTER DEFINING PSEUDOSPECIES',I7)", newlen);
-  if (2 * newlen > maxdat) {
+  if (2 * newlen > max_dat) {
     put_stop("(1X,'*** BEWARE ***  THIS EXCEEDS ONE-HALF LENGTH OF',' DATA ARRAY (=',I6,')',/,1X,'NO SPECIES CLASSIFICATION CAN BE PERFORMED')",
-         maxdat);
+             max_dat);
     hold();
   }
-  if (ntot > maxspe) {
+  if (ntot > max_spe) {
     put_stop("(1X,'***ERROR*** - NEEDS DIMENSIONING FOR',I6,'  PSEUDOSPECIES')", ntot);
     hold();
   }
   put(lst_con, "(/,/,1X,'TOTAL NUMBER OF SPECIES AND PSEUDOSPECIES',I7)", ntot);
   put(lst_con, "(/,/,1X,'NUMBER OF SPECIES, EXCLUDING PSEUDOSPECIES ','AND ONES WITH NO OCCURRENCES',I5)",
-       nlev1);
+      nlev1);
 
   // Species tables: species s of the new numbering is the level-1
   // pseudospecies s; its file number is never below s, so the move runs up.
-  const int nfile = nspe;   // species numbers of the file, at most maxspe
+  const int nfile = nspe;   // species numbers of the file, at most max_spe
   nspe = nlev1;
   for (int f = 1; f <= nfile; ++f) {
     const int s = lvnum(f);
