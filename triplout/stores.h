@@ -4,7 +4,12 @@
 
 #include <cstdint>
 
+#include "common/tab.h"
+
 namespace tri {
+
+using common::tab;
+using common::vec;
 
 inline constexpr int maxnum = 200000;   // highest species number and sample number
 inline constexpr int maxcpl = 64;       // couplets per data record
@@ -16,16 +21,6 @@ template <int L> struct nm {            // a name of L characters, no terminator
 };
 using name8 = nm<8>;                    // sample names, name-card fields
 using name9 = nm<9>;                    // species names: half, blank, half
-
-template <class T, int N> struct tab {  // entries 1..N, as the system counts
-  T v[N];
-  T &operator()(int i) { return v[i - 1]; }
-  T *from(int i) { return v + (i - 1); }
-};
-template <class T> struct vec {         // a view whose entry 1 is p[0]
-  T *p;
-  T &operator()(int i) const { return p[i - 1]; }
-};
 
 struct card {                           // one name card: ten names of 8 characters
   name8 nam[10];

@@ -5,10 +5,15 @@
 
 #include <cstdint>
 
+#include "common/tab.h"
 #include "format/fio.h"
 
 namespace dt {
 
+using common::mat;
+using common::tab;
+using common::vec;
+using common::view;
 using fio::word;
 
 inline constexpr int MMAX = 9999;      // samples; length of every per-item table
@@ -18,22 +23,6 @@ inline constexpr int halfdat = maxdat / 2;   // 309999: each half of the data ar
 inline constexpr int nblk = 50;        // samples per block of the two-way table
 inline constexpr int maxcut = 9;       // cut levels of the pseudospecies
 static_assert(maxdat % 2 == 0);        // idat is used as two equal halves
-
-template <class T, int N> struct tab {   // entries 1..N, as the system counts
-  T v[N];
-  T &operator()(int i) { return v[i - 1]; }
-  T *from(int i) { return v + (i - 1); }   // start of a view at entry i
-};
-template <class T> struct vec {          // a view whose entry 1 is p[0]
-  T *p;
-  T &operator()(int i) const { return p[i - 1]; }
-};
-template <class T> struct mat {          // column-major, leading dimension ld
-  T *p;
-  int ld;
-  T &operator()(int i, int j) const { return p[(i - 1) + (j - 1) * ld]; }
-};
-template <class T, int N> vec<T> view(tab<T, N> &t, int from = 1) { return {t.from(from)}; }
 
 // ---- Static tables ----------------------------------------------------------
 inline constinit tab<std::int32_t, maxdat> idat{};   // the data array
