@@ -34,4 +34,23 @@ inline constinit tab<std::int32_t, maxnum> jorder{};  // order list of the speci
 inline constinit tab<name8, maxnum> badsam{};         // repeated sample names
 inline constinit tab<name9, maxnum> badsp{};          // repeated species names
 
+// The name count table of the recoding (uniq8, uniq9): how many names of the
+// list being made unique stand at each name now. Open addressing keyed by the
+// name padded with a zero byte to 9; a list of n names puts at most n + n / 2
+// keys into it (its distinct names, one per recoding, one per first occurrence
+// given its 0 form), well below the slots. Emptied at the start of each list
+// through the record of the slots taken.
+inline constexpr int slotbits = 19;
+inline constexpr int nslot = 1 << slotbits;
+static_assert(nslot > maxnum + maxnum / 2);
+struct slot {
+  char key[9];
+  bool used;
+  std::int32_t n;   // names of the list standing at key
+};
+inline constinit slot inuse[nslot]{};
+inline constinit std::int32_t taken[nslot]{};          // the slots in use, in the order taken
+inline constinit int ntaken = 0;
+inline constinit tab<std::int32_t, maxnum> firstp{};   // position of each repeated name's first item
+
 }  // namespace tri
