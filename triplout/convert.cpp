@@ -22,11 +22,6 @@ namespace {
 using std::int32_t;
 using std::string_view;
 
-constexpr int indat = 3;   // the condensed data file
-constexpr int iout = 10;   // the database file
-constexpr int kbd = 5;
-constexpr int con = 6;
-
 // One data record: the sample number and its couplets. Fields the format does
 // not reach keep the values of the record before, as the reads leave them.
 struct record {
@@ -38,7 +33,7 @@ constinit record rec{};
 
 void say(const char *fmt) { fio::out(con, fmt).end(); }
 // Where a stop's message goes: the console, or standard error when it is quiet.
-int stop_con() { return quiet ? 0 : con; }
+int stop_con() { return quiet ? errs : con; }
 void say_stop(const char *fmt) { fio::out(stop_con(), fmt).end(); }
 
 // Waits for the Return key: one line is read and ignored.
