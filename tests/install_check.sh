@@ -14,14 +14,16 @@ say() { echo "$*"; fail=1; }
 
 cmake --install "$build" --prefix "$prefix" > /dev/null || { echo "install failed"; exit 1; }
 doc=$prefix/share/doc/dichotab
-for f in bin/dichotab bin/triplout share/man/man1/dichotab.1 share/man/man1/triplout.1 \
+for f in bin/dichotab bin/triplout bin/condense \
+         share/man/man1/dichotab.1 share/man/man1/triplout.1 share/man/man1/condense.1 \
          share/doc/dichotab/README.md share/doc/dichotab/FORMAT.md \
          share/doc/dichotab/examples/dune.dat share/doc/dichotab/examples/dune.keys; do
   [ -f "$prefix/$f" ] || say "not installed: $f"
 done
-[ -x "$prefix/bin/dichotab" ] && [ -x "$prefix/bin/triplout" ] || say "programs not executable"
+[ -x "$prefix/bin/dichotab" ] && [ -x "$prefix/bin/triplout" ] && [ -x "$prefix/bin/condense" ] ||
+  say "programs not executable"
 
-for p in dichotab triplout; do
+for p in dichotab triplout condense; do
   [ "$("$prefix/bin/$p" --version)" = "$p 1.2" ] || say "$p --version"
   MANPATH=$prefix/share/man man -w "$p" > /dev/null 2>&1 || say "man does not find $p"
   [ -n "$(MANWIDTH=80 man -l "$prefix/share/man/man1/$p.1" 2> /dev/null | grep 'EXIT STATUS')" ] ||

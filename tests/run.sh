@@ -35,6 +35,12 @@ if ! command -v groff > /dev/null || ! command -v man > /dev/null; then
   (apt-get update -qq && apt-get install -y -qq groff man-db) > /dev/null
 fi
 
+# The export checks render every picture with rsvg-convert.
+if ! command -v rsvg-convert > /dev/null; then
+  echo "== installing librsvg2-bin"
+  (apt-get update -qq && apt-get install -y -qq librsvg2-bin) > /dev/null
+fi
+
 mkdir -p "$out"
 build_and_test gcc g++ RelWithDebInfo OFF || status=1
 build_and_test san clang++ Debug ON || status=1

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "dichotab/output/export.h"
+
 namespace dt {
 
 namespace {
@@ -192,6 +194,7 @@ void ra(const class_args &a, int n, int m, float &eig) {
     }
     for (int i = 1; i <= n; ++i) x(i) = v[1] * x(i) + v[2] * xx(i) + v[3] * ix1(i) + v[4] * ix2(i);
   }
+  exp::note_eigen(a1, k);
   fio::out(9, "(1X,'EIGENVALUE',F6.3,'  AT ITERATION',I4)") << a1 << k;
   if (b1 > lims.ratol)
     fio::out(9, "(1X,'BEWARE',I4,' ITERATIONS, AND RESIDUAL IS STILL ',F6.3,/,"

@@ -5,6 +5,7 @@
 
 #include "dichotab/driver/dialog.h"
 #include "dichotab/driver/put.h"
+#include "dichotab/output/export.h"
 
 namespace dt {
 
@@ -260,6 +261,7 @@ void quikin(int max_sam, int max_spe, int max_dat, int &nsam, int &nspe, vec<wor
   list_data(nsam, nspe, nomit, iname1, iname2, jname1, jname2, idat, ndat);
   put(lst_con, "(/,/,/,1X,'DO YOU WISH TO OMIT SOME SAMPLES?')");
   omit(inflag, nsam);
+  exp::keep_names(nsam, nspe);
   compact(nsam, ndat, iname1, iname2, idat, iaddr, inflag);
 }
 

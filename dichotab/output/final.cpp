@@ -4,6 +4,7 @@
 #include "dichotab/driver/put.h"
 #include "dichotab/engine/class_.h"
 #include "dichotab/engine/spset.h"
+#include "dichotab/output/export.h"
 #include "dichotab/output/order.h"
 
 namespace dt {
@@ -43,6 +44,7 @@ void finale() {
   vec<std::int32_t> dat = view(idat), tot = view(iirow);
   covrev(nsam, nspe, dat, view(ix), view(iy), view(x), view(y), tot);
   ordlst(nsam, nspe, view(ix), view(iy));
+  exp::keep_orders();
   if (maxtab == 0) return;
   int t = tabsel(nspe, maxtab, view(iy), tot, view(indpot), view(izone));
   jorder(nsam, nspe, dat, view(iaddr), view(iy), view(jjcol), view(indpot), view(izone));
@@ -52,6 +54,7 @@ void finale() {
 }  // namespace
 
 void species_stage() {
+  exp::keep_sample_codes();
   int ngmax = 0;
   if (!spset(halfdat, ngmax)) no_space();
   put(lst, "(/,/,/,/)");

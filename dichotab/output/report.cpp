@@ -2,6 +2,7 @@
 
 #include "dichotab/engine/codes.h"
 #include "dichotab/engine/refine.h"
+#include "dichotab/output/export.h"
 
 namespace dt {
 
@@ -31,6 +32,7 @@ void report(const class_args &a, int n, int m, int g) {
     a.x(i) = static_cast<float>(code);
     ++c[code];
   }
+  exp::note_division(a, n, g);
   // Every item counts wholly on its side.
   float pt = 0.0f, qt = 0.0f;
   indsco(a, n, m, a.x, pt, qt, 3.5f, 3.5f, a.y, a.yy);

@@ -15,7 +15,8 @@
 #                      directory (or PATH.head: its first lines)
 #   check              a script run after the run as `check RUNDIR CASEDIR`, for
 #                      checks that read what the run wrote (optional; fails the
-#                      case when it exits non-zero)
+#                      case when it exits non-zero); E2E_BIN_DIR names the
+#                      directory of the programs, for checks that run them again
 # With E2E_SAVE set, the outputs are also copied to $E2E_SAVE/<case>/, so that
 # two builds can be compared byte for byte.
 set -u
@@ -80,7 +81,7 @@ if [ -d "$case_dir/expect/files" ]; then
 fi
 
 if [ -x "$case_dir/check" ]; then
-  "$case_dir/check" "$run" "$case_dir" || say "check failed"
+  E2E_BIN_DIR=$bin_dir "$case_dir/check" "$run" "$case_dir" || say "check failed"
 fi
 
 if [ -n "${E2E_SAVE:-}" ]; then

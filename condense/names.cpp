@@ -1,0 +1,118 @@
+#include "condense/names.h"
+
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+
+namespace cond {
+
+namespace {
+
+// Base letters of U+00C0 to U+017F; '*' marks a ligature written as two
+// letters and '_' a character with no base letter.
+constexpr std::string_view latin =
+    "AAAAAA*CEEEEIIII" "DNOOOOO_OUUUUY__"     // U+00C0
+    "aaaaaa*ceeeeiiii" "dnooooo_ouuuuy_y"     // U+00E0
+    "AaAaAaCcCcCcCcDd" "DdEeEeEeEeEeGgGg"     // U+0100
+    "GgGgHhHhIiIiIiIi" "Ii**JjKkkLlLlLlL"     // U+0120
+    "lLlNnNnNnnNnOoOo" "Oo**RrRrRrSsSsSs"     // U+0140
+    "SsTtTtTtUuUuUuUu" "UuUuWwYyYZzZzZzs";    // U+0160
+
+std::string_view ligature(unsigned cp) {
+  switch (cp) {
+    case 0xC6: return "AE";
+    case 0xE6: return "ae";
+    case 0xDF: return "ss";
+    case 0x132: return "IJ";
+    case 0x133: return "ij";
+    case 0x152: return "OE";
+    case 0x153: return "oe";
+    default: return "_";
+  }
+}
+
+bool separator(char ch) { return ch == ' ' || ch == '.' || ch == '_'; }
+
+}  // namespace
+
+std::string ascii(std::string_view s) {
+  std::string out;
+  const std::size_t n = s.size();
+  for (std::size_t i = 0; i < n;) {
+    const unsigned char b = static_cast<unsigned char>(s[i]);
+    if (b >= 0x20 && b < 0x7F) {
+      out += static_cast<char>(b);
+      ++i;
+      continue;
+    }
+    // The length of a UTF-8 sequence from its lead byte; 0: not a lead byte.
+    const int len = b >= 0xC2 && b <= 0xDF ? 2 : b >= 0xE0 && b <= 0xEF ? 3 : b >= 0xF0 && b <= 0xF4 ? 4 : 0;
+    unsigned cp = len == 2 ? b & 0x1Fu : len == 3 ? b & 0x0Fu : b & 0x07u;
+    bool ok = len > 0 && i + len <= n;
+    for (int k = 1; ok && k < len; ++k) {
+      const unsigned char c = static_cast<unsigned char>(s[i + k]);
+      ok = (c & 0xC0) == 0x80;
+      cp = cp << 6 | (c & 0x3Fu);
+    }
+    // Overlong forms and surrogates are not UTF-8.
+    if (ok && ((len == 3 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) ||
+               (len == 4 && (cp < 0x10000 || cp > 0x10FFFF))))
+      ok = false;
+    if (!ok) {
+      out += '_';
+      ++i;
+      continue;
+    }
+    i += len;
+    if (cp >= 0x300 && cp <= 0x36F) continue;   // a combining accent
+    if (cp >= 0xC0 && cp <= 0x17F) {
+      const char base = latin[cp - 0xC0];
+      if (base == '*' || (base == '_' && cp != 0xD7 && cp != 0xF7)) out += ligature(cp);
+      else out += base;
+    } else {
+      out += '_';
+    }
+  }
+  return out;
+}
+
+std::string abbreviate(std::string_view name, bool species) {
+  if (name.size() <= name_len) return std::string(name);
+  if (species) {
+    std::string_view word[2];
+    int nw = 0;
+    std::size_t i = 0;
+    while (i < name.size() && nw < 2) {
+      while (i < name.size() && separator(name[i])) ++i;
+      const std::size_t from = i;
+      while (i < name.size() && !separator(name[i])) ++i;
+      if (i > from) word[nw++] = name.substr(from, i - from);
+    }
+    if (nw == 2) return std::string(word[0].substr(0, 4)).append(word[1].substr(0, 4));
+  }
+  return std::string(name.substr(0, name_len));
+}
+
+int make_unique(std::vector<std::string> &names) {
+  std::unordered_set<std::string> taken(names.begin(), names.end());
+  std::unordered_set<std::string> kept;            // names whose first holder is seen
+  std::unordered_map<std::string, int> next;       // the next number to try, by name
+  int changed = 0;
+  for (std::string &nm : names) {
+    if (nm.find_first_not_of(' ') == std::string::npos) continue;
+    if (kept.insert(nm).second) continue;
+    int &k = next.try_emplace(nm, 2).first->second;
+    std::string cand;
+    do {
+      const std::string num = std::to_string(k++);
+      cand = nm.substr(0, name_len - num.size()) + num;
+    } while (taken.count(cand));
+    taken.insert(cand);
+    kept.insert(cand);
+    nm = cand;
+    ++changed;
+  }
+  return changed;
+}
+
+}  // namespace cond

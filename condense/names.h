@@ -1,0 +1,28 @@
+// Names of 8 characters from the names users give: plain ASCII, abbreviated
+// so that they stay readable, and unique within samples and within species.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace cond {
+
+inline constexpr int name_len = 8;   // characters of a name on a name card
+
+// The UTF-8 text in printable ASCII: an accented Latin letter becomes its
+// base letter (a ligature its two letters, combining accents vanish), every
+// other character outside printable ASCII and every byte that is not UTF-8
+// becomes "_".
+std::string ascii(std::string_view utf8);
+// A name of at most 8 characters from an ASCII name: kept when it fits; a
+// species name with a separator (blank, "." or "_") becomes up to four
+// characters of its first word and up to four of its second; anything else
+// its first 8 characters.
+std::string abbreviate(std::string_view name, bool species);
+// Makes names unique: the first of equal names keeps it, each later one ends
+// in 2, 3, ... in place of its last characters (skipping any name already
+// taken). Blank names stay blank. Returns the number of names changed.
+int make_unique(std::vector<std::string> &names);
+
+}  // namespace cond

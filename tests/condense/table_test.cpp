@@ -1,0 +1,110 @@
+#include "condense/table.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using cond::layout;
+
+struct occ { int sam, spe, code; };
+
+void expect_occ(const cond::table &t, std::vector<occ> want) {
+  ASSERT_EQ(t.occ.size(), want.size());
+  for (std::size_t k = 0; k < want.size(); ++k) {
+    SCOPED_TRACE(k);
+    EXPECT_EQ(t.occ[k].sam, want[k].sam);
+    EXPECT_EQ(t.occ[k].spe, want[k].spe);
+    EXPECT_EQ(t.occ[k].code, want[k].code);
+  }
+}
+
+cond::table read(std::string_view data, cond::options o) {
+  cond::table t;
+  cond::refusal r;
+  EXPECT_TRUE(cond::read_table(data, o, t, r)) << r.line << ':' << r.col << ' ' << r.reason;
+  return t;
+}
+
+TEST(table, wide_and_transposed) {
+  // Semicolons and decimal commas, an empty cell and a 0 as absences, a
+  // sample with no species keeping its number.
+  const char *d = "\xEF\xBB\xBFplot;Poa;Carex nigra\r\nQ1;0,5;\r\nQ2;0;0\r\nQ3;2;1e-04\r\n";
+  cond::table t = read(d, {.decimal_comma = true});
+  EXPECT_EQ(t.sam, (std::vector<std::string>{"Q1", "Q2", "Q3"}));
+  EXPECT_EQ(t.spe, (std::vector<std::string>{"Poa", "Carex nigra"}));
+  expect_occ(t, {{1, 1, 500}, {3, 1, 2000}, {3, 2, 0}});
+  t = read(d, {.transpose = true, .decimal_comma = true});
+  EXPECT_EQ(t.sam, (std::vector<std::string>{"Poa", "Carex nigra"}));
+  expect_occ(t, {{1, 1, 500}, {1, 3, 2000}, {2, 3, 0}});
+  // Trailing columns without name or value, as spreadsheets export them, are
+  // left out; an unnamed column with values is kept.
+  t = read("plot;Poa;;;\nQ1;1;;;\nQ2;;;2;\n", {});
+  EXPECT_EQ(t.spe, (std::vector<std::string>{"Poa", "", ""}));
+  expect_occ(t, {{1, 1, 1000}, {2, 3, 2000}});
+  // A header without the corner cell names the columns after the first.
+  t = read("Poa,Carex\nQ1,1,2\n", {});
+  EXPECT_EQ(t.spe.size(), 2u);
+  expect_occ(t, {{1, 1, 1000}, {1, 2, 2000}});
+}
+
+TEST(table, long_numbering_and_zeros) {
+  const char *d = "sample,species,cover\nQ2,Poa,1\nQ1,Carex,0\nQ2,Carex,2.5\n";
+  cond::table t = read(d, {.lay = layout::long_});
+  EXPECT_EQ(t.sam, (std::vector<std::string>{"Q2", "Q1"}));
+  EXPECT_EQ(t.zeros, 1);   // kept as an occurrence
+  expect_occ(t, {{1, 1, 1000}, {1, 2, 2500}, {2, 2, 0}});
+  t = read(d, {.lay = layout::long_, .sort = true});
+  EXPECT_EQ(t.sam, (std::vector<std::string>{"Q1", "Q2"}));
+  EXPECT_EQ(t.spe, (std::vector<std::string>{"Carex", "Poa"}));
+  expect_occ(t, {{1, 1, 0}, {2, 1, 2500}, {2, 2, 1000}});
+}
+
+TEST(table, database_names_come_back) {
+  // triplout's lines: a separator in column 14, underscores for blanks, its
+  // default names for blank ones, and the empty line it ends with.
+  const char *d =
+      "Q1_north Abie_alba     2.5\n"
+      "No_Name_ No_Name__     0.0\n"
+      "Q1_north Poa______    12.0\n"
+      " \n";
+  cond::table t = read(d, {.lay = layout::database});
+  EXPECT_EQ(t.sam, (std::vector<std::string>{"Q1 north", ""}));
+  EXPECT_EQ(t.spe, (std::vector<std::string>{"Abiealba", "", "Poa"}));
+  expect_occ(t, {{1, 1, 2500}, {1, 3, 12000}, {2, 2, 0}});
+}
+
+TEST(table, refusals) {
+  struct rcase { layout lay; const char *data; int line, col; const char *text; };
+  const rcase cases[] = {
+      {layout::wide, "\"\",a,b\n\"1\",1,NA\n", 2, 3, "NA"},
+      {layout::wide, "\"\",a,b\n\"1\",1,-2\n", 2, 3, "-2"},
+      {layout::wide, "\"\",a,b\n\"1\",1,2147483.647\n", 2, 3, "2147483.647"},
+      {layout::wide, "\"\",a,b\n\"1\",1\n", 2, 3, ""},          // a cell missing
+      {layout::wide, "\"\",a,b\n\"1\",1,2,3\n", 2, 4, ""},      // one too many
+      {layout::wide, "\"\",a,b\n\"1\",0,\n", 0, 0, ""},         // nothing present
+      {layout::wide, "\"\",a,b\n", 0, 0, ""},
+      {layout::long_, "s,p,v\nQ1,Poa,1\nQ2,Poa,1\nQ1,Poa,2\n", 4, 0, ""},   // given twice
+      {layout::long_, "s,p,v\nQ1,Poa\n", 2, 3, ""},
+      {layout::long_, "s,p,v\nQ1,Poa,\n", 2, 3, ""},            // an empty abundance
+      {layout::database, "Q1       Poa______    xx\n", 1, 21, "xx"},
+      {layout::database, "Q1      XPoa______    1.0\n", 1, 9, ""},
+      {layout::database, "Q1       Poa\n", 1, 13, ""},
+  };
+  for (const rcase &c : cases) {
+    SCOPED_TRACE(c.data);
+    cond::table t;
+    cond::refusal r;
+    ASSERT_FALSE(cond::read_table(c.data, {.lay = c.lay}, t, r));
+    EXPECT_EQ(r.line, c.line);
+    EXPECT_EQ(r.col, c.col);
+    if (*c.text) {
+      EXPECT_EQ(r.text, c.text);
+    }
+  }
+  cond::table t;
+  cond::refusal r;
+  ASSERT_FALSE(cond::read_table("s,p,v\nQ1,Poa,1\nQ2,Poa,1\nQ1,Poa,2\n", {.lay = layout::long_}, t, r));
+  EXPECT_NE(r.reason.find("line 2"), std::string::npos) << r.reason;   // both lines named
+}
+
+}  // namespace

@@ -1,0 +1,72 @@
+// The text rules every export file shares: display names, group codes, CSV
+// quoting and numbers written with the listing's own edit descriptors.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "dichotab/output/export_store.h"
+
+namespace dt::exp {
+namespace {
+
+std::string name8(const char (&s)[9]) {
+  return show_name(fio::make_word(std::string_view(s, 4)), fio::make_word(std::string_view(s + 4, 4)));
+}
+
+TEST(export_text, names) {
+  struct { const char raw[9]; const char *shown; } cases[] = {
+      {"Poa  tri", "Poa  tri"},        // inner blanks stay
+      {"dup     ", "dup"},             // trailing blanks go
+      {"  lead  ", "  lead"},          // leading blanks stay
+      {"        ", ""},
+      {"C\xf4te    ", "C\xc3\xb4te"},   // Latin-1 o circumflex as UTF-8
+      {"\xff\xa0\xe9x    ", "\xc3\xbf\xc2\xa0\xc3\xa9x"},
+      {"a\x01\x1f\x7f b  ", "a??? b"},  // control bytes
+      {"\x85\x9f x    ", "?? x"},       // the C1 controls of Latin-1 too
+  };
+  for (const auto &c : cases) EXPECT_EQ(name8(c.raw), c.shown) << c.raw;
+  // A NUL byte is a control byte like the others.
+  const char nul[9] = {'a', '\0', 'b', ' ', ' ', ' ', ' ', ' ', '\0'};
+  EXPECT_EQ(name8(nul), "a?b");
+}
+
+TEST(export_text, codes) {
+  struct { std::int32_t g; const char *text; int depth; } cases[] = {
+      {0, "", 0}, {1, "*", 0}, {2, "*0", 1}, {3, "*1", 1}, {5, "*01", 2}, {14, "*110", 3},
+      {65535, "*111111111111111", 15},
+  };
+  for (const auto &c : cases) {
+    EXPECT_EQ(code_text(c.g), c.text) << c.g;
+    EXPECT_EQ(depth(c.g), c.depth) << c.g;
+  }
+}
+
+TEST(export_text, csv_fields) {
+  struct { const char *in, *out; } cases[] = {
+      {"plain", "plain"},        {"", ""},
+      {"a,b", "\"a,b\""},        {"say \"hi", "\"say \"\"hi\""},
+      {"  lead", "\"  lead\""},  {"line\nend", "\"line\nend\""},
+      {"cr\r", "\"cr\r\""},      {"O'Hara_1", "O'Hara_1"},
+  };
+  for (const auto &c : cases) EXPECT_EQ(csv(c.in), c.out) << c.in;
+}
+
+TEST(export_text, xml_escapes) {
+  std::string o;
+  xml(o, "a<b>&\"c'");
+  EXPECT_EQ(o, "a&lt;b&gt;&amp;&quot;c&apos;");
+}
+
+// Numbers carry the digits the listing prints: the same edit descriptor, the
+// blanks of the field trimmed.
+TEST(export_text, edited_numbers) {
+  EXPECT_EQ(edited("(F6.3)", 0.25f), "0.250");
+  EXPECT_EQ(edited("(F6.3)", 1.0f), "1.000");
+  EXPECT_EQ(edited("(F6.3)", 0.0625f), "0.062");    // exactly half way: as the fixed-point conversion rounds it
+  EXPECT_EQ(edited("(F6.3)", 123.5f), "******");   // too wide, as the listing shows it
+  EXPECT_EQ(edited("(I4)", -100), "-100");
+  EXPECT_EQ(edited("(I4)", 7), "7");
+}
+
+}  // namespace
+}  // namespace dt::exp
