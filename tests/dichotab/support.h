@@ -6,8 +6,6 @@
 #include <cstdio>
 #include <string>
 
-#include <unistd.h>
-
 #include "dichotab/driver/run.h"
 #include "dichotab/driver/tables.h"
 #include "format/fio.h"
@@ -15,12 +13,10 @@
 
 namespace dt::testing {
 
-// A file name of its own for every test, so that tests may run in parallel:
-// the process number keeps apart the same test run at once by other builds.
+// A file name of its own for every test, so that tests may run in parallel.
 inline std::string temp_path(const char *what) {
   const auto *t = ::testing::UnitTest::GetInstance()->current_test_info();
-  return ::testing::TempDir() + t->test_suite_name() + "_" + t->name() + "_" +
-         std::to_string(getpid()) + "_" + what;
+  return ::testing::TempDir() + t->test_suite_name() + "_" + t->name() + "_" + what;
 }
 
 using test_files::slurp;
@@ -46,6 +42,5 @@ struct unit_file {
 struct listing : unit_file {
   explicit listing(const char *what = "listing") : unit_file(9, what) {}
 };
-
 
 }  // namespace dt::testing
