@@ -13,6 +13,12 @@ namespace dt {
 // pass. Fields of the blocks that the run parameters set are left alone.
 void store_constants();
 
+// The run after the sample pass: the species set-up (the sample groups become
+// the attributes of the species), the species pass, the final orderings, the
+// two-way table and the ordering file. Returns to the driver, which ends the
+// run through hold; stops the run itself on array space.
+void species_stage();
+
 // Weights and indicator permissions for the sample pass: every sample weighs
 // 1, every pseudospecies the weight of its cut level; a species barred from
 // the indicators bars all its pseudospecies.
