@@ -13,12 +13,10 @@ namespace {
 
 inline constexpr int keymul = 10000;   // item numbers and positions stay below it
 
-constexpr word blank = fio::make_word(" "), star = fio::make_word("*"),
-               dash = fio::make_word("-");
-constexpr word iout[10] = {fio::make_word("0"), fio::make_word("1"), fio::make_word("2"),
-                           fio::make_word("3"), fio::make_word("4"), fio::make_word("5"),
-                           fio::make_word("6"), fio::make_word("7"), fio::make_word("8"),
-                           fio::make_word("9")};
+using common::blank;
+using common::dash;
+using common::digit;
+using common::star;
 
 }  // namespace
 
@@ -153,7 +151,7 @@ void tabout(int first, int last, int row1, int row2, vec<std::int32_t> dat,
   for (int d = 1000; d >= 1; d /= 10) {
     for (int j = 1; j <= n; ++j) {
       int v = inflag(ix(first + j - 1));
-      w(j) = v / d > 0 ? iout[v / d % 10] : blank;
+      w(j) = v / d > 0 ? digit[v / d % 10] : blank;
     }
     fio::out o(lst, "(1X,5X,A4,1X,A4,2X,58A1)");
     o << blank << blank;
@@ -173,7 +171,7 @@ void tabout(int first, int last, int row1, int row2, vec<std::int32_t> dat,
       int i = ix(first + j - 1), a = iaddr(i);
       if (dat(a) == s) {
         int c = dat(a + 1);
-        w(j) = c <= 9 ? iout[c] : star;   // a species repeated in a sample may pass 9
+        w(j) = c <= 9 ? digit[c] : star;   // a species repeated in a sample may pass 9
         iaddr(i) = a + 2;
       } else {
         w(j) = dash;
