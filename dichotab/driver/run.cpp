@@ -16,6 +16,9 @@
 #include "dichotab/output/order.h"
 
 namespace dt {
+
+using namespace tables;
+
 namespace {
 
 // Asks for a file name under (A20) until unit opens on it with status st. A

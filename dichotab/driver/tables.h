@@ -22,7 +22,15 @@ inline constexpr int maxdat = 619998;  // words in the data array
 inline constexpr int halfdat = maxdat / 2;   // 309999: each half of the data array
 inline constexpr int nblk = 50;        // samples per block of the two-way table
 inline constexpr int maxcut = 9;       // cut levels of the pseudospecies
+inline constexpr int max_ldtab = 16 + 4, max_ldsgn = 15 + 4;   // largest ldtab and ldsgn
+inline constexpr int maxgrp = maxspe / 3;   // 3333 groups of the species set-up: three attributes each
 static_assert(maxdat % 2 == 0);        // idat is used as two equal halves
+
+// The run's tables and the values the driver keeps live in a namespace of
+// their own: the driver, the species set-up, the export and the tests open it;
+// the stages that take tables as arguments do not, so that a parameter or a
+// local never stands for a table and a name left undeclared does not compile.
+namespace tables {
 
 // ---- Static tables ----------------------------------------------------------
 inline constinit tab<std::int32_t, maxdat> idat{};   // the data array
@@ -67,7 +75,6 @@ inline constinit tab<std::int32_t, maxdat> wrk{};
 inline constinit tab<std::int32_t, maxcut *(maxspe + 1)> lvnum{};
 
 // Group tables of the species set-up, one entry per truncated group number.
-inline constexpr int maxgrp = maxspe / 3;           // 3333: three attributes per group
 inline constinit tab<float, maxgrp> grptot{};       // occurrences in the samples of each group
 inline constinit tab<float, maxgrp> grpocc{};       // the same for the current species only
 
@@ -88,11 +95,14 @@ inline constinit char fname8[20] = {};           // data file name
 inline constinit char fname9[20] = {};           // results listing name
 inline constinit int ldtab = 0;   // nzone + 4: first dimension of itab
 inline constinit int ldsgn = 0;   // maxind + 4: length of isgn, second dimension of itab
-inline constexpr int max_ldtab = 16 + 4, max_ldsgn = 15 + 4;
 inline constinit tab<std::int32_t, max_ldsgn> isgn{};             // indicator signs
 inline constinit tab<std::int32_t, max_ldtab * max_ldsgn> itab{}; // zone x score counts
 
+}  // namespace tables
+
 // ---- Shared parameter blocks ----------------------------------------------------
+// Common storage that every stage reads by name; no routine takes a block as
+// an argument.
 struct lims_blk { float prfmin, indmin, rarfrq, ratol, difrat, prfrat; };
 struct arbs_blk { float wtmin, cenfrc, polfrc; };
 struct iarbs_blk { int wtpow, ifinal, mingrp, difpow, maxlev; };

@@ -7,6 +7,8 @@
 
 namespace dt {
 
+using namespace tables;
+
 namespace {
 
 inline constexpr int keymul = 10000;     // key = species x keymul + group

@@ -41,9 +41,9 @@ void pseudo(int nsam, int &ntot, int max_spe, int ncut, int max_dat, int &nspe,
     int k = 0;
     for (; idat(r) != -1; r += 2) {
       const int s = idat(r), m = idat(r + 1);
-      for (int l = 1; l <= m; ++l) wrk(++k) = s + (l - 1) * base;
+      for (int l = 1; l <= m; ++l) tables::wrk(++k) = s + (l - 1) * base;
     }
-    for (int j = 1; j <= k; ++j) idat(++w) = wrk(j);
+    for (int j = 1; j <= k; ++j) idat(++w) = tables::wrk(j);
     idat(++w) = -1;
     if (w > r) {   // the written part has reached raw data not yet read
       // To the listing alone (standard error too when the console is quiet).
@@ -56,17 +56,17 @@ void pseudo(int nsam, int &ntot, int max_spe, int ncut, int max_dat, int &nspe,
   }
 
   // Renumbering, level by level and within a level by species number.
-  for (int e = 1; e <= ncut * base; ++e) lvnum(e) = 0;
+  for (int e = 1; e <= ncut * base; ++e) tables::lvnum(e) = 0;
   for (int p = 1; p <= newlen; ++p)
-    if (idat(p) != -1) lvnum(idat(p)) = 1;
+    if (idat(p) != -1) tables::lvnum(idat(p)) = 1;
   int run = 0, nlev1 = 0;
   for (int l = 1; l <= ncut; ++l) {
     for (int s = 1; s <= nspe; ++s)
-      if (lvnum((l - 1) * base + s) != 0) lvnum((l - 1) * base + s) = ++run;
+      if (tables::lvnum((l - 1) * base + s) != 0) tables::lvnum((l - 1) * base + s) = ++run;
     if (l == 1) nlev1 = run;
   }
   for (int p = 1; p <= newlen; ++p)
-    if (idat(p) != -1) idat(p) = lvnum(idat(p));
+    if (idat(p) != -1) idat(p) = tables::lvnum(idat(p));
   ntot = run;
 
   put(lst_con, "(/,/,1X,'LENGTH OF DATA ARRAY AFTER DEFINING PSEUDOSPECIES',I7)", newlen);
@@ -88,7 +88,7 @@ void pseudo(int nsam, int &ntot, int max_spe, int ncut, int max_dat, int &nspe,
   const int nfile = nspe;   // species numbers of the file, at most max_spe
   nspe = nlev1;
   for (int f = 1; f <= nfile; ++f) {
-    const int s = lvnum(f);
+    const int s = tables::lvnum(f);
     if (s == 0) continue;
     jnflag(s) = jnflag(f);
     jname1(s) = jname1(f);
@@ -97,9 +97,9 @@ void pseudo(int nsam, int &ntot, int max_spe, int ncut, int max_dat, int &nspe,
   // Pseudospecies tables: each takes its species' number, file number and name.
   for (int l = 1; l <= ncut; ++l)
     for (int f = 1; f <= nfile; ++f) {
-      const int k = lvnum((l - 1) * base + f);
+      const int k = tables::lvnum((l - 1) * base + f);
       if (k == 0) continue;
-      const int s = lvnum(f);
+      const int s = tables::lvnum(f);
       indpot(k) = s;
       jnflag(k) = jnflag(s);
       jname1(k) = jname1(s);

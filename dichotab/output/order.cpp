@@ -75,7 +75,7 @@ void ordlst(int nsam, int nspe, vec<std::int32_t> ix, vec<std::int32_t> iy) {
     fio::out o(lst, "((1X,4(I4,1X,A4,1X,A4,'|'),I4,1X,A4,1X,A4))");
     for (int q = 1; q <= nspe; ++q) {
       int s = iy(q);
-      o << jnflag(s) << jname1(s) << jname2(s);
+      o << tables::jnflag(s) << tables::jname1(s) << tables::jname2(s);
     }
     o.end();
   }
@@ -83,7 +83,7 @@ void ordlst(int nsam, int nspe, vec<std::int32_t> ix, vec<std::int32_t> iy) {
   fio::out o(lst, "((1X,4(I4,1X,2A4,' |'),I4,1X,2A4))");
   for (int p = 1; p <= nsam; ++p) {
     int i = ix(p);
-    o << inflag(i) << iname1(i) << iname2(i);
+    o << tables::inflag(i) << tables::iname1(i) << tables::iname2(i);
   }
   o.end();
 }
@@ -202,8 +202,8 @@ void tabout(int first, int last, int row1, int row2, vec<std::int32_t> dat,
 void blocks(int nsam, int t) {
   for (int first = 1; first <= nsam; first += nblk) {
     int last = first + nblk - 1 < nsam ? first + nblk - 1 : nsam;
-    tabout(first, last, 1, t, view(idat), view(iaddr), view(ix), view(iy), view(inflag),
-           view(jnflag), view(jname1), view(jname2), view(iclass), view(jnam));
+    tabout(first, last, 1, t, view(tables::idat), view(tables::iaddr), view(tables::ix), view(tables::iy), view(tables::inflag),
+           view(tables::jnflag), view(tables::jname1), view(tables::jname2), view(tables::iclass), view(tables::jnam));
   }
 }
 

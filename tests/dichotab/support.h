@@ -13,6 +13,8 @@
 
 namespace dt::testing {
 
+using namespace tables;   // the fixtures reach the run tables by name
+
 // A file name of its own for every test, so that tests may run in parallel.
 inline std::string temp_path(const char *what) {
   const auto *t = ::testing::UnitTest::GetInstance()->current_test_info();

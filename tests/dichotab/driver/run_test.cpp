@@ -14,6 +14,10 @@
 #include "dichotab/driver/tables.h"
 #include "tests/dichotab/driver/child.h"
 
+namespace dt {
+using namespace tables;   // the tests reach the run tables by name
+}
+
 namespace {
 
 const std::string hold_text =

@@ -40,6 +40,10 @@
 #include <string>
 
 namespace dt {
+using namespace tables;   // the tests reach the run tables by name
+}
+
+namespace dt {
 namespace {
 
 testing::engine_counts eng{.maxind = 2, .ldsgn = 6, .iordf = 1};

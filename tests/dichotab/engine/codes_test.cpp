@@ -10,6 +10,10 @@
 #include <string>
 
 namespace dt {
+using namespace tables;   // the tests reach the run tables by name
+}
+
+namespace dt {
 namespace {
 
 testing::engine_counts eng;

@@ -16,6 +16,10 @@
 #include <vector>
 
 namespace dt {
+using namespace tables;   // the tests reach the run tables by name
+}
+
+namespace dt {
 namespace {
 
 testing::engine_counts eng;

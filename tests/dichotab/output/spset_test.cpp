@@ -10,6 +10,10 @@
 #include "dichotab/driver/run.h"
 
 namespace dt {
+using namespace tables;   // the tests reach the run tables by name
+}
+
+namespace dt {
 namespace {
 
 using ivec = std::vector<int>;
