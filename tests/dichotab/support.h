@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <string>
 
+#include "dichotab/driver/put.h"
 #include "dichotab/driver/run.h"
 #include "dichotab/driver/tables.h"
 #include "format/fio.h"
@@ -40,9 +41,9 @@ struct unit_file {
   }
 };
 
-// The results listing (unit 9).
+// The results listing.
 struct listing : unit_file {
-  explicit listing(const char *what = "listing") : unit_file(9, what) {}
+  explicit listing(const char *what = "listing") : unit_file(lst, what) {}
 };
 
 }  // namespace dt::testing

@@ -51,7 +51,7 @@ testing::engine_counts eng{.maxind = 2, .ldsgn = 6, .iordf = 1};
 // The results listing and the ordering file of one pass.
 struct files {
   testing::listing l9;
-  testing::unit_file l7{7, "ordering"};
+  testing::unit_file l7{ord, "ordering"};
   void done() {
     listing = l9.done();
     ordering = l7.done();
