@@ -42,21 +42,12 @@ int level_of(int g) { return static_cast<int>(std::bit_width(static_cast<unsigne
 
 vec<std::int32_t> row(int level) { return {member.from(level % rows * MMAX + 1)}; }
 
-// Calls f(k) for every item k of the target, its children and grandchildren,
-// in increasing item number: from the index during a pass, otherwise by the
-// codes (a finished item counts like an open one).
-template <class F> void for_target(const class_args &a, int target, F f) {
-  if (live) {
-    const vec<std::int32_t> r = row(level_of(target));
-    for (int i = first(target) + 1, e = first(target) + count(target); i <= e; ++i) f(r(i));
-    return;
-  }
-  const int nitem = a.nitem, ifinal = iarbs.ifinal;
-  for (int k = 1; k <= nitem; ++k) {
-    int c = a.icode(k);
-    if (c > ifinal) c -= ifinal;
-    if (c == target || c / 2 == target || c / 4 == target) f(k);
-  }
+// Calls f(k) for every item k of the target, its children and grandchildren
+// (finished or not), in increasing item number.
+template <class F> void for_target(int target, F f) {
+  assert(live);
+  const vec<std::int32_t> r = row(level_of(target));
+  for (int i = first(target) + 1, e = first(target) + count(target); i <= e; ++i) f(r(i));
 }
 
 // Numbers the attributes present in the n items of a.iirow 1 to m in
@@ -110,28 +101,43 @@ void start_index(const class_args &a) {
   const int nitem = a.nitem, ifinal = iarbs.ifinal;
   assert(ifinal <= maxcode);
   for (int c = 1; c < ifinal; ++c) count(c) = 0;
-  const vec<std::int32_t> r = row(1);
-  int n = 0;
+  // The group an item stands in, a finished one included; 0 for none.
+  auto group_of = [&](int k) {
+    const int c = a.icode(k);
+    return c >= ifinal ? c - ifinal : c;
+  };
+  int deep = 1;   // the deepest level of a group
   for (int k = 1; k <= nitem; ++k)
-    if (a.icode(k) == 1) r(++n) = k;
-  first(1) = 0;
-  count(1) = n;
-  filling = 1;
-  filled = n;
+    if (const int c = group_of(k); c > 0 && level_of(c) > deep) deep = level_of(c);
+  // Each of the three deepest levels in its row: by group, then by item,
+  // counted first and then placed.
+  for (int level = deep > 2 ? deep - 2 : 1; level <= deep; ++level) {
+    auto ancestor = [&](int k) {   // the item's group at this level; 0 for none
+      const int c = group_of(k);
+      return c > 0 && level_of(c) >= level ? c >> (level_of(c) - level) : 0;
+    };
+    for (int k = 1; k <= nitem; ++k)
+      if (const int g = ancestor(k); g > 0) ++count(g);
+    int pos = 0;
+    for (int g = 1 << (level - 1); g < 1 << level && g < ifinal; ++g) {
+      first(g) = pos;
+      pos += count(g);
+      count(g) = 0;
+    }
+    const vec<std::int32_t> r = row(level);
+    for (int k = 1; k <= nitem; ++k)
+      if (const int g = ancestor(k); g > 0) r(first(g) + ++count(g)) = k;
+    filled = pos;
+  }
+  filling = deep;
   live = true;
 }
 
 void recode(const class_args &a, int &n, int &m, int g) {
-  if (live) {
-    const vec<std::int32_t> r = row(level_of(g));
-    n = count(g);
-    for (int i = 1; i <= n; ++i) a.iirow(i) = r(first(g) + i);
-  } else {
-    const int nitem = a.nitem;
-    n = 0;
-    for (int k = 1; k <= nitem; ++k)
-      if (a.icode(k) == g) a.iirow(++n) = k;
-  }
+  assert(live);
+  const vec<std::int32_t> r = row(level_of(g));
+  n = count(g);
+  for (int i = 1; i <= n; ++i) a.iirow(i) = r(first(g) + i);
   number(a, n, m);
 }
 
@@ -149,24 +155,19 @@ void update(const class_args &a, int n, int &g, int &lev) {
       int &c = a.icode(a.iirow(i));
       c = 2 * c + a.ix(i);
     }
-    if (live) split(a, n, g);
+    split(a, n, g);
   }
   switch_.ifail = 0;
   // The smallest open code is next: level by level, left to right. Every code
-  // below g is divided or finished, so on the index the next is the first
-  // group above g that holds items.
+  // below g is divided or finished, so the next is the first group above g
+  // that holds items.
   const int done = g;
   g = ifinal;
-  if (live) {
-    for (int c = done + 1; c < ifinal; ++c)
-      if (count(c) > 0) {
-        g = c;
-        break;
-      }
-  } else {
-    for (int k = 1; k <= nitem; ++k)
-      if (a.icode(k) < g) g = a.icode(k);
-  }
+  for (int c = done + 1; c < ifinal; ++c)
+    if (count(c) > 0) {
+      g = c;
+      break;
+    }
   if (g < ifinal) {
     if ((1 << lev) > g) return;
     fio::out(9, "(/,1X,'   END OF LEVEL',I4,/,/)") << lev;
@@ -199,7 +200,7 @@ float closer(const class_args &a, int target, int m, float wn, float wp, vec<flo
   // to it (stamp), so that only the entries in use are touched.
   const int now = ++visit;
   float w = 0.0f;
-  for_target(a, target, [&](int k) {
+  for_target(target, [&](int k) {
     w += a.rrwt(k);
     for (int p = a.iaddr(k); a.dat(p) != -1; ++p) {
       const int t = a.dat(p);

@@ -7,11 +7,14 @@
 
 namespace dt {
 
-// Indexes the items of group 1 (code 1) for the pass about to start, with
-// iarbs.ifinal set. Until the pass ends, recode, update and closer take a
-// group's items from the index, so that a division costs its own group and
-// its neighbours rather than every item; update drops the index at the end
-// of the pass. Outside a pass they find the items by their codes.
+// Indexes the groups of the items' codes for the pass about to start, with
+// iarbs.ifinal set: at the start of a pass group 1 (code 1; a finished item
+// carries its code plus ifinal, an item of no group ifinal). Groups of the
+// three deepest levels are indexed, as a pass keeps them. Until the pass ends,
+// recode, update and closer take a group's items from the index, so that a
+// division costs its own group and its neighbours rather than every item;
+// update drops the index at the end of the pass, and they serve only while
+// it stands.
 void start_index(const class_args &a);
 // Extracts group g: n items whose code is g (global numbers into a.iirow,
 // ascending), m attributes present (a.jjcol(local) = global, ascending), and

@@ -30,6 +30,7 @@
 // it is used: izup 10, izlo 6, iscthr 2; the four samples have class 1, the
 // two class 3. The thresholds print as raw scores -1 and 0.
 #include "dichotab/engine/class_.h"
+#include "dichotab/engine/codes.h"
 
 #include <gtest/gtest.h>
 
@@ -276,6 +277,7 @@ TEST(class_, orientation) {
     x(1) = -0.8f;
     x(2) = 1.0f;
     float xmax = 1.0f, xmin = -0.8f, lo = -0.1f, up = 0.3f, cc = 0.1f;
+    start_index(eng.args());
     orient(eng.args(), 2, 2, c.g, xmax, xmin, lo, up, cc);
     if (c.reversed) {
       EXPECT_EQ(x(1), 0.8f);

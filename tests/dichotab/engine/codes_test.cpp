@@ -54,8 +54,10 @@ TEST(codes, extract_and_restore) {
   eng.nattr = 8;
   for (int i = 1; i <= 5; ++i) iclass(i) = 3;
   iclass(1) = iclass(3) = iclass(5) = 2;
+  iarbs.ifinal = 16;
   int n = 0, m = 0;
   const class_args a = eng.args();
+  start_index(a);
   recode(a, n, m, 2);
   ASSERT_EQ(n, 3);
   EXPECT_EQ(iirow(1), 1);
@@ -101,6 +103,7 @@ TEST(codes, update_two_levels) {
   switch_.iend = 0;
   for (int i = 1; i <= 4; ++i) iclass(i) = 1;
   const class_args a = eng.args();
+  start_index(a);
   listing l;
   int g = 1, lev = 1;
   divide(a, g, lev, {0, 1, 0, 1});
@@ -127,6 +130,7 @@ TEST(codes, update_after_failures) {
   for (int i = 1; i <= 4; ++i) iclass(i) = 1;
   iclass(5) = 32;
   const class_args a = eng.args();
+  start_index(a);
   listing l;
   int g = 1, lev = 1;
   divide(a, g, lev, {0, 1, 0, 1});
@@ -154,6 +158,7 @@ TEST(codes, update_level_without_success) {
   switch_.iend = 0;
   for (int i = 1; i <= 4; ++i) iclass(i) = 1;
   const class_args a = eng.args();
+  start_index(a);
   listing l;
   int g = 1, lev = 1;
   divide(a, g, lev, {0, 1, 0, 1});
@@ -208,6 +213,7 @@ constexpr ccase c_cases[] = {
 TEST(codes, closeness) {
   closer_fixture();
   const class_args a = eng.args();
+  start_index(a);
   for (const auto &c : c_cases) {
     SCOPED_TRACE(c.want);
     for (int t = 1; t <= 4; ++t) {
@@ -226,6 +232,7 @@ TEST(codes, closeness_partial_preference) {
   // with a = 0.7 and b = 0.3 the preference is full (E capped at 1).
   closer_fixture();
   const class_args a = eng.args();
+  start_index(a);
   jjcol(1) = 3;
   y(3) = 1.2f;
   yy(3) = 0.8f;
@@ -242,6 +249,7 @@ TEST(codes, closeness_of_empty_group) {
   for (int t = 1; t <= 4; ++t) y(t) = yy(t) = 1.0f;
   // The sibling 5 is empty: no item, child or grandchild carries its code.
   iclass(6) = 14;
+  start_index(a);
   EXPECT_TRUE(std::isnan(closer(a, 5, 4, 2.0f, 2.0f, view(colwgt), view(y), view(yy))));
 }
 
