@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <limits>
 
+#include "dichotab/driver/put.h"
 #include "dichotab/engine/isort.h"
 
 namespace dt {
@@ -170,13 +171,13 @@ void update(const class_args &a, int n, int &g, int &lev) {
     }
   if (g < ifinal) {
     if ((1 << lev) > g) return;
-    fio::out(9, "(/,1X,'   END OF LEVEL',I4,/,/)") << lev;
+    fio::out(lst, "(/,1X,'   END OF LEVEL',I4,/,/)") << lev;
     ++lev;
     if (lev <= iarbs.maxlev) return;
   }
   switch_.iend = 1;
   live = false;
-  fio::out(9, "(/,1X,'THIS IS THE END OF THE DIVISIONS REQUESTED')");
+  fio::out(lst, "(/,1X,'THIS IS THE END OF THE DIVISIONS REQUESTED')");
   for (int k = 1; k <= nitem; ++k)
     if (a.icode(k) >= ifinal) a.icode(k) -= ifinal;
 }
