@@ -13,10 +13,9 @@ namespace dt {
 
 namespace {
 
-constexpr word blank = fio::make_word(" ");
-constexpr word star = fio::make_word("*");
-constexpr word digit0 = fio::make_word("0");
-constexpr word digit1 = fio::make_word("1");
+using common::blank;
+using common::digit;
+using common::star;
 
 // The group index of a pass. Every group created during the pass has its items
 // in increasing item number in the row of its level: positions first(g) + 1 to
@@ -188,7 +187,7 @@ void bin(vec<word> w, int g) {
   for (int i = 1; i <= 30; ++i) w(i) = blank;
   int v = g;
   for (int i = n < 30 ? n : 30; i >= 1; --i) {
-    w(i) = v % 2 == 1 ? digit1 : digit0;
+    w(i) = digit[v % 2];
     v /= 2;
   }
   w(1) = star;
