@@ -100,6 +100,15 @@ inline constinit tab<std::int32_t, max_ldtab * max_ldsgn> itab{}; // zone x scor
 
 }  // namespace tables
 
+// ---- State kept by a stage of its own ------------------------------------------
+// The group index of a pass lives in dichotab/engine/codes.cpp, next to the
+// only code that reads it: for each of the three deepest levels a row of item
+// numbers (member), group by group in increasing item order, with the start
+// (first) and size (count) of every group's run by code; built from the codes
+// by start_index at the start of a pass, kept up by update as groups divide,
+// and dropped at the end of the pass. With it live the marks of the attribute
+// numbering (stamp, local) and the species sums of the closeness.
+
 // ---- Shared parameter blocks ----------------------------------------------------
 // Common storage that every stage reads by name; no routine takes a block as
 // an argument.
