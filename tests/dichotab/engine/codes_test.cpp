@@ -95,15 +95,22 @@ const std::string end_level2 = "\n    END OF LEVEL   2\n\n\n";
 const std::string end_level3 = "\n    END OF LEVEL   3\n\n\n";
 const std::string end_pass = "\n THIS IS THE END OF THE DIVISIONS REQUESTED\n";
 
-TEST(codes, update_two_levels) {
-  lists({{1}, {2}, {1}, {2}});
+// The start of a pass to maxlev over the lists laid out (two attributes):
+// items 1 to nopen in group 1, the others finished without a group; indexed.
+class_args start_pass(int maxlev, int nopen) {
   eng.nattr = 2;
-  iarbs.maxlev = 2;
-  iarbs.ifinal = 16;
+  iarbs.maxlev = maxlev;
+  iarbs.ifinal = 1 << (maxlev + 2);
   switch_.iend = 0;
-  for (int i = 1; i <= 4; ++i) iclass(i) = 1;
+  for (int i = 1; i <= eng.nitem; ++i) iclass(i) = i <= nopen ? 1 : iarbs.ifinal;
   const class_args a = eng.args();
   start_index(a);
+  return a;
+}
+
+TEST(codes, update_two_levels) {
+  lists({{1}, {2}, {1}, {2}});
+  const class_args a = start_pass(2, 4);   // ifinal 16
   listing l;
   int g = 1, lev = 1;
   divide(a, g, lev, {0, 1, 0, 1});
@@ -123,14 +130,7 @@ TEST(codes, update_after_failures) {
   // maxlev 3: group 2 fails and keeps its code; 3, 6 and 7 are divided; item 5
   // has an empty list and ends with 0.
   lists({{1}, {2}, {1}, {2}, {}});
-  eng.nattr = 2;
-  iarbs.maxlev = 3;
-  iarbs.ifinal = 32;
-  switch_.iend = 0;
-  for (int i = 1; i <= 4; ++i) iclass(i) = 1;
-  iclass(5) = 32;
-  const class_args a = eng.args();
-  start_index(a);
+  const class_args a = start_pass(3, 4);   // ifinal 32, item 5 too
   listing l;
   int g = 1, lev = 1;
   divide(a, g, lev, {0, 1, 0, 1});
@@ -152,13 +152,7 @@ TEST(codes, update_level_without_success) {
   // Both halves of the first division fail: no open code is left, so the pass
   // ends without an end-of-level line for level 2.
   lists({{1}, {2}, {1}, {2}});
-  eng.nattr = 2;
-  iarbs.maxlev = 3;
-  iarbs.ifinal = 32;
-  switch_.iend = 0;
-  for (int i = 1; i <= 4; ++i) iclass(i) = 1;
-  const class_args a = eng.args();
-  start_index(a);
+  const class_args a = start_pass(3, 4);   // ifinal 32
   listing l;
   int g = 1, lev = 1;
   divide(a, g, lev, {0, 1, 0, 1});
