@@ -234,6 +234,10 @@ int probe(std::string_view name, status_kw st) {
   if (path.find('\0') != std::string::npos) return EINVAL;
   struct stat sb;
   if (st == status_kw::old_) {
+    // A named pipe is not opened to try it: that would wait for a writer, or
+    // take the writer's connection, before the run itself opens it.
+    if (stat(path.c_str(), &sb) == 0 && S_ISFIFO(sb.st_mode))
+      return access(path.c_str(), R_OK) == 0 ? 0 : errno;
     errno = 0;
     std::FILE *f = std::fopen(path.c_str(), "r");
     if (!f) return errno > 0 ? errno : ENOENT;

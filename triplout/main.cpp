@@ -6,12 +6,14 @@
 // being a script of Returns; the console and the database file are those of
 // the interactive run.
 #include <getopt.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "format/fio.h"
@@ -60,6 +62,7 @@ void command_line(int argc, char **argv) {
   bool quiet = false;
   std::vector<std::string> files;
   for (;;) {
+    const int at = optind > 0 ? optind : 1;   // the argument worked on (-qx stays on it)
     const int o = getopt_long(argc, argv, "-qhV", longopts, nullptr);
     if (o == -1) break;
     if (o == 1) files.push_back(optarg);   // a file, wherever it stands
@@ -67,15 +70,26 @@ void command_line(int argc, char **argv) {
     if (o == 'V') print("triplout 1.2\n");
     if (o == 'q') quiet = true;
     if (o == '?') {
-      const std::string a = argv[optind - 1];
+      const std::string a = argv[at];
       if (a.rfind("--", 0) != 0) refuse(std::string("-") + static_cast<char>(optopt), "unknown option");
-      const std::string name = a.substr(0, a.find('='));
-      refuse(name, optopt ? "takes no value" : "unknown option");
+      // The options begin with different letters, so an abbreviation names
+      // one of them at most; a value given to it is named with its full name.
+      const std::size_t eq = a.find('=');
+      const std::string name = a.substr(2, eq == std::string::npos ? std::string::npos : eq - 2);
+      for (const option &l : longopts)
+        if (l.name && !name.empty() && eq != std::string::npos && std::string_view(l.name).starts_with(name))
+          refuse(std::string("--") + l.name, "takes no value");
+      refuse("--" + name, "unknown option");
     }
   }
   for (int i = optind; i < argc; ++i) files.push_back(argv[i]);   // after "--"
-  if (files.empty()) refuse("--quiet", "only with the file INPUT");
+  if (files.empty()) {
+    if (quiet) refuse("--quiet", "only with the file INPUT");
+    return;   // "--" alone: the interactive run, as without arguments
+  }
   if (files.size() > 2) refuse(files[2], "one file too many (INPUT [OUTPUT])");
+  if (files[0].empty()) refuse("INPUT", "an empty file name");
+  if (files.size() == 2 && files[1].empty()) refuse("OUTPUT", "an empty file name");
   tri::batch.on = true;
   tri::batch.input = files[0];
   if (files.size() == 2) tri::batch.output = files[1];
@@ -83,6 +97,11 @@ void command_line(int argc, char **argv) {
   // The files: the input opens, the output can be created and does not exist.
   const std::string &in = tri::batch.input;
   if (int r = fio::probe(in, fio::status_kw::old_)) refuse(in, fio::open_reason(r));
+  // The input is read twice: a pipe, which cannot go back to its start, is
+  // refused here rather than at the second reading, with the output made.
+  struct stat sb;
+  if (stat(in.c_str(), &sb) == 0 && (S_ISFIFO(sb.st_mode) || S_ISSOCK(sb.st_mode)))
+    refuse(in, "a pipe, which cannot be read twice");
   const std::string out = tri::batch.output.empty() ? "SAMPLES.DAT" : tri::batch.output;
   if (int r = fio::probe(out, fio::status_kw::new_)) refuse(out, fio::open_reason(r));
 

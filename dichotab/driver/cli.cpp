@@ -109,12 +109,24 @@ std::string opt_name(int o) {
   if (a.rfind("--", 0) != 0) refuse(std::string("-") + static_cast<char>(optopt), "unknown option");
   const std::size_t eq = a.find('=');
   const std::string name = a.substr(2, eq == std::string::npos ? std::string::npos : eq - 2);
+  const option *found = nullptr;
   int matches = 0;
   for (const option &l : longopts) {
-    if (!l.name) continue;
-    if (name == l.name && l.has_arg == no_argument) refuse("--" + name, "takes no value");
-    if (std::string_view(l.name).starts_with(name)) ++matches;
+    if (!l.name || name.empty()) continue;
+    if (name == l.name) {   // an exact name is never ambiguous
+      found = &l;
+      matches = 1;
+      break;
+    }
+    if (std::string_view(l.name).starts_with(name)) {
+      found = &l;
+      ++matches;
+    }
   }
+  // A value given to an option that takes none, the option named in full even
+  // when it was abbreviated.
+  if (matches == 1 && found->has_arg == no_argument && eq != std::string::npos)
+    refuse(std::string("--") + found->name, "takes no value");
   refuse("--" + name, matches > 1 ? "ambiguous option" : "unknown option");
 }
 
@@ -141,13 +153,20 @@ std::int32_t count(int o, const std::string &v, std::int32_t lo, std::int32_t hi
   return static_cast<std::int32_t>(n);
 }
 
+// s without the blanks and tabs around it, which the dialogue's reads skip.
+std::string trim(const std::string &s) {
+  const std::size_t b = s.find_first_not_of(" \t");
+  if (b == std::string::npos) return "";
+  return s.substr(b, s.find_last_not_of(" \t") - b + 1);
+}
+
 std::vector<std::string> items(const std::string &list) {
   std::vector<std::string> r;
   if (list.empty()) return r;
   std::size_t p = 0;
   for (;;) {
     const std::size_t q = list.find(',', p);
-    r.push_back(list.substr(p, q == std::string::npos ? std::string::npos : q - p));
+    r.push_back(trim(list.substr(p, q == std::string::npos ? std::string::npos : q - p)));
     if (q == std::string::npos) return r;
     p = q + 1;
   }
@@ -238,11 +257,11 @@ std::vector<std::int64_t> omissions(int o, const std::string &list) {
   for (const std::string &it : items(list)) {
     const std::size_t dash = it.find('-', 1);
     if (dash != std::string::npos && it[0] != '-' && it[0] != '+') {
-      r.push_back(whole_item(o, it.substr(0, dash)));
-      const std::string b = it.substr(dash + 1);
+      r.push_back(whole_item(o, trim(it.substr(0, dash))));
+      const std::string b = trim(it.substr(dash + 1));
       if (b.empty() || b.find_first_not_of("0123456789") != std::string::npos)
         refuse(opt_name(o), it + " is not a number or a range a-b");
-      r.push_back(-whole_item(o, b));
+      r.push_back(whole_item(o, "-" + b));   // as typed: -2147483648 is a number
     } else {
       r.push_back(whole_item(o, it));
     }
@@ -336,14 +355,30 @@ std::string script(const answers &a) {
   return s;
 }
 
+// The file that a name not yet in use would create: its folder resolved (links,
+// "." and ".." followed) and its last part, trailing blanks dropped as the open
+// drops them. Two names of one such file give the same text.
+std::string made_as(const std::string &name) {
+  std::string n = name.substr(0, name.find_last_not_of(' ') + 1);
+  while (n.size() > 1 && n.back() == '/') n.pop_back();   // a folder's name may end in '/'
+  const std::size_t slash = n.rfind('/');
+  const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : n.substr(0, slash);
+  char *real = realpath(dir.c_str(), nullptr);
+  if (!real) return n;
+  std::string r = std::string(real) + '/' + n.substr(slash == std::string::npos ? 0 : slash + 1);
+  std::free(real);
+  return r;
+}
+
 // The files of a batch run: the data file opens, the files to create can be
 // created and do not exist yet.
 void check_files() {
+  if (batch.data.empty()) refuse("DATA", "an empty file name");
   if (int r = fio::probe(batch.data, fio::status_kw::old_)) refuse(batch.data, fio::open_reason(r));
   if (batch.listing.empty()) refuse("LISTING", "an empty file name");
   if (int r = fio::probe(batch.listing, fio::status_kw::new_)) refuse(batch.listing, fio::open_reason(r));
   if (!batch.ordering.empty()) {
-    if (batch.ordering == batch.listing) refuse(batch.ordering, "the same file as the listing");
+    if (made_as(batch.ordering) == made_as(batch.listing)) refuse(batch.ordering, "the same file as the listing");
     if (int r = fio::probe(batch.ordering, fio::status_kw::new_)) refuse(batch.ordering, fio::open_reason(r));
   }
 }
@@ -379,6 +414,10 @@ void command_line(int argc, char **argv) {
   opterr = 0;
   for (;;) {
     int idx = 0;
+    // The argument getopt_long works on: a cluster of letters such as -qx
+    // leaves optind on it until its last letter, so optind - 1 may name the
+    // argument before it.
+    const int at = optind > 0 ? optind : 1;
     const int o = getopt_long(argc, argv, "-:qhV", longopts, &idx);
     if (o == -1) break;
     const std::string v = optarg ? optarg : "";
@@ -388,7 +427,7 @@ void command_line(int argc, char **argv) {
       case 'V': print(version_text);
       case ':':
         refuse(optopt ? opt_name(optopt) : argv[optind - 1], "needs a value");
-      case '?': refuse_option(argv[optind - 1]);
+      case '?': refuse_option(argv[at]);
       case 'q': quiet = true; break;
       case o_omit_species: a.omit_species = true; a.species = omissions(o, v); break;
       case o_omit_samples: a.omit_samples = true; a.samples = omissions(o, v); break;
@@ -425,6 +464,14 @@ void command_line(int argc, char **argv) {
     batch.data = files[0];
     batch.listing = files[1];
     check_files();
+  }
+  // The export folder is made before the run: a name it shares with a file of
+  // the run would leave the folder behind and the run refused.
+  if (has_export && batch.on) {
+    const std::string dir = made_as(export_dir);
+    if (dir == made_as(batch.listing)) refuse(export_dir, "named as the export folder and as the listing");
+    if (!batch.ordering.empty() && dir == made_as(batch.ordering))
+      refuse(export_dir, "named as the export folder and as the ordering file");
   }
   if (has_export && dt::exp::prepare(export_dir) != 0) std::exit(2);
   if (!batch.on) return;

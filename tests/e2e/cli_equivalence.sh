@@ -70,6 +70,11 @@ case_ omission_data_limits examples/dune.dat "1\n-5\n4\n-2\n-1\n1\n25\n0\n-3\n7\
 # Empty omission lists still take the typed path: 1, then -1 at once.
 case_ omission_empty examples/dune.dat "1\n-1\n1\n-1\n$R$R$R$R$R$R$R$R${R}1\n-1\n$R" \
   --omit-species= --omit-samples "" --no-indicators ""
+# Blanks around the items of a list, as typed after a comma: the dialogue's
+# reads skip them. A range may end at the most negative number, which the
+# dialogue answers as it answers that number typed.
+case_ blanks_in_lists examples/dune.dat "${R}1\n3\n5\n-7\n8\n-2147483648\n-1\n3\n0 1.5 4\n$R$R${R}0\n$R$R$R$R$R$R" \
+  --omit-samples " 3 , 5 - 7,8-2147483648" --cut-levels "0, 1.5 ,4" --max-level 0
 # Custom cut levels as typed (a sign, an exponent, a point), with weights and
 # potentials, one per level.
 case_ cut_levels examples/dune.dat "${R}1\n1\n-1\n4\n0 1.5 3e0 +6\n$R$R$R$R$R${R}1\n1 2 2 3\n1\n1 0 0 1\n$R$R" \
@@ -92,4 +97,19 @@ case_ ordering examples/dune.dat "$R$R$R$R$R$R${R}1\n1\nd.ord\n$R$R$R$R" --order
 case_ max_level_zero examples/dune.dat "$R$R$R$R$R${R}0\n$R$R$R$R$R$R" --max-level 0
 case_ min_group_large examples/dune.dat "$R$R${R}25\n$R$R$R$R$R$R$R$R$R" --min-group 25
 case_ abort_stop tests/e2e/cases/intake_abort_crlf/in/bad.dat "$R$R$R$R$R$R$R$R$R$R$R$R$R" --max-level 2
+
+# A data file that is a named pipe is read once, as the interactive run reads
+# it: the check before the run does not open it.
+a=$(mktemp -d) b=$(mktemp -d)
+mkfifo "$a/d.dat"
+cp "$root/examples/dune.dat" "$b/d.dat"
+(cat "$root/examples/dune.dat" > "$a/d.dat" &)
+(cd "$a" && timeout 60 "$bin/dichotab" d.dat d.lis < /dev/null > .console 2>&1; echo $? > .status)
+(cd "$b" && "$bin/dichotab" d.dat d.lis < /dev/null > .console 2>&1; echo $? > .status)
+if cmp -s "$a/d.lis" "$b/d.lis" && cmp -s "$a/.console" "$b/.console" && cmp -s "$a/.status" "$b/.status"; then
+  echo "pipe: same"
+else
+  echo "pipe: the run on a named pipe differs"; cat "$a/.console" | tail -5; fail=1
+fi
+rm -rf "$a" "$b"
 exit $fail

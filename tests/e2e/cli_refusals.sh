@@ -2,8 +2,8 @@
 # Command lines that must be refused: each case is the program, its arguments
 # and the one line it must write on standard error. A refusal exits with
 # status 2, writes nothing on standard output, and creates or changes no file.
-# Every case runs in a fresh directory holding the data file d.dat and two
-# files that exist already, old.lis and SAMPLES.DAT.
+# Every case runs in a fresh directory holding the data file d.dat, two files
+# that exist already, old.lis and SAMPLES.DAT, and a named pipe, pipe.
 #
 # Usage: cli_refusals.sh BIN_DIR SOURCE_DIR
 set -u
@@ -19,6 +19,7 @@ refused() {
   cp "$root/examples/dune.dat" "$d/d.dat"
   echo keep > "$d/old.lis"
   echo keep > "$d/SAMPLES.DAT"
+  mkfifo "$d/pipe"
   local before
   before=$(cd "$d" && find . | sort && cat old.lis SAMPLES.DAT)
   (cd "$d" && "$bin/$prog" "$@" < /dev/null > .out 2> .err)
@@ -71,8 +72,11 @@ refused "dichotab: --omit-samples: 99999999999 is not a whole number" $D --omit-
 refused "dichotab: --bogus: unknown option" $D --bogus d.dat new.lis
 refused "dichotab: -x: unknown option" $D -x d.dat new.lis
 refused "dichotab: -x: unknown option" $D -qx d.dat new.lis
+refused "dichotab: -x: unknown option" $D --diagrams -xq d.dat new.lis
 refused "dichotab: --max: ambiguous option" $D --max 3 d.dat new.lis
 refused "dichotab: --diagrams: takes no value" $D --diagrams=1 d.dat new.lis
+refused "dichotab: --diagrams: takes no value" $D --diag=1 d.dat new.lis
+refused "dichotab: --version: takes no value" $D --vers=
 refused "dichotab: --ordering: needs a value" $D d.dat new.lis --ordering
 refused "dichotab: --ordering: an empty file name" $D --ordering= d.dat new.lis
 refused "dichotab: --min-group: only with the files DATA and LISTING" $D --min-group 5
@@ -87,18 +91,28 @@ refused "dichotab: nodir/new.lis: No such file or directory" $D d.dat nodir/new.
 refused "dichotab: d.dat/new.lis: Not a directory" $D d.dat d.dat/new.lis
 refused "dichotab: old.lis: File exists" $D --ordering old.lis d.dat new.lis
 refused "dichotab: new.lis: the same file as the listing" $D --ordering new.lis d.dat new.lis
+refused "dichotab: ./new.lis: the same file as the listing" $D --ordering ./new.lis d.dat new.lis
+refused "dichotab: new.lis: the same file as the listing" $D --ordering new.lis d.dat /proc/self/cwd/new.lis
 refused "dichotab: LISTING: an empty file name" $D d.dat ""
+refused "dichotab: new.lis/: named as the export folder and as the listing" $D --export new.lis/ d.dat ./new.lis
+refused "dichotab: o.ord: named as the export folder and as the ordering file" $D --export o.ord --ordering o.ord d.dat new.lis
+refused "dichotab: DATA: an empty file name" $D "" new.lis
 refused "dichotab: -x: No such file or directory" $D -- -x new.lis
 
 T=triplout
 refused "triplout: --bogus: unknown option" $T --bogus d.dat
 refused "triplout: --quiet: takes no value" $T --quiet=1 d.dat
+refused "triplout: --help: takes no value" $T --h=1
 refused "triplout: -x: unknown option" $T -x d.dat
+refused "triplout: -x: unknown option" $T --quiet -xq d.dat
 refused "triplout: --quiet: only with the file INPUT" $T -q
 refused "triplout: missing.dat: No such file or directory" $T missing.dat out.txt
 refused "triplout: SAMPLES.DAT: File exists" $T d.dat
 refused "triplout: old.lis: File exists" $T d.dat old.lis
 refused "triplout: nodir/out.txt: No such file or directory" $T d.dat nodir/out.txt
 refused "triplout: x: one file too many (INPUT [OUTPUT])" $T d.dat out.txt x
+refused "triplout: INPUT: an empty file name" $T ""
+refused "triplout: pipe: a pipe, which cannot be read twice" $T pipe out.txt
+refused "triplout: OUTPUT: an empty file name" $T d.dat ""
 [ $fail -eq 0 ] && echo "every refusal as expected"
 exit $fail
