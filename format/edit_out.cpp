@@ -1,6 +1,7 @@
 // Formatted output: the statement class, control actions and the editors of
 // every data descriptor on output.
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -76,24 +77,26 @@ void put_field(long w, char sign, const char *text, long n) {
 
 // Iw.m, Ow.m, Zw.m: the digits of an integer in base 10, 8 or 16.
 void edit_int(const entry &e, long long v, int base) {
-  char d[72];
-  int n = 0;
-  bool neg = base == 10 && v < 0;
-  unsigned long long m = neg ? 0ull - static_cast<unsigned long long>(v) : static_cast<unsigned long long>(v);
-  if (base != 10) m &= 0xffffffffull;
-  char t[72];
-  while (m != 0) {
-    t[n++] = "0123456789ABCDEF"[m % static_cast<unsigned>(base)];
-    m /= static_cast<unsigned>(base);
-  }
   long min = e.p2 < 0 ? 1 : e.p2;   // Iw.m: at least m digits; Iw.0 of 0 is blank
   if (min > 64) {
     stars(e.p1);
     return;
   }
-  while (n < min) t[n++] = '0';
-  for (int k = 0; k < n; ++k) d[k] = t[n - 1 - k];
-  put_field(e.p1, neg ? '-' : (g.plus && base == 10 ? '+' : 0), d, n);
+  bool neg = base == 10 && v < 0;
+  unsigned long long m = neg ? 0ull - static_cast<unsigned long long>(v) : static_cast<unsigned long long>(v);
+  if (base != 10) m &= 0xffffffffull;
+  // The digits fill t from its end, lowest first.
+  char t[72];
+  int at = 72;
+  if (base == 10 && m <= 0xffffffffull) {   // the common case, in 32-bit steps
+    for (std::uint32_t u = static_cast<std::uint32_t>(m); u != 0; u /= 10)
+      t[--at] = static_cast<char>('0' + u % 10);
+  } else {
+    for (; m != 0; m /= static_cast<unsigned>(base))
+      t[--at] = "0123456789ABCDEF"[m % static_cast<unsigned>(base)];
+  }
+  while (72 - at < min) t[--at] = '0';
+  put_field(e.p1, neg ? '-' : (g.plus && base == 10 ? '+' : 0), t + at, 72 - at);
 }
 
 char *fbuf = nullptr;   // conversion text of a real
@@ -212,7 +215,7 @@ struct value {
   long len = 0;
 };
 
-void edit(const entry &e, const value &v) {
+[[gnu::noinline]] void edit(const entry &e, const value &v) {
   long w = e.p1;
   switch (e.c) {
     case code::A: {
@@ -233,6 +236,8 @@ void edit(const entry &e, const value &v) {
       if (w >= len) {
         put_blanks(w - len);
         put_n(p, len);
+      } else if (w == 1) {   // one character, as the two-way table writes them
+        put(*p);
       } else {
         put_n(p, w);
       }
@@ -284,7 +289,19 @@ void transfer(void *s, const value &v) {
     g.done = g.stopped = true;
     return;
   }
-  edit(g.pf[k - 1], v);
+  const entry &e = g.pf[k - 1];
+  // Text under A and integers under I, the commonest items of a listing, go
+  // straight to their editing; every other item goes through edit.
+  if (e.c == code::A && v.k == value::chars && e.p1 > 0 && e.p1 <= v.len) {
+    if (e.p1 == 1) put(*v.p);
+    else put_n(v.p, e.p1);
+    return;
+  }
+  if (e.c == code::I && v.k == value::integer) {
+    edit_int(e, v.i, 10);
+    return;
+  }
+  edit(e, v);
 }
 
 }  // namespace

@@ -473,7 +473,7 @@ void command_line(int argc, char **argv) {
     if (!batch.ordering.empty() && dir == made_as(batch.ordering))
       refuse(export_dir, "named as the export folder and as the ordering file");
   }
-  if (has_export && dt::exp::prepare(export_dir) != 0) std::exit(2);
+  if (has_export && dt::exp::prepare(export_dir, {batch.listing, batch.ordering}) != 0) std::exit(2);
   if (!batch.on) return;
   feed(script(a));
   if (quiet) {

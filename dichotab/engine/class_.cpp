@@ -13,6 +13,9 @@ namespace dt {
 
 namespace {
 
+constinit int rep_of[MMAX]{};        // orient: species of each local attribute
+constinit float weight_of[MMAX]{};   // and its weight
+
 // Negates the scores and the band: (xmax, xmin), (up, lo) and c change places.
 void reverse(vec<float> x, int n, float &xmax, float &xmin, float &lo, float &up, float &c) {
   for (int i = 1; i <= n; ++i) x(i) = -x(i);
@@ -43,9 +46,9 @@ void divide(const class_args &a, int n, int m, int g) {
     switch_.ifail = 1;
     return;
   }
-  weight(a, n, m);
+  weight(a, n, m, true);
   float eig = 0.0f;
-  ra(a, n, m, eig);
+  ra(a, n, m, eig, true);   // recode has indexed the group's lists
   if (switch_.ifail != 0) return;
   // The positive end reaches at least as far from zero as the negative end.
   float xmax = 0.0f, xmin = 0.0f;
@@ -59,7 +62,7 @@ void divide(const class_args &a, int n, int m, int g) {
   float lo = arbs.cenfrc * xmin, up = arbs.cenfrc * xmax;
   float c = (lo + up) / 2.0f;
   for (int k = 1; k <= switch_.npolsh; ++k) {
-    polish(a, n, m);
+    polish(a, n, m, true);
     xmaxmi(a.x, n, xmax, xmin);
     c = (xmin + xmax) / 2.0f;
     const float h = arbs.cenfrc * (xmax - xmin) / 2.0f;
@@ -68,7 +71,7 @@ void divide(const class_args &a, int n, int m, int g) {
   }
   if (g != 1) orient(a, n, m, g, xmax, xmin, lo, up, c);
   zoneup(a, xmin, lo, up, xmax, n);
-  if (a.maxind == 0 || !indicate(a, n, m, lo, up, c)) {
+  if (a.maxind == 0 || !indicate(a, n, m, lo, up, c, true)) {
     no_indicators(a, n);
     if (a.maxind != 0) fio::out(lst, "(1X,'(NO INDICATORS)')");
   }
@@ -78,12 +81,12 @@ void divide(const class_args &a, int n, int m, int g) {
 
 }  // namespace
 
-bool indicate(const class_args &a, int n, int m, float lo, float up, float c) {
+bool indicate(const class_args &a, int n, int m, float lo, float up, float c, bool indexed) {
   pict_blk &p = pict;
   const float q = (up - lo) / 2.0f * static_cast<float>(p.nbord) /
                   (static_cast<float>(p.nzcen) + 0.001f);
   float pt = 0.0f, qt = 0.0f;
-  indsco(a, n, m, a.x, pt, qt, c - q, c + q, a.y, a.yy);
+  indsco(a, n, m, a.x, pt, qt, c - q, c + q, a.y, a.yy, indexed);
   // A side without weight has relative frequencies 0.
   for (int j = 1; j <= m; ++j) {
     const float fb = pt > 0.0f ? a.yy(j) / pt : 0.0f;
@@ -125,31 +128,42 @@ void orient(const class_args &a, int n, int m, int g, float &xmax, float &xmin, 
             float &up, float &c) {
   // The group's species start from 1e-7 on both sides: the only entries that
   // are summed and read.
+  // Each local attribute's species and weight are looked up once.
   for (int j = 1; j <= m; ++j) {
-    const int r = std::abs(a.indpot(a.jjcol(j)));
+    const int t = a.jjcol(j);
+    const int r = std::abs(a.indpot(t));
     a.y(r) = 1e-7f;
     a.yy(r) = 1e-7f;
+    rep_of[j - 1] = r;
+    weight_of[j - 1] = a.ccwt(t);
   }
   // Per-species side sums; an item exactly at c counts on both sides.
   float wn = 0.0f, wp = 0.0f;
+  float *const yn = a.y.p, *const yp = a.yy.p;   // entry r at [r - 1]
   for (int i = 1; i <= n; ++i) {
     const int k = a.iirow(i);
     const bool pos = a.x(i) >= c, neg = a.x(i) <= c;
-    if (pos) wp += a.rrwt(k);
-    if (neg) wn += a.rrwt(k);
-    for (int p = a.iaddr(k); a.dat(p) != -1; ++p) {
-      const int t = a.jjcol(a.dat(p));
-      const int r = std::abs(a.indpot(t));
-      if (pos) a.yy(r) += a.rrwt(k) * a.ccwt(t);
-      if (neg) a.y(r) += a.rrwt(k) * a.ccwt(t);
+    const float rk = a.rrwt(k);
+    if (pos) wp += rk;
+    if (neg) wn += rk;
+    const std::int32_t *l = &a.dat(a.iaddr(k));
+    if (pos && neg) {
+      for (; *l != -1; ++l) {
+        const float v = rk * weight_of[*l - 1];
+        yp[rep_of[*l - 1] - 1] += v;
+        yn[rep_of[*l - 1] - 1] += v;
+      }
+    } else if (pos || neg) {   // an undefined score counts on neither side
+      float *const side = pos ? yp : yn;
+      for (; *l != -1; ++l) side[rep_of[*l - 1] - 1] += rk * weight_of[*l - 1];
     }
   }
   const int sib = g % 2 == 0 ? g + 1 : g - 1;
-  const float cs = closer(a, sib, m, wn, wp, a.colwgt, a.y, a.yy);
+  const float cs = closer(a, sib, m, wn, wp, a.y, a.yy);
   float cu = 0.0f;
   if (g > 3) {
     const int h = g / 2;
-    cu = closer(a, h % 2 == 0 ? h + 1 : h - 1, m, wn, wp, a.colwgt, a.y, a.yy);
+    cu = closer(a, h % 2 == 0 ? h + 1 : h - 1, m, wn, wp, a.y, a.yy);
   }
   const float s = g % 4 == 1 || g % 4 == 2 ? -0.5f : 0.5f;
   const float v = cs + s * cu;

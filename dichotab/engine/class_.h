@@ -46,13 +46,15 @@ inline class_args sample_args(int &nitem, int &nattr, int &lendat, int &maxind, 
 // values, the choice, how many to use and the thresholds in pict, the score
 // classes in a.ix, and the indicator lines of the listing. False, with
 // pict.nind = 0, when no attribute qualifies.
-bool indicate(const class_args &a, int n, int m, float lo, float up, float c);
+// indexed: the group's index (index_rows) is current, as after recode.
+bool indicate(const class_args &a, int n, int m, float lo, float up, float c,
+              bool indexed = false);
 
 // Turns the axis of group g (n items, m attributes, lists local; scores in
 // a.x, centre c) so that the side resembling the neighbours on the left of g
 // (the sibling fully, the uncle by half) becomes the negative side: reverses
 // the scores and the values xmax, xmin, lo, up and c when needed. Uses a.y,
-// a.yy (a.nattr entries) and a.colwgt as work.
+// a.yy (a.nattr entries) as work.
 void orient(const class_args &a, int n, int m, int g, float &xmax, float &xmin, float &lo,
             float &up, float &c);
 

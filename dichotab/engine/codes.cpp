@@ -8,6 +8,7 @@
 
 #include "dichotab/driver/put.h"
 #include "dichotab/engine/isort.h"
+#include "dichotab/engine/ordin.h"
 
 namespace dt {
 
@@ -25,18 +26,40 @@ using common::star;
 constexpr int rows = 3;
 constexpr int maxcode = 1 << 17;   // ifinal with 15 levels: every code stays below it
 constinit tab<std::int32_t, rows * MMAX> member{};
-constinit tab<std::int32_t, maxcode> first{};   // by code: position before the group's items
-constinit tab<std::int32_t, maxcode> count{};   // by code: items; 0 for a group never created
+// Positions and counts stay within MMAX, so 16 bits hold them and the two
+// tables by code take half the memory.
+static_assert(MMAX <= 65535);
+constinit tab<std::uint16_t, maxcode> first{};   // by code: position before the group's items
+constinit tab<std::uint16_t, maxcode> count{};   // by code: items; 0 for a group never created
 constinit bool live = false;   // a pass of class_ is running on the index
 constinit int filling = 0;     // the level whose row is being written
 constinit int filled = 0;      // items written into that row so far
 
 // Marks that spare clearing a table for every division: an entry marked with
-// the current visit number belongs to the current extraction or closeness.
+// the current visit number belongs to the current extraction.
 constinit int visit = 0;
 constinit tab<std::int32_t, maxspe> stamp{};    // attribute t seen in the group
 constinit tab<std::int32_t, maxspe> local{};    // then its local number
-constinit tab<std::int32_t, maxspe> summed{};   // species r has a sum in the target
+
+// The species sums of the last two targets closer summed during a pass: the
+// two children of a group share their uncle, so the second division finds its
+// sums here. They hold while the target's row is kept (until a new level is
+// filled) and item and attribute weights stay as they are, as in a pass.
+// A held table starts every species at 1e-7 (a fill costs less than a stamp
+// per entry on the groups of a pass).
+struct held_sums {
+  int target = 0;   // 0: none
+  int used = 0;     // when last used, for replacing the older one
+  float w = 0.0f;   // the target's item weight
+  tab<float, maxspe> sum;
+};
+constinit held_sums held[2]{};
+// The species (representative) of every attribute, for the pass: indpot
+// changes sign only for a moment inside the indicator choice.
+constinit tab<std::int32_t, maxspe> species_of{};
+constinit int uses = 0;
+
+void drop_held() { held[0].target = held[1].target = 0; }
 
 int level_of(int g) { return static_cast<int>(std::bit_width(static_cast<unsigned>(g))); }
 
@@ -72,8 +95,15 @@ void number(const class_args &a, int n, int &m) {
     isort(a.jjcol, m);
   }
   for (int l = 1; l <= m; ++l) local(a.jjcol(l)) = l;
-  for (int i = 1; i <= n; ++i)
-    for (int p = a.iaddr(a.iirow(i)); a.dat(p) != -1; ++p) a.dat(p) = local(a.dat(p));
+  // The rewrite also indexes the lists for the ordination (index_rows).
+  ++index_serial;
+  for (int i = 1; i <= n; ++i) {
+    const int at = a.iaddr(a.iirow(i));
+    int p = at;
+    for (; a.dat(p) != -1; ++p) a.dat(p) = local(a.dat(p));
+    index_at[i - 1] = at - 1;
+    index_len[i - 1] = p - at;
+  }
 }
 
 // Files the n items of group g, just divided, under its children 2g (side 0)
@@ -83,15 +113,16 @@ void split(const class_args &a, int n, int g) {
   if (filling != level) {
     filling = level;
     filled = 0;
+    drop_held();
   }
   assert(filled + n <= MMAX);
   const vec<std::int32_t> r = row(level);
   for (int side = 0; side <= 1; ++side) {
     const int c = 2 * g + side;
-    first(c) = filled;
+    first(c) = static_cast<std::uint16_t>(filled);
     for (int i = 1; i <= n; ++i)
       if (a.ix(i) == side) r(++filled) = a.iirow(i);
-    count(c) = filled - first(c);
+    count(c) = static_cast<std::uint16_t>(filled - first(c));
   }
 }
 
@@ -120,7 +151,7 @@ void start_index(const class_args &a) {
       if (const int g = ancestor(k); g > 0) ++count(g);
     int pos = 0;
     for (int g = 1 << (level - 1); g < 1 << level && g < ifinal; ++g) {
-      first(g) = pos;
+      first(g) = static_cast<std::uint16_t>(pos);
       pos += count(g);
       count(g) = 0;
     }
@@ -131,6 +162,8 @@ void start_index(const class_args &a) {
   }
   filling = deep;
   live = true;
+  for (int t = 1; t <= a.nattr; ++t) species_of(t) = std::abs(a.indpot(t));
+  drop_held();
 }
 
 void recode(const class_args &a, int &n, int &m, int g) {
@@ -193,32 +226,40 @@ void bin(vec<word> w, int g) {
   w(1) = star;
 }
 
-float closer(const class_args &a, int target, int m, float wn, float wp, vec<float> scratch,
-             vec<float> yneg, vec<float> ypos) {
+float closer(const class_args &a, int target, int m, float wn, float wp, vec<float> yneg,
+             vec<float> ypos) {
+  assert(live);
   // Weighted species sums of the target, its children and grandchildren, each
-  // from 1e-7; a species is set to its start value when the target first adds
-  // to it (stamp), so that only the entries in use are touched.
-  const int now = ++visit;
-  float w = 0.0f;
-  for_target(target, [&](int k) {
-    w += a.rrwt(k);
-    for (int p = a.iaddr(k); a.dat(p) != -1; ++p) {
-      const int t = a.dat(p);
-      const int r = std::abs(a.indpot(t));
-      if (summed(r) != now) {
-        summed(r) = now;
-        scratch(r) = 1e-7f;
-      }
-      scratch(r) += a.rrwt(k) * a.ccwt(t);
-    }
-  });
+  // from 1e-7, in one of the held tables, where they stay for the next calls.
+  held_sums *h = held[0].target == target ? &held[0] : held[1].target == target ? &held[1] : nullptr;
+  if (h == nullptr) {
+    h = held[0].used <= held[1].used ? &held[0] : &held[1];
+    h->target = 0;
+  }
+  h->used = ++uses;
+  float *sum = h->sum.v;   // entry r at [r - 1]
+  if (h->target != target) {
+    float tw = 0.0f;
+    for (int r = 0; r < a.nattr; ++r) sum[r] = 1e-7f;
+    const std::int32_t *sp = species_of.v;
+    const float *cc = a.ccwt.p;
+    for_target(target, [&](int k) {
+      const float rk = a.rrwt(k);
+      tw += rk;
+      for (const std::int32_t *p = &a.dat(a.iaddr(k)); *p != -1; ++p)
+        sum[sp[*p - 1] - 1] += rk * cc[*p - 1];
+    });
+    h->target = target;
+    h->w = tw;
+  }
+  const float w = h->w;
   // An empty target has no frequencies: its closeness is undefined.
   if (w == 0.0f) return std::numeric_limits<float>::quiet_NaN();
   float tneg = 0.0f, tpos = 0.0f, tnon = 0.0f, mneg = 0.0f, mpos = 0.0f, mnon = 0.0f;
   for (int j = 1; j <= m; ++j) {
     const int t = a.jjcol(j);
     if (t != std::abs(a.indpot(t))) continue;   // each species once, by its representative
-    const float k = (summed(t) == now ? scratch(t) : 1e-7f) / w;
+    const float k = sum[t - 1] / w;
     const float an = yneg(t) / wn, bp = ypos(t) / wp;
     float e = std::fabs(an - bp) / (an + bp) / 0.3f;
     if (e > 1.0f) e = 1.0f;

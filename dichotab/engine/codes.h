@@ -33,9 +33,9 @@ void bin(vec<word> w, int g);
 // the positive side of the division in progress: positive for the positive
 // side, negative for the negative side, not a number for an empty target.
 // yneg, ypos: per-species side sums of the group (indexed by the global number
-// of the species' representative) with side totals wn, wp; scratch needs
-// a.nattr entries.
-float closer(const class_args &a, int target, int m, float wn, float wp, vec<float> scratch,
-             vec<float> yneg, vec<float> ypos);
+// of the species' representative) with side totals wn, wp. The target's sums
+// are kept for the next call on it while its row of the index stands.
+float closer(const class_args &a, int target, int m, float wn, float wp, vec<float> yneg,
+             vec<float> ypos);
 
 }  // namespace dt

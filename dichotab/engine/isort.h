@@ -7,7 +7,7 @@
 
 namespace dt {
 
-// Sorts a(1..n) into ascending order in place (heap sort; n >= 1).
+// Sorts a(1..n) into ascending order in place (n >= 0).
 void isort(vec<std::int32_t> a, int n);
 
 }  // namespace dt

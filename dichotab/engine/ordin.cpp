@@ -1,6 +1,10 @@
 #include "dichotab/engine/ordin.h"
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+
+#include "dichotab/engine/lanes.h"
 
 #include "dichotab/driver/put.h"
 #include "dichotab/output/export.h"
@@ -16,15 +20,173 @@ float dot(const class_args &a, int n, vec<float> u, vec<float> v) {
   return s;
 }
 
-// y := xymult(v), then each attribute's entry divided by its column total.
-void average(const class_args &a, int n, int m, vec<float> v) {
-  xymult(a, n, m, v, a.y);
-  for (int j = 1; j <= m; ++j) a.y(j) = a.y(j) / a.ctot(j);
+// The sum of t[c[0]], ..., t[c[len - 1]], added strictly in that order; the
+// unrolled body only saves loop bookkeeping.
+template <class I> inline float sum_in_order(const float *t, const I *c, int len) {
+  float s = 0.0f;
+  int p = 0;
+  for (; p + 4 <= len; p += 4) {
+    s += t[c[p]];
+    s += t[c[p + 1]];
+    s += t[c[p + 2]];
+    s += t[c[p + 3]];
+  }
+  for (; p < len; ++p) s += t[c[p]];
+  return s;
+}
+
+// The ordination's index of the group, built once by ra for its many
+// products: every item's list as a start in dat and a length, and, where the
+// attributes hold several items each, the lists turned round: for every
+// attribute j the items holding it in increasing order, col[start[j]] to
+// col[start[j + 1] - 1] (an item listing j twice appears twice). Summing an
+// attribute's entries along its column adds exactly the terms the
+// item-by-item pass adds to it, in the same order, so both forms give the
+// same bits; the column form reads each term once instead of loading and
+// storing the attribute's sum per term, which pays once the columns are long
+// enough to outweigh their own bookkeeping. Local item numbers fit 16 bits;
+// the turned lists are kept to groups of up to max_column entries, so that
+// they cost little memory: the largest groups of a run gain little from them.
+static_assert(MMAX <= 65535);
+constexpr int min_column = 4;   // entries per attribute, on average, for the column form
+constexpr int max_column = 1 << 16;
+constinit std::uint16_t col[max_column + 1]{};   // entries from 1
+constinit std::int32_t start[MMAX + 2]{};
+std::int32_t *const rowat = index_at;    // item i + 1's list: dat.p + rowat[i]
+std::int32_t *const rowlen = index_len;
+constinit bool by_column = false;
+constinit float term[MMAX + 1]{};   // rowwgt(i) * xin(i), or colwgt(j) * yin(j)
+
+}  // namespace
+
+std::int32_t index_rows(const class_args &a, int n) {
+  std::int32_t entries = 0;
+  for (int i = 0; i < n; ++i) {
+    const std::int32_t at = a.iaddr(a.iirow(i + 1)) - 1;
+    const std::int32_t *p = a.dat.p + at, *e = p;
+    while (*e != -1) ++e;
+    rowat[i] = at;
+    rowlen[i] = static_cast<std::int32_t>(e - p);
+    entries += rowlen[i];
+  }
+  by_column = false;
+  return entries;
+}
+
+void index_group(const class_args &a, int n, int m, bool rows_indexed) {
+  std::int32_t entries = 0;
+  if (rows_indexed)
+    for (int i = 0; i < n; ++i) entries += rowlen[i];
+  else
+    entries = index_rows(a, n);
+  by_column = entries >= min_column * m && entries <= max_column;
+  if (!by_column) return;
+  for (int j = 1; j <= m; ++j) start[j] = 0;
+  for (int i = 0; i < n; ++i) {
+    const std::int32_t *p = a.dat.p + rowat[i];
+    for (int k = 0; k < rowlen[i]; ++k) ++start[p[k]];
+  }
+  // From the counts, each column's first position; the fill advances start[j]
+  // to the end of column j, and the shift after it puts every start back.
+  std::int32_t pos = 1;
+  for (int j = 1; j <= m; ++j) {
+    const std::int32_t c = start[j];
+    start[j] = pos;
+    pos += c;
+  }
+  start[m + 1] = pos;
+  for (int i = 0; i < n; ++i) {
+    const std::int32_t *p = a.dat.p + rowat[i];
+    for (int k = 0; k < rowlen[i]; ++k) col[start[p[k]]++] = static_cast<std::uint16_t>(i + 1);
+  }
+  for (int j = m; j >= 2; --j) start[j] = start[j - 1];
+  start[1] = 1;
+}
+
+namespace {
+
+// The item-by-item form of the sums of xymult: y[j - 1] from 0 adds
+// rowwgt(i) * xin[i - 1] for every entry j of item i, items in order.
+void scatter(const class_args &a, int n, int m, const float *xv, float *y) {
+  const float *rw = a.rowwgt.p;
+  lanes::clear(y, m);
+  for (int i = 0; i < n; ++i) {
+    const float t = rw[i] * xv[i];
+    const std::int32_t *p = a.dat.p + rowat[i];
+    const int len = rowlen[i];
+    int k = 0;
+    for (; k + 4 <= len; k += 4) {   // in list order: an attribute may repeat
+      y[p[k] - 1] += t;
+      y[p[k + 1] - 1] += t;
+      y[p[k + 2] - 1] += t;
+      y[p[k + 3] - 1] += t;
+    }
+    for (; k < len; ++k) y[p[k] - 1] += t;
+  }
+}
+
+// xymult on the index.
+void xymult_ix(const class_args &a, int n, int m, vec<float> xin, vec<float> yout) {
+  const float *rw = a.rowwgt.p, *xv = xin.p, *cw = a.colwgt.p;
+  float *y = yout.p;   // y[j - 1] is yout(j)
+  if (by_column) {
+    for (int i = 0; i < n; ++i) term[i + 1] = rw[i] * xv[i];
+    for (int j = 1; j <= m; ++j)
+      y[j - 1] = cw[j - 1] * sum_in_order(term, col + start[j], start[j + 1] - start[j]);
+    return;
+  }
+  scatter(a, n, m, xv, y);
+  for (int j = 0; j < m; ++j) y[j] = cw[j] * y[j];
 }
 
 }  // namespace
 
-void weight(const class_args &a, int n, int m) {
+void yxmult_ix(const class_args &a, int n, int m, vec<float> yin, vec<float> xout) {
+  const float *cw = a.colwgt.p, *yv = yin.p, *rw = a.rowwgt.p;
+  int j = 0;
+  for (; j + 4 <= m; j += 4) lanes::store(term + j + 1, lanes::load(cw + j) * lanes::load(yv + j));
+  for (; j < m; ++j) term[j + 1] = cw[j] * yv[j];
+  for (int i = 0; i < n; ++i)
+    xout.p[i] = rw[i] * sum_in_order(term, a.dat.p + rowat[i], rowlen[i]);
+}
+
+namespace {
+
+// One step of the chain: y := xymult(v) with each attribute's entry divided
+// by its column total, then out := yxmult(y). Written as one pass over the
+// attributes between the two sweeps over the entries: each value is formed
+// by the same operations, in the same order, as the two products give.
+void step(const class_args &a, int n, int m, vec<float> v, vec<float> out) {
+  const float *rw = a.rowwgt.p, *xv = v.p, *cw = a.colwgt.p, *ct = a.ctot.p;
+  float *y = a.y.p;   // y[j - 1] is a.y(j)
+  if (by_column) {
+    for (int i = 0; i < n; ++i) term[i + 1] = rw[i] * xv[i];
+    for (int j = 1; j <= m; ++j)
+      y[j - 1] = sum_in_order(term, col + start[j], start[j + 1] - start[j]);
+  } else {
+    scatter(a, n, m, xv, y);
+  }
+  int j = 0;
+  for (; j + 4 <= m; j += 4) {
+    const lanes::four c = lanes::load(cw + j);
+    lanes::four u = c * lanes::load(y + j);
+    u = u / lanes::load(ct + j);
+    lanes::store(y + j, u);
+    lanes::store(term + j + 1, c * u);
+  }
+  for (; j < m; ++j) {
+    float u = cw[j] * y[j];
+    u = u / ct[j];
+    y[j] = u;
+    term[j + 1] = cw[j] * u;
+  }
+  for (int i = 0; i < n; ++i)
+    out.p[i] = rw[i] * sum_in_order(term, a.dat.p + rowat[i], rowlen[i]);
+}
+
+}  // namespace
+
+void weight(const class_args &a, int n, int m, bool rows_indexed) {
   if (lims.rarfrq < 1e-10f) lims.rarfrq = 1e-10f;
   for (int j = 1; j <= m; ++j) a.colwgt(j) = 1.0f;
   float sum = 0.0f;
@@ -33,7 +195,12 @@ void weight(const class_args &a, int n, int m) {
     a.x(i) = 1.0f;
     sum += a.rowwgt(i);
   }
-  xymult(a, n, m, a.x, a.y);
+  if (rows_indexed) {
+    scatter(a, n, m, a.x.p, a.y.p);
+    for (int j = 1; j <= m; ++j) a.y(j) = a.colwgt(j) * a.y(j);
+  } else {
+    xymult(a, n, m, a.x, a.y);
+  }
   for (int j = 1; j <= m; ++j) {
     float f = a.y(j) / sum;
     if (f >= lims.rarfrq) f = lims.rarfrq;
@@ -54,14 +221,16 @@ void xymult(const class_args &a, int n, int m, vec<float> xin, vec<float> yout) 
   for (int j = 1; j <= m; ++j) yout(j) = a.colwgt(j) * yout(j);
 }
 
-void yxmult(const class_args &a, int n, int, vec<float> yin, vec<float> xout) {
-  for (int i = 1; i <= n; ++i) {
+// Each product colwgt(j) * yin(j) is formed once, before the sums read it.
+void yxmult(const class_args &a, int n, int m, vec<float> yin, vec<float> xout) {
+  const float *cw = a.colwgt.p, *yv = yin.p;
+  for (int j = 0; j < m; ++j) term[j + 1] = cw[j] * yv[j];
+  const std::int32_t *addr = a.iaddr.p, *row = a.iirow.p;
+  const float *rw = a.rowwgt.p;
+  for (int i = 0; i < n; ++i) {
     float s = 0.0f;
-    for (int k = a.iaddr(a.iirow(i)); a.dat(k) != -1; ++k) {
-      int j = a.dat(k);
-      s += a.colwgt(j) * yin(j);
-    }
-    xout(i) = a.rowwgt(i) * s;
+    for (const std::int32_t *p = &a.dat(addr[row[i] - 1]); *p != -1; ++p) s += term[*p];
+    xout(i + 1) = rw[i] * s;
   }
 }
 
@@ -79,15 +248,16 @@ void xmaxmi(vec<float> x, int n, float &xmax, float &xmin) {
 // ratol or six restarts are made. A group's centred space holds at most
 // min(n - 1, m) chain vectors: the chain ends where it runs out, rather than
 // normalising rounding noise into the next vector.
-void ra(const class_args &a, int n, int m, float &eig) {
+void ra(const class_args &a, int n, int m, float &eig, bool rows_indexed) {
   const float eps = 1e-5f;
   vec<float> x = a.x, xx = a.xx, ix1 = a.ix1, ix2 = a.ix2, ix3 = a.ix3, y = a.y;
   vec<float> rtot = a.rtot, ctot = a.ctot;
   switch_.ifail = 0;
+  index_group(a, n, m, rows_indexed);
   for (int i = 1; i <= n; ++i) xx(i) = 1.0f;
   for (int j = 1; j <= m; ++j) y(j) = 1.0f;
-  xymult(a, n, m, xx, ctot);
-  yxmult(a, n, m, y, rtot);
+  xymult_ix(a, n, m, xx, ctot);
+  yxmult_ix(a, n, m, y, rtot);
   float total = 0.0f;
   for (int j = 1; j <= m; ++j) total += ctot(j);
   for (int i = 1; i <= n; ++i) x(i) = static_cast<float>(i);
@@ -107,8 +277,7 @@ void ra(const class_args &a, int n, int m, float &eig) {
     float s = 0.0f, p1 = 0.0f, p2 = 0.0f, p3 = 0.0f;
 
     // First step: the Rayleigh quotient and the residual.
-    average(a, n, m, x);
-    yxmult(a, n, m, y, xx);
+    step(a, n, m, x, xx);
     for (int i = 1; i <= n; ++i) {
       float t = xx(i);
       xx(i) = t / rtot(i);
@@ -128,8 +297,7 @@ void ra(const class_args &a, int n, int m, float &eig) {
 
     // Second to fourth steps; each may end the chain early.
     [&] {
-      average(a, n, m, xx);
-      yxmult(a, n, m, y, ix1);
+      step(a, n, m, xx, ix1);
       s = 0.0f;
       for (int i = 1; i <= n; ++i) {
         float t = ix1(i);
@@ -147,8 +315,7 @@ void ra(const class_args &a, int n, int m, float &eig) {
       }
       for (int i = 1; i <= n; ++i) ix1(i) = ix1(i) / b2;
 
-      average(a, n, m, ix1);
-      yxmult(a, n, m, y, ix2);
+      step(a, n, m, ix1, ix2);
       s = 0.0f;
       for (int i = 1; i <= n; ++i) {
         float t = ix2(i);
@@ -168,8 +335,7 @@ void ra(const class_args &a, int n, int m, float &eig) {
       }
       for (int i = 1; i <= n; ++i) ix2(i) = ix2(i) / b3;
 
-      average(a, n, m, ix2);
-      yxmult(a, n, m, y, ix3);
+      step(a, n, m, ix2, ix3);
       for (int i = 1; i <= n; ++i) a4 += ix2(i) * ix3(i);
     }();
 

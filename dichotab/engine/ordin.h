@@ -9,25 +9,49 @@
 
 namespace dt {
 
-// x to the power n (n >= 0) by repeated multiplication from the left.
+// x to the power n (n >= 0) by repeated multiplication from the left (four
+// products a round, in the same order).
 inline float ipow(float x, int n) {
   float p = 1.0f;
-  for (int k = 0; k < n; ++k) p = p * x;
+  for (; n >= 4; n -= 4) {
+    p = p * x;
+    p = p * x;
+    p = p * x;
+    p = p * x;
+  }
+  for (; n > 0; --n) p = p * x;
   return p;
 }
 
 // Sets a.rowwgt (from a.rrwt) and a.colwgt (from a.ccwt, frequency, lims.rarfrq,
 // arbs.wtmin, iarbs.wtpow); raises lims.rarfrq to 1e-10 if below; a.x, a.y are work.
-void weight(const class_args &a, int n, int m);
+// rows_indexed: the index's item lists are current (recode leaves them so).
+void weight(const class_args &a, int n, int m, bool rows_indexed = false);
 // yout(j) = colwgt(j) * sum of rowwgt(i) * xin(i) over the items holding j.
 void xymult(const class_args &a, int n, int m, vec<float> xin, vec<float> yout);
 // xout(i) = rowwgt(i) * sum of colwgt(j) * yin(j) over the attributes of item i.
 void yxmult(const class_args &a, int n, int m, vec<float> yin, vec<float> xout);
+// Indexes the lists of the group's n items for yxmult_ix (index_rows, which
+// returns the number of entries) or, with the m attributes, for every product
+// of the ordination (index_group); the index holds until the lists or the
+// group change.
+std::int32_t index_rows(const class_args &a, int n);
+// The index's item lists: item i's starts at a.dat.p + index_at[i - 1] and
+// holds index_len[i - 1] entries (no end mark).
+inline constinit std::int32_t index_at[MMAX]{};
+inline constinit std::int32_t index_len[MMAX]{};
+// Counts the groups recode has indexed: a value shows that the group, its
+// lists and its weights are those of that recode.
+inline constinit int index_serial = 0;
+void index_group(const class_args &a, int n, int m, bool rows_indexed = false);
+// yxmult on the group's index: the same values to the bit.
+void yxmult_ix(const class_args &a, int n, int m, vec<float> yin, vec<float> xout);
 // Largest and smallest of x(1..n); n = 0 gives -1e10 and 1e10.
 void xmaxmi(vec<float> x, int n, float &xmax, float &xmin);
 // First axis into a.x, eigenvalue into eig; a.rtot, a.ctot left holding the
 // group's totals; a.xx, a.ix1..ix3, a.y work. Sets switch_.ifail (1: no axis,
 // eig untouched); writes the EIGENVALUE (and BEWARE) line to unit 9.
-void ra(const class_args &a, int n, int m, float &eig);
+// rows_indexed: the index's item lists are current (recode leaves them so).
+void ra(const class_args &a, int n, int m, float &eig, bool rows_indexed = false);
 
 }  // namespace dt

@@ -1,9 +1,13 @@
 #include "dichotab/engine/refine.h"
 
+#include <array>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 
 #include "dichotab/engine/isort.h"
+#include "dichotab/engine/lanes.h"
 #include "dichotab/engine/ordin.h"
 
 namespace dt {
@@ -21,8 +25,75 @@ int band_zone(float q, int lim) {
 
 }  // namespace
 
+namespace {
+
+// indsco on the group's index (index_rows): the same sums in the same order.
+void indsco_ix(const class_args &a, int n, int m, vec<float> x, float &p, float &q, float lo,
+               float hi, vec<float> yneg, vec<float> ypos) {
+  float mid = (lo + hi) / 2.0f, h = (hi - lo) / 2.0f + 1e-10f;
+  p = 0.0f;
+  q = 0.0f;
+  float *yn = yneg.p, *yp = ypos.p;   // entry j at [j - 1]
+  lanes::clear(yp, m);
+  lanes::clear(yn, m);
+  const float *rw = a.rowwgt.p, *xv = x.p;
+  for (int i = 0; i < n; ++i) {
+    float t = (xv[i] - mid) / h;
+    if (t > 1.0f) t = 1.0f;
+    if (t < -1.0f) t = -1.0f;
+    const float u = rw[i] * t;
+    const std::int32_t *l = a.dat.p + index_at[i];
+    const int len = index_len[i];
+    // In list order, four a round: an attribute may repeat in a list.
+    int k = 0;
+    if (t > 0.0f) {
+      p += u;
+      for (; k + 4 <= len; k += 4) {
+        yp[l[k] - 1] += u;
+        yp[l[k + 1] - 1] += u;
+        yp[l[k + 2] - 1] += u;
+        yp[l[k + 3] - 1] += u;
+      }
+      for (; k < len; ++k) yp[l[k] - 1] += u;
+    } else {
+      q -= u;
+      for (; k + 4 <= len; k += 4) {
+        yn[l[k] - 1] -= u;
+        yn[l[k + 1] - 1] -= u;
+        yn[l[k + 2] - 1] -= u;
+        yn[l[k + 3] - 1] -= u;
+      }
+      for (; k < len; ++k) yn[l[k] - 1] -= u;
+    }
+  }
+}
+
+// Steps of indicator value counted by topind's sort (values to 8.19).
+constexpr int max_steps = 4096;
+constinit int step_at[max_steps]{};   // by step: count, then next position
+constinit int step_of[MMAX]{};        // by attribute: its step
+constinit int rtot_serial = -1;
+
+// The number of bits set in v, of which at most the lowest 16 (indicators
+// go up to 15) can be: two lookups, where the library's count is a call.
+constexpr auto byte_bits = [] {
+  std::array<std::uint8_t, 256> t{};
+  for (unsigned k = 0; k < 256; ++k) t[k] = static_cast<std::uint8_t>(std::popcount(k));
+  return t;
+}();
+int bits(std::uint32_t v) {
+  if (v > 0xffff) return std::popcount(v);
+  return byte_bits[v & 0xff] + byte_bits[v >> 8];
+}       // the recode whose item totals polish left in a.rtot
+
+}  // namespace
+
 void indsco(const class_args &a, int n, int m, vec<float> x, float &p, float &q, float lo,
-            float hi, vec<float> yneg, vec<float> ypos) {
+            float hi, vec<float> yneg, vec<float> ypos, bool indexed) {
+  if (indexed) {
+    indsco_ix(a, n, m, x, p, q, lo, hi, yneg, ypos);
+    return;
+  }
   float mid = (lo + hi) / 2.0f, h = (hi - lo) / 2.0f + 1e-10f;
   p = 0.0f;
   q = 0.0f;
@@ -48,15 +119,38 @@ void indsco(const class_args &a, int n, int m, vec<float> x, float &p, float &q,
 // its frequency and differential, and the items are rescored from them. A side
 // holding no weight has relative frequencies 0; an attribute absent from both
 // sides takes the differential of equal frequencies.
-void polish(const class_args &a, int n, int m) {
+void polish(const class_args &a, int n, int m, bool indexed) {
   vec<float> x = a.x, y = a.y, yy = a.yy, colwgt = a.colwgt;
   float xmax, xmin;
   xmaxmi(x, n, xmax, xmin);
   float c = (xmax + xmin) / 2.0f, h = (xmax - xmin) / 2.0f * arbs.polfrc;
   float p, q;
-  indsco(a, n, m, x, p, q, c - h, c + h, y, yy);
+  if (!indexed) index_rows(a, n);
+  indsco_ix(a, n, m, x, p, q, c - h, c + h, y, yy);
   float qd = (lims.difrat - 1.0f) / (lims.difrat + 1.0f);
-  for (int j = 1; j <= m; ++j) {
+  int j = 1;
+  {
+    using namespace lanes;
+    const four zero = splat(0.0f), vq = splat(q), vp = splat(p), vqd = splat(qd);
+    const four rar = splat(lims.rarfrq), least = splat(0.001f);
+    const mask qzero = vq == zero, pzero = vp == zero;
+    for (; j + 3 <= m; j += 4) {
+      const four fa = pick(qzero, zero, load(&y(j)) / vq);
+      const four fb = pick(pzero, zero, load(&yy(j)) / vp);
+      four d = pick(fb + fa == zero, zero, (fb - fa) / (fb + fa));
+      four s = fa + fb;
+      s = pick(s > rar, rar, s);
+      d = pick(d > vqd, vqd, d);
+      d = pick(d < -vqd, -vqd, d);
+      d = pick(abs(d) < least, least, d);
+      const four cc = {a.ccwt(a.jjcol(j)), a.ccwt(a.jjcol(j + 1)), a.ccwt(a.jjcol(j + 2)),
+                       a.ccwt(a.jjcol(j + 3))};
+      store(&colwgt(j),
+            cc * lanes::pow(s / rar, iarbs.wtpow) * lanes::pow(abs(d) / vqd, iarbs.difpow));
+      store(&y(j), d / vqd);
+    }
+  }
+  for (; j <= m; ++j) {
     int g = a.jjcol(j);
     float fa = q == 0.0f ? 0.0f : y(j) / q;
     float fb = p == 0.0f ? 0.0f : yy(j) / p;
@@ -70,7 +164,7 @@ void polish(const class_args &a, int n, int m) {
                 ipow(std::fabs(d) / qd, iarbs.difpow);
     y(j) = d / qd;
   }
-  yxmult(a, n, m, y, x);
+  yxmult_ix(a, n, m, y, x);
   for (int i = 1; i <= n; ++i) x(i) = x(i) / a.rowwgt(i);
   xmaxmi(x, n, xmax, xmin);
   float r = xmax;
@@ -81,8 +175,13 @@ void polish(const class_args &a, int n, int m) {
     yy(j) = 1.0f;
     colwgt(j) = a.ccwt(a.jjcol(j));
   }
-  yxmult(a, n, m, yy, a.rtot);
-  yxmult(a, n, m, y, a.xx);
+  // The item totals depend on the group alone: a further pass on the same
+  // recoded group finds them in a.rtot already.
+  if (!indexed || rtot_serial != index_serial) {
+    yxmult_ix(a, n, m, yy, a.rtot);
+    rtot_serial = indexed ? index_serial : -1;
+  }
+  yxmult_ix(a, n, m, y, a.xx);
   for (int i = 1; i <= n; ++i) x(i) = a.xx(i) / a.rtot(i) + x(i);
 }
 
@@ -108,18 +207,38 @@ void zoneup(const class_args &a, float xmin, float lo, float up, float xmax, int
 // attribute numbers first within a step; at most one pseudospecies of a species
 // is chosen (its representative's entry is negated while it is taken).
 void topind(const class_args &a, int m, vec<float> v, int &nind) {
+  // The ranking key of attribute j is j - 10000 (step + 1): ascending keys
+  // give the steps from the highest down and, within a step, increasing j.
+  // Where the steps are small, as they are unless an indicator value runs far
+  // beyond 1, a counting sort by step over the attributes in increasing order
+  // gives that order directly.
+  int top = 0;
   for (int j = 1; j <= m; ++j) {
     // A species repeated in a sample can take the value beyond 1. The step is
     // capped where the key would no longer fit an integer; an undefined value
     // goes with the smallest step.
     float w = std::fabs(500.0f * v(j));
     int step = w < 214748.0f ? static_cast<int>(w) : (w >= 214748.0f ? 214747 : 0);
-    a.indord(j) = j - 10000 * (step + 1);
+    step_of[j - 1] = step;
+    if (step > top) top = step;
   }
-  isort(a.indord, m);
-  for (int l = 1; l <= m; ++l) {
-    int c = -a.indord(l);
-    a.indord(l) = 10000 * (c / 10000) - c + 10000;
+  if (top < max_steps) {
+    for (int s = 0; s <= top; ++s) step_at[s] = 0;
+    for (int j = 1; j <= m; ++j) ++step_at[step_of[j - 1]];
+    int pos = 1;
+    for (int s = top; s >= 0; --s) {
+      const int c = step_at[s];
+      step_at[s] = pos;
+      pos += c;
+    }
+    for (int j = 1; j <= m; ++j) a.indord(step_at[step_of[j - 1]]++) = j;
+  } else {
+    for (int j = 1; j <= m; ++j) a.indord(j) = j - 10000 * (step_of[j - 1] + 1);
+    isort(a.indord, m);
+    for (int l = 1; l <= m; ++l) {
+      int c = -a.indord(l);
+      a.indord(l) = 10000 * (c / 10000) - c + 10000;
+    }
   }
   nind = 0;
   for (int l = 1; l <= m; ++l) {
@@ -160,11 +279,27 @@ void table(const class_args &a, int n, int store, int l) {
     if (a.isgn(k) < 0) ++pict.iszero;
   for (int s = 1; s <= pict.nscore; ++s)
     for (int z = 1; z <= pict.nzone; ++z) itab(z, s) = 0;
+  // An item's score adds the sign of every indicator among the first l whose
+  // bit it carries. With signs of 1 and -1 (as topind sets them) that is the
+  // count of its positive bits less the count of its negative ones.
+  std::uint32_t pos = 0, neg = 0;
+  bool unit = true;
+  for (int k = 1; k <= l; ++k) {
+    if (a.isgn(k) == 1) pos |= std::uint32_t{1} << (k - 1);
+    else if (a.isgn(k) == -1) neg |= std::uint32_t{1} << (k - 1);
+    else unit = false;
+  }
+  const int zero = pict.iszero;
   for (int i = 1; i <= n; ++i) {
-    int s = pict.iszero, b = a.ix(i);
-    for (int k = 1; k <= l; ++k) {
-      s += b % 2 * a.isgn(k);
-      b /= 2;
+    int s = zero, b = a.ix(i);
+    if (unit && b >= 0) {
+      const std::uint32_t u = static_cast<std::uint32_t>(b);
+      s += bits(u & pos) - bits(u & neg);
+    } else {
+      for (int k = 1; k <= l; ++k) {
+        s += b % 2 * a.isgn(k);
+        b /= 2;
+      }
     }
     if (store == 1) a.ix(i) = s;
     itab(a.izone(i), s) += 1;

@@ -10,12 +10,15 @@ namespace dt {
 
 // Fuzzy side sums over the band [lo, hi] of the scores x, weighted by a.rowwgt:
 // ypos/yneg per attribute, p (positive) and q (negative) side totals.
+// indexed: the group's index (index_rows) is current.
 void indsco(const class_args &a, int n, int m, vec<float> x, float &p, float &q, float lo,
-            float hi, vec<float> yneg, vec<float> ypos);
+            float hi, vec<float> yneg, vec<float> ypos, bool indexed = false);
 // One refinement pass: replaces a.x by the refined scores. Leaves a.y = the
 // differentials, a.yy = 1, a.colwgt = ccwt; a.xx, a.rtot work. Reads
 // arbs.polfrc, lims.difrat, lims.rarfrq, iarbs.wtpow, iarbs.difpow.
-void polish(const class_args &a, int n, int m);
+// indexed: the group's index (index_rows) is current, as ra leaves it after
+// recode, and a.rtot is left alone between passes on the same group.
+void polish(const class_args &a, int n, int m, bool indexed = false);
 // a.izone(1..n) from a.x and the band; sets pict.nzcen = nzone - 2 nzout first
 // and reads pict.nzone, pict.nzout.
 void zoneup(const class_args &a, float xmin, float lo, float up, float xmax, int n);

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <algorithm>
 #include <unordered_set>
+#include <vector>
 
 #include "dichotab/output/export_store.h"
 
@@ -29,13 +30,21 @@ int refuse(const std::string &what, const std::string &why) {
   return 2;
 }
 
-// Creates dir and its missing parents.
+// Creates dir and its missing parents. On a failure the directories it
+// made are removed again, so that a refusal leaves nothing behind.
 int make_dirs(const std::string &dir) {
+  std::vector<std::string> made;
   for (std::size_t p = 1; p <= dir.size(); ++p) {
     if (p < dir.size() && dir[p] != '/') continue;
     const std::string part = dir.substr(0, p);
     if (part.back() == '/') continue;
-    if (::mkdir(part.c_str(), 0777) != 0 && errno != EEXIST) return errno;
+    if (::mkdir(part.c_str(), 0777) == 0) {
+      made.push_back(part);
+    } else if (errno != EEXIST) {
+      const int e = errno;
+      for (auto k = made.rbegin(); k != made.rend(); ++k) ::rmdir(k->c_str());
+      return e;
+    }
   }
   return 0;
 }
@@ -222,33 +231,37 @@ void write_indicators(const std::vector<division> &all) {
   for (const division &d : all)
     for (int k = d.ind0; k < d.ind1; ++k) {
       const indicator &v = s.ind[k];
+      // The listing's digits under I4; a value past its width (a species
+      // repeated in its samples can raise the side frequencies above 1),
+      // which the listing shows as asterisks, in full.
       f.line(num(d.g) + "," + num(v.species) + "," + csv(v.name) + "," + num(v.level) + "," +
-             edited("(I4)", v.value));
+             num(v.value));
     }
 }
 
 // The level of every tabulated species (rows, table order) in every sample
 // (columns, table order), from the level data in the lower half of idat.
-std::vector<std::uint16_t> table_cells(int ntab) {
+std::vector<std::int32_t> table_cells(int ntab) {
   const store &s = st();
   std::vector<int> row_of(static_cast<std::size_t>(nspe) + 1, 0), col_of(nsam + 1, 0);
   for (int q = 1; q <= ntab; ++q) row_of[iy(q)] = q;
   for (int p = 1; p <= nsam; ++p) col_of[s.sord[p]] = p;
-  std::vector<std::uint16_t> cells(static_cast<std::size_t>(ntab) * nsam, 0);
+  std::vector<std::int32_t> cells(static_cast<std::size_t>(ntab) * nsam, 0);
   int w = 1;
   for (int i = 1; i <= nsam; ++i) {
     for (; idat(w) != -1; w += 2) {
       const int r = row_of[idat(w)];
       if (r != 0)
-        cells[static_cast<std::size_t>(r - 1) * nsam + (col_of[i] - 1)] =
-            static_cast<std::uint16_t>(idat(w + 1));   // at most the pseudospecies count
+        // The level counts a species' pseudospecies in the sample: past 9
+        // when it is repeated there, as high as the data array allows.
+        cells[static_cast<std::size_t>(r - 1) * nsam + (col_of[i] - 1)] = idat(w + 1);
     }
     ++w;
   }
   return cells;
 }
 
-void write_table(int ntab, const std::vector<std::uint16_t> &cells) {
+void write_table(int ntab, const std::vector<std::int32_t> &cells) {
   const store &s = st();
   // Column names: the sample names, repeats made unique with ".2", ".3", ...
   // avoiding every name taken by a sample or by the first three columns.
@@ -276,7 +289,7 @@ void write_table(int ntab, const std::vector<std::uint16_t> &cells) {
   for (int q = 1; q <= ntab; ++q) {
     const int sp = iy(q);
     l = num(jnflag(sp)) + "," + csv(s.pname[jnflag(sp)]) + "," + code_text(jnam(sp));
-    const std::uint16_t *row = cells.data() + static_cast<std::size_t>(q - 1) * nsam;
+    const std::int32_t *row = cells.data() + static_cast<std::size_t>(q - 1) * nsam;
     // Levels past 9 (a species repeated in a sample's couplets) are written
     // in full; the listing shows them as '*'.
     for (int p = 0; p < nsam; ++p) {
@@ -323,7 +336,29 @@ store &st() {
   return s;
 }
 
-int prepare(const std::string &dir) {
+namespace {
+
+// The directory part of a file name, "." when it has none.
+std::string dir_part(const std::string &name) {
+  const std::size_t k = name.find_last_of('/');
+  if (k == std::string::npos) return ".";
+  return k == 0 ? "/" : name.substr(0, k);
+}
+
+// Whether name is an export file: one of their names, in the directory
+// whose identity is dir_id.
+bool is_export_file(const std::string &name, const struct stat &dir_id) {
+  const std::string base = name.substr(name.find_last_of('/') + 1);
+  if (std::none_of(std::begin(files), std::end(files), [&](const char *n) { return base == n; }))
+    return false;
+  struct stat sb {};
+  return ::stat(dir_part(name).c_str(), &sb) == 0 && sb.st_dev == dir_id.st_dev &&
+         sb.st_ino == dir_id.st_ino;
+}
+
+}  // namespace
+
+int prepare(const std::string &dir, const std::vector<std::string> &made) {
   store &s = st();
   if (dir.empty()) return refuse("--export", "no directory named");
   if (int e = make_dirs(dir); e != 0) return refuse(dir, std::strerror(e));
@@ -331,6 +366,8 @@ int prepare(const std::string &dir) {
   if (::stat(dir.c_str(), &sb) != 0) return refuse(dir, std::strerror(errno));
   if (!S_ISDIR(sb.st_mode)) return refuse(dir, std::strerror(ENOTDIR));
   if (::access(dir.c_str(), W_OK | X_OK) != 0) return refuse(dir, std::strerror(errno));
+  for (const std::string &m : made)
+    if (!m.empty() && is_export_file(m, sb)) return refuse(m, "one of the export files");
   s.dir = dir;
   for (const char *n : files) {
     const std::string p = path_of(n);
@@ -425,7 +462,7 @@ void write_all() {
   const std::vector<division> all = all_divisions();
   write_divisions(all);
   write_indicators(all);
-  const std::vector<std::uint16_t> cells = table_cells(ntab);
+  const std::vector<std::int32_t> cells = table_cells(ntab);
   write_table(ntab, cells);
   write_trees();
   write_svg_tree();

@@ -5,15 +5,18 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "dichotab/engine/class_.h"
 
 namespace dt::exp {
 
 // Before the run starts: creates DIR when missing and refuses export files
-// that already exist there. Returns 0, or writes one line "dichotab: DIR:
-// REASON" on standard error and returns 2 (nothing is then written).
-int prepare(const std::string &dir);
+// that already exist there, and any of the files the run will create (a
+// batch run's listing and ordering file; empty names are none) that would be
+// an export file. Returns 0, or writes one line "dichotab: NAME: REASON" on
+// standard error and returns 2 (nothing is then written).
+int prepare(const std::string &dir, const std::vector<std::string> &made = {});
 
 // Once the two-way table is written: writes every export file (nothing when
 // no export was prepared).

@@ -15,7 +15,7 @@ struct indicator {
   int species = 0;       // number in the data file
   std::string name;      // display form
   int level = 0;
-  int value = 0;         // signed, x 100; printed under I4 as the listing does
+  int value = 0;         // signed, x 100, rounded as the listing rounds it
 };
 
 struct division {
@@ -82,6 +82,6 @@ class file {
 };
 
 void write_svg_tree();    // classification.svg
-void write_svg_table(int ntab, const std::vector<std::uint16_t> &cells);   // table.svg
+void write_svg_table(int ntab, const std::vector<std::int32_t> &cells);   // table.svg
 
 }  // namespace dt::exp

@@ -123,7 +123,10 @@ std::string title_line() {
 constexpr int cw = 110;       // width of one final group's column
 constexpr int lh = 12;        // text line height
 constexpr int max_names = 40; // member names listed under a group
-constexpr int max_cols = 300; // columns drawn; deeper divisions are collapsed beyond
+constexpr int margin = 10;    // left and right of the columns
+// Columns drawn; deeper divisions are collapsed beyond. A picture wider than
+// 32767 pixels is more than common renderers draw.
+constexpr int max_cols = (32767 - 2 * margin) / cw;
 
 // The tree of the sample pass by code (codes stay below 2^(maxlev + 1)):
 // the divisions made above the cut depth are its nodes; the final groups, the
@@ -188,7 +191,7 @@ void write_svg_tree() {
   t.place(1);
   const int ncol = static_cast<int>(t.leaves.size());
 
-  const int left = 10, top = 50;
+  const int left = margin, top = 50;
   const int lvh = 28 + lh * (2 + maxind);   // one level: the bar, then the division's label
   const int yleaf = top + (deepest + 1) * lvh;
   int maxshown = 0;
@@ -288,7 +291,7 @@ int boundary(std::int32_t a, std::int32_t b) {
 
 }  // namespace
 
-void write_svg_table(int ntab, const std::vector<std::uint16_t> &cells) {
+void write_svg_table(int ntab, const std::vector<std::int32_t> &cells) {
   const store &s = st();
   const int ns = nsam;
   const bool agg = ns > 1500 || static_cast<long>(ns) * ntab > 600000;

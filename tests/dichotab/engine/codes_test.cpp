@@ -215,7 +215,7 @@ TEST(codes, closeness) {
       yy(t) = c.ypos[t - 1];
     }
     y(5) = yy(5) = 100.0f;   // not a representative: never read
-    EXPECT_NEAR(closer(a, 3, 4, 2.0f, 2.0f, view(colwgt), view(y), view(yy)), c.want, 2e-6f);
+    EXPECT_NEAR(closer(a, 3, 4, 2.0f, 2.0f, view(y), view(yy)), c.want, 2e-6f);
   }
 }
 
@@ -230,11 +230,11 @@ TEST(codes, closeness_partial_preference) {
   jjcol(1) = 3;
   y(3) = 1.2f;
   yy(3) = 0.8f;
-  EXPECT_NEAR(closer(a, 3, 1, 2.0f, 2.0f, view(colwgt), view(y), view(yy)), 0.0f, 1e-6f);
+  EXPECT_NEAR(closer(a, 3, 1, 2.0f, 2.0f, view(y), view(yy)), 0.0f, 1e-6f);
   y(3) = 1.4f;
   yy(3) = 0.6f;
   // Tneg = K = 2/3, Tnon = 0: result -2/3 * 3.
-  EXPECT_NEAR(closer(a, 3, 1, 2.0f, 2.0f, view(colwgt), view(y), view(yy)), -2.0f, 2e-6f);
+  EXPECT_NEAR(closer(a, 3, 1, 2.0f, 2.0f, view(y), view(yy)), -2.0f, 2e-6f);
 }
 
 TEST(codes, closeness_of_empty_group) {
@@ -244,7 +244,7 @@ TEST(codes, closeness_of_empty_group) {
   // The sibling 5 is empty: no item, child or grandchild carries its code.
   iclass(6) = 14;
   start_index(a);
-  EXPECT_TRUE(std::isnan(closer(a, 5, 4, 2.0f, 2.0f, view(colwgt), view(y), view(yy))));
+  EXPECT_TRUE(std::isnan(closer(a, 5, 4, 2.0f, 2.0f, view(y), view(yy))));
 }
 
 }  // namespace

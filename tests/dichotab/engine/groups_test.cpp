@@ -142,7 +142,7 @@ trace pass(const std::vector<std::vector<int>> &ls, int maxlev, bool kept, rng r
       for (int target : tg)
         if (target != 0)
           t.close.push_back(std::bit_cast<std::uint32_t>(
-              closer(a, target, m, wn, wp, view(colwgt), view(y), view(yy))));
+              closer(a, target, m, wn, wp, view(y), view(yy))));
     }
     // Failures (as the size test does, and now and then at random), divisions
     // with one side empty, and divisions at random.

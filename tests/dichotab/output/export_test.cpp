@@ -1,10 +1,19 @@
 // The text rules every export file shares: display names, group codes, CSV
 // quoting and numbers written with the listing's own edit descriptors.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <string>
 
 #include "dichotab/output/export_store.h"
+
+namespace dt {
+using namespace tables;   // the tests reach the run tables by name
+}
 
 namespace dt::exp {
 namespace {
@@ -66,6 +75,66 @@ TEST(export_text, edited_numbers) {
   EXPECT_EQ(edited("(F6.3)", 123.5f), "******");   // too wide, as the listing shows it
   EXPECT_EQ(edited("(I4)", -100), "-100");
   EXPECT_EQ(edited("(I4)", 7), "7");
+}
+
+}  // namespace
+}  // namespace dt::exp
+
+namespace dt::exp {
+namespace {
+
+// A sample tree of 299 final groups: divisions made on every group of depths
+// 0 to 7 and on the 43 groups 256 to 298 of depth 8, one sample in every final
+// group (213 of depth 8, 86 of depth 9). Drawn in full its 299 columns of 110
+// pixels and the two margins of 10 would be 32910 pixels wide, more than
+// common renderers draw (32767); the picture collapses the divisions of depth
+// 8 instead: 256 columns, 20 + 256 x 110 = 28180 pixels.
+TEST(export_svg, wide_tree_collapsed_to_a_width_renderers_draw) {
+  char tmpl[] = "/tmp/export_svg_XXXXXX";
+  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  // The tables this test sets, restored at its end.
+  const iarbs_blk old_iarbs = iarbs;
+  const auto old_title = title;
+  const auto old_inflag = inflag;
+  store &s = st();
+  s = store{};
+  s.on = true;
+  s.dir = tmpl;
+  iarbs.maxlev = 10;
+  for (int i = 1; i <= 20; ++i) title(i) = fio::make_word("    ");
+  for (int g = 1; g <= 298; ++g) {
+    division d;
+    d.g = g;
+    d.made = true;
+    d.eig = "0.500";
+    s.div.push_back(d);
+  }
+  s.scode.push_back(0);
+  s.sname.push_back("");
+  for (int g = 299; g <= 511; ++g) s.scode.push_back(g);
+  for (int g = 512; g <= 597; ++g) s.scode.push_back(g);
+  nsam = static_cast<int>(s.scode.size()) - 1;
+  ASSERT_EQ(nsam, 299);
+  for (int i = 1; i <= nsam; ++i) {
+    inflag(i) = i;
+    s.sname.push_back("s" + std::to_string(i));
+  }
+  write_svg_tree();
+
+  const std::string path = std::string(tmpl) + "/classification.svg";
+  std::ifstream f(path);
+  std::stringstream text;
+  text << f.rdbuf();
+  EXPECT_NE(text.str().find("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"28180\" "),
+            std::string::npos);
+  EXPECT_NE(text.str().find("divisions drawn to level 8,"), std::string::npos);
+  std::remove(path.c_str());
+  rmdir(tmpl);
+  s = store{};
+  nsam = 0;
+  iarbs = old_iarbs;
+  title = old_title;
+  inflag = old_inflag;
 }
 
 }  // namespace

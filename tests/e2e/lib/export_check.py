@@ -79,8 +79,9 @@ def parse_divisions(lines):
                     for k in range(0, len(body), 17):
                         ch = body[k:k + 16]
                         assert ch[4:5] == b' ' and ch[10:11] == b'(' and ch[15:16] == b')', ch
-                        cur['ind'].append((show(ch[0:4] + ch[5:9]), int(ch[9:10]),
-                                           int(ch[11:15])))
+                        # A value too wide for I4 shows as asterisks: None.
+                        v = None if ch[11:15] == b'****' else int(ch[11:15])
+                        cur['ind'].append((show(ch[0:4] + ch[5:9]), int(ch[9:10]), v))
                     i += 1
                 continue
             elif l.startswith(b' MAXIMUM INDICATOR SCORE FOR NEGATIVE GROUP'):
@@ -275,6 +276,28 @@ def svg_texts(root):
     return [''.join(e.itertext()) for e in root.iter('{http://www.w3.org/2000/svg}text')]
 
 
+def check_heat_map(root, texts, aggregated, cols, rows, scode, pcode, sname, pname):
+    """The boundary lines of table.svg: one across the table wherever two
+    neighbouring samples (or species) of the table order differ in the first
+    six divisions of their codes, as deep as the listing's table shows them;
+    and, drawn cell by cell, every sample and species name on its axis."""
+    ns = '{http://www.w3.org/2000/svg}'
+    lines = [e.attrib for e in root.iter(ns + 'line') if e.get('stroke') == '#d62728']
+    across = sum(1 for l in lines if l['x1'] == l['x2'])
+    down = sum(1 for l in lines if l['y1'] == l['y2'])
+    cut = lambda c: c[:7]
+    want_across = sum(1 for p, q in zip(cols, cols[1:]) if cut(scode[p]) != cut(scode[q]))
+    want_down = sum(1 for p, q in zip(rows, rows[1:]) if cut(pcode[p]) != cut(pcode[q]))
+    if (across, down) != (want_across, want_down):
+        fail('table.svg: %d sample and %d species boundaries, the codes give %d and %d'
+             % (across, down, want_across, want_down))
+    if not aggregated:
+        got = texts[2:2 + len(cols) + len(rows)]
+        want = [sname[k] for k in cols] + [pname[k] for k in rows]
+        if got != want:
+            fail('table.svg: axis names %r, the table %r' % (got, want))
+
+
 # ---- Main --------------------------------------------------------------------------
 
 def main():
@@ -402,10 +425,15 @@ def main():
     head, irows = read_csv(os.path.join(ex, 'indicators.csv'))
     if head != ['division', 'species', 'name', 'level', 'value']:
         fail('indicators.csv header %r' % head)
-    want = [[str(d['g']), nm, str(lv), str(v)] for d in listed if d['pass'] == 1
+    want = [[str(d['g']), nm, str(lv), v] for d in listed if d['pass'] == 1
             for nm, lv, v in d['ind']]
-    got = [[r[0], r[2], r[3], r[4]] for r in irows]
-    if got != want:
+    got = [[r[0], r[2], r[3], int(r[4]) if re.fullmatch(r'-?\d+', r[4]) else r[4]]
+           for r in irows]
+    # Where the listing shows asterisks the export holds the value in full,
+    # one that I4 cannot hold.
+    got_cmp = [g[:3] + [None] if w[3] is None and isinstance(g[3], int) and
+               not -999 <= g[3] <= 9999 else g for g, w in zip(got, want)]
+    if got_cmp != want:
         fail('indicators.csv %r, listing %r' % (got, want))
     for r in irows:
         if pname[int(r[1])] != r[2]:
@@ -427,7 +455,8 @@ def main():
                 if 'division %d' % d['g'] not in texts or 'eig ' + d['eig'] not in texts:
                     fail('classification.svg lacks division %d or its eigenvalue' % d['g'])
                 for nm, lv, v in d['ind']:
-                    if '%s%d %s' % (nm, lv, '-' if v < 0 else '+') not in texts:
+                    signs = '+-' if v is None else '-' if v < 0 else '+'
+                    if not any('%s%d %s' % (nm, lv, sg) in texts for sg in signs):
                         fail('classification.svg lacks indicator %s%d of division %d' % (nm, lv, d['g']))
     tsvg = os.path.join(ex, 'table.svg')
     if a.no_table_svg:
@@ -436,9 +465,12 @@ def main():
     else:
         root = check_svg(tsvg)
         if root is not None:
-            title = svg_texts(root)[0]
+            texts = svg_texts(root)
+            title = texts[0]
             if ('aggregated' in title) != a.aggregated:
                 fail('table.svg title %r' % title)
+            check_heat_map(root, texts, a.aggregated, sam_order, [int(r[0]) for r in trows],
+                           scode, pcode, sname, pname)
 
     # The same run without the export.
     if a.same_without_export:
