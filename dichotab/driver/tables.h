@@ -107,7 +107,11 @@ inline constinit tab<std::int32_t, max_ldtab * max_ldsgn> itab{}; // zone x scor
 // (first) and size (count) of every group's run by code; built from the codes
 // by start_index at the start of a pass, kept up by update as groups divide,
 // and dropped at the end of the pass. With it live the marks of the attribute
-// numbering (stamp, local) and the species sums of the closeness.
+// numbering (stamp, local), the species of every attribute for the pass
+// (species_of) and the species sums of the last two neighbour groups whose
+// closeness was asked (held). The recoded group's lists, indexed for the
+// ordination and polishing (index_at, index_len, index_serial), are declared
+// in dichotab/engine/ordin.h.
 
 // ---- Shared parameter blocks ----------------------------------------------------
 // Common storage that every stage reads by name; no routine takes a block as
