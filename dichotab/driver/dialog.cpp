@@ -77,6 +77,11 @@ void echo_name(int unit, std::string_view name) {
   fio::out(unit, "(1X,A20)").chars(f, 20);
 }
 
+void echo_name(unit_pair u, std::string_view name) {
+  echo_name(u.first, name);
+  echo_name(u.second, name);
+}
+
 void para(int &ival, int imin, int imax, int idef) {
   put(con_lst, "(1X,'PRESS <RETURN> FOR DEFAULT ( =',I3,');','  OR TYPE (INTEGER) VALUE REQUIRED,',/,1X,'WHICH MUST NOT LIE OUTSIDE LIMITS',2I6)",
       idef, imin, imax);

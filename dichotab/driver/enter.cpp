@@ -80,15 +80,13 @@ void enter(int nspe, int &ncut, vec<std::int32_t> icut, int &mingrp, int &maxind
     for (;;) {
       prompt();
       if (batch.on) {   // a batch run's name, any length
-        echo_name(con, batch.ordering);
-        echo_name(lst, batch.ordering);
+        echo_name(con_lst, batch.ordering);
         const int r = fio::open(ord, batch.ordering, fio::status_kw::new_, false, true);
         if (r != 0) refuse_file(batch.ordering, r);
         break;
       }
       read20(name);
-      echo_name(con, {name, 20});
-      echo_name(lst, {name, 20});
+      echo_name(con_lst, {name, 20});
       if (fio::open(ord, std::string_view(name, 20), fio::status_kw::new_, false, true) == 0) break;
       fio::lout(con) << " *** FILE ALREADY EXISTS - TYPE ANOTHER NAME ***";
     }
