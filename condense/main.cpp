@@ -4,9 +4,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <string>
 
 #include "condense/names.h"
@@ -55,6 +58,14 @@ std::string count(std::size_t n, const char *one, const char *many) {
   return std::to_string(n) + ' ' + (n == 1 ? one : many);
 }
 
+// --help and --version: the text on standard output; a write that fails is
+// refused like a file.
+[[noreturn]] void print(const char *text) {
+  std::fputs(text, stdout);
+  if (std::fflush(stdout) != 0 || std::ferror(stdout)) file_error("standard output", std::strerror(errno), 2);
+  std::exit(0);
+}
+
 void warn(const std::string &msg) { std::fprintf(stderr, "condense: warning: %s\n", msg.c_str()); }
 
 // Why a file could not be created, from the engine's open status (a system
@@ -74,12 +85,6 @@ std::string base_name(const std::string &path) {
   return s == std::string::npos ? path : path.substr(s + 1);
 }
 
-// The text that names in a message may show: printable, quoted.
-std::string shown(const std::string &s) {
-  std::string q = "\"" + cond::ascii(s.substr(0, 60)) + (s.size() > 60 ? "...\"" : "\"");
-  return q;
-}
-
 // The names written: ASCII, abbreviated, unique. Returns those made unique.
 int names8(const std::vector<std::string> &orig, bool species, std::vector<std::string> &out) {
   out.clear();
@@ -96,7 +101,7 @@ int names8(const std::vector<std::string> &orig, bool species, std::vector<std::
 
 }  // namespace
 
-int main(int argc, char **argv) {
+int main(int argc, char **argv) try {
   cond::options o;
   std::string title;
   bool has_title = false;
@@ -116,8 +121,8 @@ int main(int argc, char **argv) {
   while ((c = getopt_long(argc, argv, ":hV", longs, nullptr)) != -1) {
     const std::string arg = optarg ? optarg : "";
     switch (c) {
-      case 'h': std::fputs(usage_text, stdout); return std::fflush(stdout) == 0 ? 0 : 1;
-      case 'V': std::puts("condense 1.2"); return std::fflush(stdout) == 0 ? 0 : 1;
+      case 'h': print(usage_text);
+      case 'V': print("condense 1.2\n");
       case o_layout:
         if (arg == "wide") o.lay = cond::layout::wide;
         else if (arg == "long") o.lay = cond::layout::long_;
@@ -156,10 +161,17 @@ int main(int argc, char **argv) {
     if (!f) file_error(input, std::strerror(errno), 2);
     char buf[65536];
     std::size_t got;
-    while ((got = std::fread(buf, 1, sizeof buf, f)) > 0) data.append(buf, got);
+    // Lines and cells are counted in int; a stream without end (/dev/zero) is
+    // refused when it passes that size.
+    while ((got = std::fread(buf, 1, sizeof buf, f)) > 0) {
+      data.append(buf, got);
+      if (data.size() >= static_cast<std::size_t>(INT_MAX))
+        file_error(input, "larger than 2 GiB, more than a table of samples by species needs", 1);
+    }
     if (std::ferror(f)) file_error(input, std::string("cannot be read: ") + std::strerror(errno), 2);
     if (f != stdin) std::fclose(f);
   }
+
   if (exists(output)) file_error(output, "exists; condense does not replace a file", 2);
   if (exists(key)) file_error(key, "exists; condense does not replace a file", 2);
 
@@ -169,7 +181,7 @@ int main(int argc, char **argv) {
     std::string where = input;
     if (r.line > 0) where += ": line " + std::to_string(r.line);
     if (r.col > 0) where += ", column " + std::to_string(r.col);
-    file_error(where, r.reason + (r.text.empty() ? "" : ": " + shown(r.text)), 1);
+    file_error(where, r.reason + (r.text.empty() ? "" : ": " + cond::shown(r.text)), 1);
   }
 
   std::vector<std::string> sam8, spe8;
@@ -185,12 +197,35 @@ int main(int argc, char **argv) {
   if (nsam > 9999 || nspe > 9999)
     warn(std::to_string(nsam) + " samples and " + std::to_string(nspe) +
          " species: dichotab takes at most 9999 of each (triplout 200000)");
+  // dichotab holds the raw data in half of its data array: two words for each
+  // couplet and one for each sample that has any.
+  {
+    long long words = 2 * static_cast<long long>(t.occ.size());
+    for (std::size_t k = 0; k < t.occ.size(); ++k) words += k == 0 || t.occ[k].sam != t.occ[k - 1].sam;
+    if (words > 309999)
+      warn(count(t.occ.size(), "occurrence", "occurrences") + " need " + std::to_string(words) +
+           " words of raw data: dichotab holds 309999 (triplout has no such limit)");
+  }
+  if (const auto unseen = nspe - static_cast<std::size_t>(cond::last_species(t)); unseen > 0)
+    warn(count(unseen, "species", "species") + " after the last one present occur" + (unseen == 1 ? "s" : "") +
+         " in no sample: no name card, as dichotab and triplout read names only up to that one; " + key +
+         " lists " + (unseen == 1 ? "it" : "them"));
+  // triplout calls a blank name No_Name_ and tells repeats apart by one digit.
+  for (const auto *names : {&sam8, &spe8}) {
+    const auto blank = static_cast<std::size_t>(std::count(names->begin(), names->end(), std::string()));
+    if (blank > 10)
+      warn(std::to_string(blank) + (names == &sam8 ? " samples" : " species") +
+           " without a name: triplout tells at most ten apart");
+  }
   if (renamed > 0)
     warn(count(renamed, "name", "names") + " made unique by a number at the end; " + key +
          " has the originals");
   if (t.zeros > 0)
     warn(count(t.zeros, "occurrence", "occurrences") + " of abundance 0 kept; dichotab counts " +
          (t.zeros == 1 ? "it" : "them") + " present at a cut level of 0");
+  if (t.tiny > 0)
+    warn(count(t.tiny, "value", "values") + " below 0.0005 written as 0; dichotab counts " +
+         (t.tiny == 1 ? "it" : "them") + " present at a cut level of 0");
   if (t.inexact > 0)
     warn(count(t.inexact, "value", "values") + " written as dichotab reads " +
          (t.inexact == 1 ? "it" : "them") + " in single precision, not as typed x 1000");
@@ -205,4 +240,9 @@ int main(int argc, char **argv) {
   cond::write_data(out_unit, title, t, p, sam8, spe8);
   cond::write_key(key_unit, t, sam8, spe8);
   fio::stop();
+} catch (const std::bad_alloc &) {
+  // The whole table is held in memory; it runs short, if at all, while the
+  // input is read, before anything is created.
+  std::fputs("condense: the input is too large to hold in memory\n", stderr);
+  return 1;
 }

@@ -31,6 +31,14 @@ std::string_view ligature(unsigned cp) {
   }
 }
 
+// The base letter (or two) of U+00C0 to U+017F.
+std::string_view latin_letter(unsigned cp) {
+  const std::size_t k = cp - 0xC0;
+  const char base = latin[k];
+  if (base == '*' || (base == '_' && cp != 0xD7 && cp != 0xF7)) return ligature(cp);
+  return latin.substr(k, 1);
+}
+
 bool separator(char ch) { return ch == ' ' || ch == '.' || ch == '_'; }
 
 }  // namespace
@@ -59,21 +67,22 @@ std::string ascii(std::string_view s) {
                (len == 4 && (cp < 0x10000 || cp > 0x10FFFF))))
       ok = false;
     if (!ok) {
-      out += '_';
+      // Not UTF-8: a file in Latin-1 or Windows-1252, as spreadsheets save
+      // plain CSV, holds its accented letters as single bytes of the same
+      // numbers (0xE9 is U+00E9).
+      out += b >= 0xC0 ? latin_letter(b) : std::string_view("_");
       ++i;
       continue;
     }
     i += len;
     if (cp >= 0x300 && cp <= 0x36F) continue;   // a combining accent
-    if (cp >= 0xC0 && cp <= 0x17F) {
-      const char base = latin[cp - 0xC0];
-      if (base == '*' || (base == '_' && cp != 0xD7 && cp != 0xF7)) out += ligature(cp);
-      else out += base;
-    } else {
-      out += '_';
-    }
+    out += cp >= 0xC0 && cp <= 0x17F ? latin_letter(cp) : std::string_view("_");
   }
   return out;
+}
+
+std::string shown(std::string_view s) {
+  return "\"" + ascii(s.substr(0, 60)) + (s.size() > 60 ? "...\"" : "\"");
 }
 
 std::string abbreviate(std::string_view name, bool species) {
@@ -96,17 +105,23 @@ std::string abbreviate(std::string_view name, bool species) {
 int make_unique(std::vector<std::string> &names) {
   std::unordered_set<std::string> taken(names.begin(), names.end());
   std::unordered_set<std::string> kept;            // names whose first holder is seen
-  std::unordered_map<std::string, int> next;       // the next number to try, by name
+  // The next number to try after the first 8 - d characters of a name, for
+  // numbers of d digits. A candidate depends on nothing else, and one found
+  // taken stays taken, so names that share those characters share the count:
+  // many repeated names with numbers in them (P0000001 twice, P0000002
+  // twice, ...) are then not each tried against every number the others hold.
+  std::unordered_map<std::string, int> next;
   int changed = 0;
   for (std::string &nm : names) {
     if (nm.find_first_not_of(' ') == std::string::npos) continue;
     if (kept.insert(nm).second) continue;
-    int &k = next.try_emplace(nm, 2).first->second;
     std::string cand;
-    do {
-      const std::string num = std::to_string(k++);
-      cand = nm.substr(0, name_len - num.size()) + num;
-    } while (taken.count(cand));
+    for (int d = 1, lo = 2, hi = 9; cand.empty(); ++d, lo = hi + 1, hi = hi * 10 + 9) {
+      const std::string pre = nm.substr(0, name_len - d);
+      int &k = next.try_emplace(pre + '/' + std::to_string(d), lo).first->second;
+      for (; k <= hi && cand.empty(); ++k)
+        if (!taken.count(pre + std::to_string(k))) cand = pre + std::to_string(k);
+    }
     taken.insert(cand);
     kept.insert(cand);
     nm = cand;

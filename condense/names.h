@@ -12,9 +12,13 @@ inline constexpr int name_len = 8;   // characters of a name on a name card
 
 // The UTF-8 text in printable ASCII: an accented Latin letter becomes its
 // base letter (a ligature its two letters, combining accents vanish), every
-// other character outside printable ASCII and every byte that is not UTF-8
-// becomes "_".
+// other character outside printable ASCII becomes "_". A byte that is not
+// part of UTF-8 is taken as Latin-1: a letter from 0xC0 on as above, "_"
+// below.
 std::string ascii(std::string_view utf8);
+// Input text as a message may show it: in printable ASCII, quoted, and cut
+// after 60 characters.
+std::string shown(std::string_view s);
 // A name of at most 8 characters from an ASCII name: kept when it fits; a
 // species name with a separator (blank, "." or "_") becomes up to four
 // characters of its first word and up to four of its second; anything else

@@ -5,6 +5,7 @@
 #include <numeric>
 #include <unordered_map>
 
+#include "condense/names.h"
 #include "condense/number.h"
 
 namespace cond {
@@ -22,15 +23,37 @@ std::string trim_right(std::string_view s) {
   return e == std::string_view::npos ? std::string() : std::string(s.substr(0, e + 1));
 }
 
+// What a text reads as; tables repeat few values many times, so each text is
+// read once.
+struct reading {
+  numerr err;
+  abundance a;
+};
+using readings = std::unordered_map<std::string, reading>;
+
 // Reads one abundance; false with r filled when it is refused.
 bool take(std::string_view text, int line, int col, const options &o, abundance &a, table &t,
-          refusal &r) {
+          refusal &r, readings &seen) {
   const std::string shown = trim(text);
-  switch (read_abundance(text, o.decimal_comma, a)) {
+  auto [it, fresh] = seen.try_emplace(shown);
+  if (fresh) it->second.err = read_abundance(shown, o.decimal_comma, it->second.a);
+  a = it->second.a;
+  switch (it->second.err) {
     case numerr::none:
       if (!a.exact) ++t.inexact;
+      if (!a.zero && a.code == 0) ++t.tiny;
       return true;
-    case numerr::not_number: r = {line, col, "not a number", shown}; break;
+    case numerr::not_number: {
+      // A number with the other decimal mark says which option is missing.
+      abundance other;
+      const bool would = read_abundance(shown, !o.decimal_comma, other) == numerr::none;
+      r = {line, col,
+           !would ? "not a number"
+           : o.decimal_comma ? "not a number with --decimal-comma, which takes 0,5 for one half"
+                             : "not a number (--decimal-comma reads 0,5 as one half)",
+           shown};
+      break;
+    }
     case numerr::negative: r = {line, col, "a negative abundance", shown}; break;
     case numerr::too_large:
       r = {line, col, "its abundance code would exceed 2147483647", shown};
@@ -52,7 +75,7 @@ bool counts(const table &t, refusal &r) {
   return true;
 }
 
-bool wide(const std::vector<row> &rows, const options &o, table &t, refusal &r) {
+bool wide(const std::vector<row> &rows, char delim, const options &o, table &t, refusal &r) {
   if (rows.empty()) return counts(t, r);
   const row &head = rows[0];
   // A header without the corner cell (as R writes without col.names = NA: its
@@ -64,6 +87,16 @@ bool wide(const std::vector<row> &rows, const options &o, table &t, refusal &r) 
           ? head.cells.size() + 1
           : head.cells.size();
   const std::size_t shift = ncell - head.cells.size();   // column j is headed by cell j - shift
+  // The names and at least one column of values: a single cell means that the
+  // rows are not split at the delimiter.
+  if (ncell < 2) {
+    r = {head.line, 0,
+         std::string("a single column: no cells separated by ") +
+             (delim == '\t' ? "tabs" : delim == ';' ? "semicolons" : "commas") +
+             " (--delimiter sets the delimiter)",
+         ""};
+    return false;
+  }
   for (std::size_t i = 1; i < rows.size(); ++i) {
     const row &rw = rows[i];
     if (rw.cells.size() != ncell) {
@@ -81,6 +114,7 @@ bool wide(const std::vector<row> &rows, const options &o, table &t, refusal &r) 
   while (used > 1 && blank(head.cells[used - 1 - shift].text) &&
          std::all_of(rows.begin() + 1, rows.end(), [&](const row &rw) { return blank(rw.cells[used - 1].text); }))
     --used;
+  readings values;
   std::vector<std::string> &cols = o.transpose ? t.sam : t.spe;
   std::vector<std::string> &rws = o.transpose ? t.spe : t.sam;
   for (std::size_t j = 1; j < used; ++j) cols.push_back(trim(head.cells[j - shift].text));
@@ -92,7 +126,7 @@ bool wide(const std::vector<row> &rows, const options &o, table &t, refusal &r) 
       const cell &c = rw.cells[j];
       if (c.text.find_first_not_of(' ') == std::string::npos) continue;   // an absence
       abundance a;
-      if (!take(c.text, c.line, static_cast<int>(j) + 1, o, a, t, r)) return false;
+      if (!take(c.text, c.line, static_cast<int>(j) + 1, o, a, t, r, values)) return false;
       if (a.zero) continue;
       const int there = static_cast<int>(j);
       t.occ.push_back(o.transpose ? occurrence{there, here, a.code} : occurrence{here, there, a.code});
@@ -135,16 +169,17 @@ struct listed {
 bool occurrences(const std::vector<listed> &ls, bool refuse_twice, const options &o, table &t,
                  refusal &r) {
   numbering ns, np;
+  readings values;
   std::map<std::pair<int, int>, int> seen;   // (sample, species) -> line
   for (const listed &l : ls) {
     abundance a;
-    if (!take(l.value, l.line, l.col, o, a, t, r)) return false;
+    if (!take(l.value, l.line, l.col, o, a, t, r, values)) return false;
     const occurrence oc{ns.of(l.sam), np.of(l.spe), a.code};
     if (refuse_twice) {
       auto [it, fresh] = seen.try_emplace({oc.sam, oc.spe}, l.line);
       if (!fresh) {
         r = {l.line, 0,
-             "sample \"" + l.sam + "\" and species \"" + l.spe + "\" are given already on line " +
+             "sample " + shown(l.sam) + " and species " + shown(l.spe) + " are given already on line " +
                  std::to_string(it->second), ""};
         return false;
       }
@@ -172,7 +207,17 @@ bool long_(const std::vector<row> &rows, const options &o, table &t, refusal &r)
            std::to_string(rw.cells.size()) + " cells where sample, species and abundance make 3", ""};
       return false;
     }
-    if (i == 0) continue;   // the header
+    if (i == 0) {
+      // A first row whose abundance is a number is data, not the header: taken
+      // as the header it would be lost.
+      abundance a;
+      if (read_abundance(rw.cells[2].text, o.decimal_comma, a) != numerr::not_number) {
+        r = {rw.line, 3, "a number where the header names the abundance column (the header row is missing)",
+             trim(rw.cells[2].text)};
+        return false;
+      }
+      continue;
+    }
     ls.push_back({trim(rw.cells[0].text), trim(rw.cells[1].text), rw.cells[2].text,
                   rw.cells[2].line, 3});
   }
@@ -211,8 +256,17 @@ bool database(std::string_view d, const options &o, table &t, refusal &r) {
            s};
       return false;
     }
+    // triplout writes an abundance of 10000 or more as asterisks.
+    if (s.find_first_not_of(" *", 20) == std::string::npos && s.find('*', 20) != std::string::npos) {
+      r = {line, 21, "an abundance of 10000 or more, which the database file does not hold", trim(s.substr(20))};
+      return false;
+    }
     std::string spe = s.substr(9, 9);
-    if (spe != "No_Name__") spe.erase(4, 1);   // the separator triplout puts between the halves
+    // triplout's default name, made unique, ends in a digit in place of its
+    // last underscore and has no halves: No_Name_0 is No Name0, as the
+    // samples' No_Name0 is.
+    if (spe.starts_with("No_Name_") && spe[8] >= '0' && spe[8] <= '9') spe.erase(7, 1);
+    else if (spe != "No_Name__") spe.erase(4, 1);   // the separator triplout puts between the halves
     ls.push_back({unsafe(s.substr(0, 8), "No_Name_"), unsafe(spe, "No_Name__"), s.substr(20), line, 21});
   }
   return occurrences(ls, false, o, t, r);
@@ -221,14 +275,20 @@ bool database(std::string_view d, const options &o, table &t, refusal &r) {
 }  // namespace
 
 bool read_table(std::string_view data, const options &o, table &t, refusal &r) {
+  // Spreadsheets' "Unicode text" is UTF-16, which no cell of it would read in.
+  if (data.starts_with("\xFF\xFE") || data.starts_with("\xFE\xFF")) {
+    r = {0, 0, "UTF-16 text: save the table as CSV or text in UTF-8", ""};
+    return false;
+  }
   data = strip_bom(data);
   bool ok;
   if (o.lay == layout::database) {
     ok = database(data, o, t, r);
   } else {
     std::vector<row> rows;
-    if (!split_csv(data, o.delim ? o.delim : detect_delimiter(data), rows, r)) return false;
-    ok = o.lay == layout::wide ? wide(rows, o, t, r) : long_(rows, o, t, r);
+    const char delim = o.delim ? o.delim : detect_delimiter(data);
+    if (!split_csv(data, delim, rows, r)) return false;
+    ok = o.lay == layout::wide ? wide(rows, delim, o, t, r) : long_(rows, o, t, r);
   }
   if (!ok) return false;
   // Data records go in sample order; within a sample by species number, a

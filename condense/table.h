@@ -33,6 +33,7 @@ struct table {
   std::vector<occurrence> occ;         // by sample, then species, else as given
   int zeros = 0;                       // occurrences of abundance 0 kept
   int inexact = 0;                     // codes that differ from the typed decimal's
+  int tiny = 0;                        // values above 0 whose code is 0, kept as present
 };
 
 // Reads and checks the whole input. Returns false with r filled when the

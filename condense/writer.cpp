@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <unordered_map>
 
 #include "format/fio.h"
 
@@ -22,15 +23,16 @@ int decimals(std::int32_t code) {
   return code % 10 ? 3 : code % 100 ? 2 : code % 1000 ? 1 : 0;
 }
 
-// The code the data reader makes of a real written under fmt: the text read
-// back as a single-precision real. -1 when the text is not the one wanted.
+// Whether a real written under fmt gives the text wanted (any text, when want
+// is empty) and that text, read back as a single-precision real as the data
+// reader reads it, gives the code.
 bool writes(float v, const std::string &fmt, int w, const std::string &want, std::int32_t code) {
   char buf[32];
   std::memset(buf, ' ', sizeof buf);
   fio::out(buf, w, fmt) << v;
   const std::string_view got(buf, w);
   const auto lead = got.find_first_not_of(' ');
-  if (lead == std::string_view::npos || got.substr(lead) != want) return false;
+  if (lead == std::string_view::npos || (!want.empty() && got.substr(lead) != want)) return false;
   char rfmt[16];
   std::snprintf(rfmt, sizeof rfmt, "(F%d.0)", w);
   float back = -1.0f;
@@ -48,10 +50,11 @@ void card(int u, std::string_view s) {
   else fio::out(u, "(A)") << s;
 }
 
-void name_cards(int u, const std::vector<std::string> &names) {
-  for (std::size_t i = 0; i < names.size(); i += 10) {
+// The names of items 1 to n, ten to a card.
+void name_cards(int u, const std::vector<std::string> &names, std::size_t n) {
+  for (std::size_t i = 0; i < n; i += 10) {
     std::string c;
-    for (std::size_t k = i; k < names.size() && k < i + 10; ++k) {
+    for (std::size_t k = i; k < n && k < i + 10; ++k) {
       std::string nm = names[k];
       nm.resize(8, ' ');
       c += nm;
@@ -72,6 +75,12 @@ std::string csv(const std::string &s) {
 }
 
 }  // namespace
+
+int last_species(const table &t) {
+  int last = 0;
+  for (const occurrence &o : t.occ) last = std::max(last, o.spe);
+  return last;
+}
 
 std::string code_text(std::int32_t code, int d) {
   static constexpr int scale[] = {1000, 100, 10, 1};
@@ -98,7 +107,12 @@ bool choose(const table &t, plan &p) {
   const std::string one = "(F" + std::to_string(p.w3) + "." + std::to_string(p.d) + ")";
   p.value.clear();
   p.value.reserve(t.occ.size());
+  std::unordered_map<std::int32_t, float> found_for;   // codes repeat: each is searched once
   for (const occurrence &o : t.occ) {
+    if (const auto it = found_for.find(o.code); it != found_for.end()) {
+      p.value.push_back(it->second);
+      continue;
+    }
     const std::string want = code_text(o.code, p.d);
     // The real nearest the decimal text, else its neighbours.
     float v = std::strtof(want.c_str(), nullptr);
@@ -106,7 +120,14 @@ bool choose(const table &t, plan &p) {
     bool found = false;
     for (float c : tries)
       if (!found && writes(c, one, p.w3, want, o.code)) v = c, found = true;
+    // A real that lies halfway between two texts of d decimals (641788.8125,
+    // the real of 641788.8, whose code is 641788813) is written by the engine
+    // rounded the other way (641788.812); where the reals are that far apart
+    // its own text still reads back to it, and so to the code.
+    for (float c : tries)
+      if (!found && writes(c, one, p.w3, "", o.code)) v = c, found = true;
     if (!found) return false;
+    found_for.emplace(o.code, v);
     p.value.push_back(v);
   }
   return true;
@@ -130,8 +151,11 @@ void write_data(int u, const std::string &title, const table &t, const plan &p,
     }
   }
   card(u, "");   // the end record
-  name_cards(u, spe8);
-  name_cards(u, sam8);
+  // Both readers take as many species name cards as the highest species
+  // number in the data needs: names of species after it would be read as
+  // sample names.
+  name_cards(u, spe8, static_cast<std::size_t>(last_species(t)));
+  name_cards(u, sam8, sam8.size());
 }
 
 void write_key(int u, const table &t, const std::vector<std::string> &sam8,

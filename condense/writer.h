@@ -25,9 +25,13 @@ struct plan {
 // so (never expected: every code came from a real).
 bool choose(const table &t, plan &p);
 
+// The highest species number that occurs: the species name cards end with
+// its name.
+int last_species(const table &t);
+
 // Writes the condensed data file on unit u: title card, format card, data
-// records, end record, species and sample name cards, trailing blanks
-// removed.
+// records, end record, species name cards (up to the last species that
+// occurs) and sample name cards, trailing blanks removed.
 void write_data(int u, const std::string &title, const table &t, const plan &p,
                 const std::vector<std::string> &sam8, const std::vector<std::string> &spe8);
 // Writes the key file on unit u: kind,number,name,original for every sample,

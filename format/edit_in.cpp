@@ -24,19 +24,32 @@ bool read_failed() {
 }
 
 // The pending cursor movement is applied before a field or literal is taken.
-bool apply_move() {
+// With a sink, what it does is counted for the folding of repeated passes.
+bool apply_move(fold_sink *fs = nullptr) {
   if (g.move == 0) return true;
   unit &u = *g.u;
-  if (!u.have && !fetch_record()) {
-    g.move = 0;
-    return true;   // no record: the next character reports the end of the data
+  if (!u.have) {
+    if (fs) ++fs->events;
+    if (!fetch_record()) {
+      g.move = 0;
+      return true;   // no record: the next character reports the end of the data
+    }
   }
   if (g.move < 0 && !g.internal && !u.seekable) {
     fail(e_backspace, "fmt");
     return false;
   }
-  u.pos += g.move;
-  if (u.pos < 0) u.pos = 0;
+  if (fs && !g.internal && !u.seekable) fs->lo(g.move);
+  long long p = sat_add(u.pos, g.move);
+  if (p < 0) {
+    p = 0;   // never before column 1
+    if (fs) ++fs->events;
+  }
+  if (fs) {
+    fs->lo(p);
+    fs->hi(p);
+  }
+  u.pos = p;
   g.move = 0;
   return true;
 }
@@ -44,28 +57,53 @@ bool apply_move() {
 long cur_pos() { return g.u->have ? g.u->pos : 0; }
 
 // Control actions of an input statement.
-struct in_sink {
+struct in_sink : fold_sink {
   bool control(const entry &e) {
     switch (e.c) {
       case code::X:
-      case code::TR: g.move += e.p1; break;
-      case code::T: g.move = (e.p1 > 0 ? e.p1 - 1 : 0) - cur_pos(); break;
-      case code::TL:
-        g.move -= e.p1;
-        if (cur_pos() + g.move < 0) g.move = -cur_pos();   // never before column 1
+      case code::TR:
+        g.move = sat_add(g.move, e.p1);
+        if (g.move == pos_cap) ++events;
+        hi(g.move);
         break;
-      case code::slash:
-        skip_record();
+      case code::T:
+        g.move = sat_add(e.p1 > 0 ? e.p1 - 1 : 0, -cur_pos());
+        ++events;
+        break;
+      case code::TL: {
+        g.move = sat_add(g.move, -static_cast<long long>(e.p1));
+        long long at = sat_add(cur_pos(), g.move);
+        if (at < 0) {   // never before column 1
+          g.move = -cur_pos();
+          ++events;
+        }
+        lo(at);
+        hi(g.move);
+        break;
+      }
+      case code::slash: {
+        int r = skip_record();
+        if (r == skip_ok || r == skip_last) ++progress;
+        ++events;
         g.move = 0;
         break;
+      }
       case code::P: g.scale = e.p1; break;
       case code::BN: g.bz = false; break;
       case code::BZ: g.bz = true; break;
-      case code::literal:   // consumes as many characters as it holds
-        if (!apply_move()) return false;
+      case code::literal: {   // consumes as many characters as it holds
+        if (!apply_move(this)) return false;
+        if (e.p1 == 0) break;
+        unit &u = *g.u;
+        long at = u.have ? u.pos : -1;
+        if (u.have) lo(u.pos - u.len);
         for (int k = 0; k < e.p1; ++k)
           if (get() == rd_eof) return read_failed();
+        // Characters taken move the position only (taking them again after a
+        // move back gives the same), so they count as an event, not progress.
+        if (at != u.pos) ++events;
         break;
+      }
       default: break;   // S, SP, SS and $ do nothing on input
     }
     return true;
@@ -81,6 +119,21 @@ struct in_sink {
     return read_failed();
   }
   bool idle_pass() { return false; }
+  void snap(fold_snap &s) const {
+    const unit &u = *g.u;
+    s.a = u.have ? u.pos : 0;
+    s.b = g.move;
+    s.o[0] = u.have;
+    s.o[1] = u.eof;
+    s.o[2] = g.scale;
+    s.o[3] = g.bz;
+    s.o[4] = g.irec;
+    s.o[5] = u.have ? u.len : -1;
+  }
+  void shift(long long da, long long db) {
+    if (g.u->have) g.u->pos = sat_add(g.u->pos, da);
+    g.move = sat_add(g.move, db);
+  }
 };
 
 char *tbuf = nullptr;   // the characters of a numeric field

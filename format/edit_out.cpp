@@ -11,29 +11,50 @@
 namespace fio {
 namespace {
 
-// Control actions of an output statement.
-struct out_sink {
+// Control actions of an output statement. Writing costs what it writes, so
+// only passes that write nothing are folded (see walk.h).
+struct out_sink : fold_sink {
   bool control(const entry &e) {
     out_record &r = g.rec;
     switch (e.c) {
       case code::X:
-      case code::TR: r.skip += e.p1; break;
+      case code::TR:
+        r.skip = sat_add(r.skip, e.p1);
+        if (r.skip == pos_cap) ++events;
+        hi(r.skip);
+        break;
       case code::T:
         r.skip = 0;
         r.pos = e.p1 > 0 ? e.p1 - 1 : 0;
+        ++events;
         break;
-      case code::TL:
-        r.pos += r.skip - e.p1;
+      case code::TL: {
+        long long at = sat_add(sat_add(r.pos, r.skip), -static_cast<long long>(e.p1));
         r.skip = 0;
-        if (r.pos < 0) r.pos = 0;
+        if (at < 0) {   // never before column 1
+          at = 0;
+          ++events;
+        }
+        lo(at);
+        hi(at);
+        r.pos = at;
         break;
-      case code::slash: end_record(true); break;
+      }
+      case code::slash:
+        ++events;
+        ++progress;
+        end_record(true);
+        break;
       case code::P: g.scale = e.p1; break;
       case code::S:
       case code::SS: g.plus = false; break;
       case code::SP: g.plus = true; break;
       case code::dollar: g.nolf = true; break;
       case code::literal: {
+        if (e.p1 > 0) {
+          ++events;
+          ++progress;
+        }
         const char *p = g.fmt.data() + e.text;
         if (e.p2 == 0) {
           put_n(p, e.p1);
@@ -55,6 +76,18 @@ struct out_sink {
   }
   // A pass after a reversion that takes no item would repeat forever.
   bool idle_pass() { return true; }
+  void snap(fold_snap &s) const {
+    s.a = g.rec.pos;
+    s.b = g.rec.skip;
+    s.o[0] = g.rec.hwm;
+    s.o[1] = g.scale;
+    s.o[2] = g.plus;
+    s.o[3] = g.nolf;
+  }
+  void shift(long long da, long long db) {
+    g.rec.pos = sat_add(g.rec.pos, da);
+    g.rec.skip = sat_add(g.rec.skip, db);
+  }
 };
 
 void stars(long w) {
@@ -217,6 +250,7 @@ struct value {
 
 [[gnu::noinline]] void edit(const entry &e, const value &v) {
   long w = e.p1;
+  if (g.rec.pos + w > out_limit) fatal(e_space, "malloc failure");
   switch (e.c) {
     case code::A: {
       char b[8];

@@ -50,7 +50,8 @@ constexpr const char *messages[] = {
     "Temporary file name (TMPDIR?) too long",   // 132
 };
 
-[[noreturn]] void report(int st, const char *ctx, bool with_state) {
+[[noreturn]] void report(int st, const char *ctx, bool with_state, const std::string_view *name = nullptr) {
+  if (fatal_hook) fatal_hook();
   std::string r = ctx;
   if (const char *m = message(st)) {
     r += ": ";
@@ -70,9 +71,17 @@ constexpr const char *messages[] = {
     } else {
       r += "apparent state: unit " + std::to_string(rstate.unit) + ' ';
       const unit *u = rstate.unit >= 0 && rstate.unit <= max_unit ? &units()[rstate.unit] : nullptr;
-      if (u && u->connected && !u->std_stream)
+      if (name) {
+        if (name->empty()) {
+          r += "(unnamed)";
+        } else {
+          r += "named ";
+          r += *name;
+        }
+      } else if (u && u->connected && !u->std_stream) {
         r += "named " + u->name;
-      else
+      }
+      else if (!name)
         r += "(unnamed)";
       r += '\n';
     }
@@ -95,7 +104,7 @@ constexpr const char *messages[] = {
   std::fflush(stdout);
   std::fwrite(r.data(), 1, r.size(), stderr);
   std::fflush(stderr);
-  close_units();
+  close_after_report();
   std::abort();
 }
 
@@ -114,13 +123,21 @@ void fatal_unit(int st, const char *ctx, int n) {
   report(st, ctx, true);
 }
 
+void fatal_closed(int st, const char *ctx, int n, std::string_view name) {
+  rstate.active = false;
+  rstate.internal = false;
+  rstate.unit = n;
+  report(st, ctx, true, &name);
+}
+
 void too_complicated(std::string_view text) {
+  if (fatal_hook) fatal_hook();
   std::string r = "format too complicated:\n";
   r += text;
   r += '\n';
   std::fflush(stdout);
   std::fwrite(r.data(), 1, r.size(), stderr);
-  close_units();
+  close_after_report();
   std::abort();
 }
 

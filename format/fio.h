@@ -36,6 +36,12 @@
 //   waits for Return; at the end of the input it returns 0 and sets the flag.
 // * An empty output line: `fio::out(6, "(1X)");` or `fio::lout(6).end();`.
 // * A unit 5 read first flushes unit 6, so a prompt written with "$" is seen.
+// * A record that cannot be written (a full disk, an I/O error), at its write
+//   or at a flush it causes, ends the run with the report for error 127
+//   ("write"); a unit that cannot be flushed or closed with no statement in
+//   progress ends it likewise ("close", naming the unit and its file).
+// * Repeated groups that transfer no item cost one pass or a few, whatever
+//   their counts; positions saturate at 2^62 (far past any record's end).
 // * The statement objects may be temporaries: the destructor ends a statement
 //   that end() has not ended.
 #pragma once
@@ -90,6 +96,10 @@ int rewind(int unit, bool handle_err);
 void close(int unit);
 // Flushes and closes every connected unit.
 void close_all();
+// Writes out what every unit holds; a unit that cannot be written ends the
+// run with the report for error 127 (context "close"). A run calls it before
+// it announces its end, so that no lost write passes for success.
+void flush_all();
 // The end of a program that did not fail: every unit closed, then the exit
 // status (0 for a normal end).
 [[noreturn]] void stop(int status = 0);

@@ -110,7 +110,7 @@ int store(const lvalue &v, std::int32_t *pi, float *pf) {
   }
   if (v.point || v.letter) return fail(e_char, "invalid integer");
   // The integer part: the significant digits shifted by the power of ten.
-  long long keep = v.nsig + v.exp10;
+  long long keep = v.nsig > 0 ? v.nsig + v.exp10 : 0;
   unsigned long long m = 0;
   if (v.nsig > 0 && keep > 10) return fail(e_char, "invalid integer");
   for (long long j = 0; j < keep; ++j) m = m * 10 + static_cast<unsigned>(j < v.nsig ? v.sig[j] - '0' : 0);

@@ -38,6 +38,10 @@ struct report_state {
 };
 extern report_state rstate;
 
+// Called first by every fatal end of a run when set: a fuzzing harness
+// returns from there to its next input instead of ending the process.
+inline void (*fatal_hook)() = nullptr;
+
 // The message of an error number from 100 to 132, or nullptr for any other.
 const char *message(int st);
 
@@ -46,6 +50,10 @@ const char *message(int st);
 [[noreturn]] void fatal(int st, const char *ctx);
 // The report of a failed open or rewind of unit n: no statement is in progress.
 [[noreturn]] void fatal_unit(int st, const char *ctx, int n);
+
+// The report of a unit n, connected to the file name, that failed at a flush
+// or a close with no statement of it in progress.
+[[noreturn]] void fatal_closed(int st, const char *ctx, int n, std::string_view name);
 
 // The end of a run on a format needing more entries than the parsed form holds.
 [[noreturn]] void too_complicated(std::string_view text);

@@ -10,6 +10,8 @@
 namespace fio {
 
 stmt g;
+long long out_limit = pos_cap;
+long long out_budget = -1;
 int recursion_mark = 0;
 int last_status = 0;
 
@@ -60,7 +62,10 @@ bool begin(bool reading, bool list, bool internal, int unit_no, std::string_view
   g.u = nullptr;
   g.fmt = fmt;
   g.pf = nullptr;
-  g.w = walk_state{};
+  g.w.cur = 1;
+  g.w.ncount = g.w.nret = 0;
+  g.w.moved = g.w.pass_moved = g.w.again = false;
+  g.w.taken = 0;
   g.scale = 0;
   g.plus = false;
   g.rec.pos = g.rec.hwm = g.rec.skip = 0;
@@ -218,10 +223,12 @@ namespace {
 out_record &make_room(long n) {
   out_record &r = g.rec;
   if (r.skip) {
-    if (g.internal && r.pos + r.skip >= g.olen) fatal(e_offend, "recend");
-    r.pos += r.skip;
+    long long at = sat_add(r.pos, r.skip);
+    if (g.internal && at >= g.olen) fatal(e_offend, "recend");
+    r.pos = at;
     r.skip = 0;
   }
+  if (r.pos + n > out_limit || (out_budget >= 0 && (out_budget -= n) < 0)) fatal(e_space, "malloc failure");
   if (r.pos + n > r.cap) grow(r.buf, r.cap, r.pos + n);
   if (r.pos > r.hwm) std::memset(r.buf + r.hwm, ' ', static_cast<std::size_t>(r.pos - r.hwm));
   return r;
@@ -257,6 +264,7 @@ void put_blanks(long n) {
 
 void end_record(bool lf) {
   if (g.internal) fatal(e_offend, "recend");   // an internal variable holds one record
+  if (out_budget >= 0 && --out_budget < 0) fatal(e_space, "malloc failure");
   write_record(*g.u, g.rec.buf, g.rec.hwm, lf);
   g.rec.pos = g.rec.hwm = g.rec.skip = 0;
 }

@@ -56,6 +56,12 @@ struct stmt {                // one in progress at a time
 };
 
 extern stmt g;
+// The longest output record memory is asked for; beyond it the statement ends
+// as when memory runs out. Lowered by the fuzzing harnesses to bound a run.
+extern long long out_limit;
+// Characters that output statements may still place, a record end counting
+// as one; -1: no limit. Set by the fuzzing harnesses only.
+extern long long out_budget;
 // A statement object refused because another one is in progress (error 131
 // handled by its caller) points here.
 extern int recursion_mark;

@@ -17,6 +17,7 @@ namespace {
 
 unit table[max_unit + 1];
 bool started = false;
+bool reporting = false;   // the fatal report is closing the units: no further report
 
 void preconnect(unit &u, std::FILE *f, bool reads) {
   u.f = f;
@@ -27,13 +28,21 @@ void preconnect(unit &u, std::FILE *f, bool reads) {
 }
 
 // After writing, a file opened without status ends at the last record written.
-void trim(unit &u) {
-  if (!u.trim_at_close || !u.writing || !u.seekable) return;
-  std::fflush(u.f);
+// False when the file could not be written or cut.
+bool trim(unit &u) {
+  if (!u.trim_at_close || !u.writing || !u.seekable) return true;
+  if (std::fflush(u.f) != 0) return false;
   long at = std::ftell(u.f);
-  if (at < 0) return;
+  if (at < 0) return true;
   std::error_code ec;
   std::filesystem::resize_file(u.name, static_cast<std::uintmax_t>(at), ec);
+  return !ec;
+}
+
+// The failure of a unit found with no statement of it in progress: at a
+// flush before the end of a run, or at a close.
+[[noreturn]] void close_failed(int n, const std::string &name) {
+  fatal_closed(e_write, "close", n, name);
 }
 
 }  // namespace
@@ -113,11 +122,13 @@ bool to_writing(unit &u) {
 }
 
 void write_record(unit &u, const char *p, long n, bool lf) {
-  if (n > 0) std::fwrite(p, 1, static_cast<std::size_t>(n), u.f);
+  bool ok = n <= 0 || std::fwrite(p, 1, static_cast<std::size_t>(n), u.f) == static_cast<std::size_t>(n);
   if (lf)
-    putc_unlocked('\n', u.f);
+    ok = putc_unlocked('\n', u.f) != EOF && ok;
   else
-    std::fflush(u.f);
+    ok = std::fflush(u.f) == 0 && ok;
+  // The error indicator also keeps a failure of an earlier flush of the buffer.
+  if (!ok || std::ferror(u.f)) fatal(e_write, "write");
 }
 
 int open_unit(int n, const std::string &name, status_kw kw, bool blank_zero) {
@@ -185,8 +196,7 @@ int rewind_unit(int n) {
   unit &u = units()[n];
   if (!u.connected) return 0;
   if (!u.seekable) return e_backspace;
-  trim(u);
-  std::fflush(u.f);
+  if (!trim(u) || std::fflush(u.f) != 0 || std::ferror(u.f)) return e_write;
   if (std::fseek(u.f, 0, SEEK_SET) != 0) return e_backspace;
   std::clearerr(u.f);
   u.eof = false;
@@ -195,24 +205,43 @@ int rewind_unit(int n) {
   return 0;
 }
 
-void close_unit(int n) {
+bool close_unit(int n) {
   unit &u = units()[n];
-  if (!u.connected) return;
-  trim(u);
+  if (!u.connected) return true;
+  bool ok = trim(u);
   if (u.std_stream)
-    std::fflush(u.f);
+    ok = std::fflush(u.f) == 0 && !(u.can_write && std::ferror(u.f)) && ok;
   else
-    std::fclose(u.f);
+    ok = (!u.can_write || !std::ferror(u.f)) && std::fclose(u.f) == 0 && ok;
   u.f = nullptr;
   u.connected = u.std_stream = false;
   u.have = u.eof = u.writing = false;
+  if (!ok && u.can_write && !reporting) {
+    std::string name;
+    name.swap(u.name);
+    close_failed(n, name);
+  }
   u.name.clear();
+  return ok;
 }
 
 void close_units() {
   unit *t = units();
   for (int n = 0; n <= max_unit; ++n)
     if (t[n].connected) close_unit(n);
+}
+
+void close_after_report() {
+  reporting = true;
+  close_units();
+}
+
+void flush_units() {
+  unit *t = units();
+  for (int n = 0; n <= max_unit; ++n) {
+    unit &u = t[n];
+    if (u.connected && u.can_write && (std::fflush(u.f) != 0 || std::ferror(u.f))) close_failed(n, u.name);
+  }
 }
 
 // ---- The operations of the public interface ------------------------------------
@@ -271,6 +300,8 @@ void close(int unit) {
 }
 
 void close_all() { close_units(); }
+
+void flush_all() { flush_units(); }
 
 void stop(int status) {
   close_units();

@@ -44,15 +44,22 @@ int fetch(unit &u);
 bool to_reading(unit &u);
 bool to_writing(unit &u);
 // Writes one record of n characters, with a line end unless lf is false
-// (then the stream is flushed at once).
+// (then the stream is flushed at once). A write or flush that fails ends the
+// run with the report for error 127 at the statement in progress.
 void write_record(unit &u, const char *p, long n, bool lf);
 
 // Open, rewind and close work on the table; they return a status (0 or a
 // failure number) and leave the report to their callers.
 int open_unit(int n, const std::string &name, status_kw kw, bool blank_zero);
 int rewind_unit(int n);
-void close_unit(int n);
+// A unit that cannot be flushed or closed ends the run with the report for
+// error 127 (context "close", naming the unit and its file); every other
+// unit is still closed.
+bool close_unit(int n);
 void close_units();
+void flush_units();
+// Closes every unit after the fatal report: failures are not reported again.
+void close_after_report();
 
 // Grows a buffer to hold at least need bytes; the run ends with the report on
 // exhausted memory.

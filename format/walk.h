@@ -1,9 +1,55 @@
 // The walk through a parsed format: repeat counts, groups and reversion.
 #pragma once
 
+#include <type_traits>
+
 #include "format/parse.h"
 
 namespace fio {
+
+// Positions, pending moves and skips are held in 64-bit arithmetic that
+// saturates at +-2^62: far beyond any record, so a position past a record's
+// end is simply past the end, and no sum of counts from a format can wrap.
+inline constexpr long long pos_cap = 1LL << 62;
+constexpr long long sat(long long v) { return v > pos_cap ? pos_cap : v < -pos_cap ? -pos_cap : v; }
+// a + b for a, b within +-2^62 (and a count added to them): the sum cannot wrap.
+constexpr long long sat_add(long long a, long long b) {
+  long long r = 0;
+  if (__builtin_add_overflow(a, b, &r)) return a > 0 ? pos_cap : -pos_cap;
+  return sat(r);
+}
+
+// A repeated group whose pass transfers no item is not walked one repeat at a
+// time: passes that leave the state unchanged end the repeats at once, and
+// passes that move the position by the same amount each time, clear of any
+// limit (a clamp at column 1, the record end, the saturation bound), are
+// added up in one step. A sink that supports this derives from fold_sink and
+// keeps its counters up to date:
+//   events    every action whose effect does not simply shift with the position
+//             (a clamp, a saturation, T, a record or character taken or written)
+//   progress  every record or character taken or written
+//   mlo, mhi  the least distance, over the values seen, to a lower limit
+//             (clamp, record end) and to the saturation bound
+//   snap(s)   the state the passes act on: positions a and b, and the rest
+//   shift(da, db)  adds da and db to the two positions
+struct fold_snap {
+  long long a = 0, b = 0;       // the two positions a pass may move
+  long long o[6]{};             // everything else that a pass may set
+  friend bool operator==(const fold_snap &, const fold_snap &) = default;
+};
+struct fold_sink {
+  long long events = 0, progress = 0;
+  long long mlo = pos_cap, mhi = pos_cap;
+  void lo(long long v) { if (v < mlo) mlo = v; }
+  void hi(long long v) {
+    long long d = pos_cap - (v < 0 ? -v : v);
+    if (d < mhi) mhi = d;
+  }
+};
+
+// Switched off, every repeat is walked one by one: the reference the tests
+// compare the folded walk with.
+inline bool fold_passes = true;
 
 struct walk_state {          // reset at the start of every statement
   int cur = 1;               // the current entry
@@ -11,11 +57,98 @@ struct walk_state {          // reset at the start of every statement
   int ret[max_nest + 2]{}, nret = 0;       // return positions of open groups
   bool moved = false;        // some item transferred since the start
   bool pass_moved = false;   // some item transferred since the last reversion
+  // Folding: per open group, the state at the start of its current pass.
+  long long taken = 0;       // items transferred so far
+  bool again = false;        // the group start is entered for a further pass
+  struct pass {
+    long long taken, events, progress;
+    fold_snap start;
+    bool have_prev;          // the previous pass was clear of limits and moved by da, db
+    long long da, db;
+    long long saved_lo, saved_hi, acc_lo, acc_hi;
+  } f[max_nest + 2]{};
 };
 
 inline constexpr int walk_done = 0;    // no item left: the statement may finish
 inline constexpr int walk_stop = -1;   // the format takes no item: the statement stops
 inline constexpr int walk_fail = -2;   // a control action failed
+
+namespace detail {
+
+inline long long mag(long long v) { return v < 0 ? -v : v; }
+
+template <class Sink>
+void pass_begins(walk_state &w, Sink &s, int lvl) {
+  walk_state::pass &f = w.f[lvl];
+  if (!w.again) {
+    f.have_prev = false;
+    f.saved_lo = s.mlo;
+    f.saved_hi = s.mhi;
+    f.acc_lo = f.acc_hi = pos_cap;
+  }
+  w.again = false;
+  s.mlo = s.mhi = pos_cap;
+  f.taken = w.taken;
+  f.events = s.events;
+  f.progress = s.progress;
+  f.start = fold_snap{};
+  s.snap(f.start);
+}
+
+// At the end of a pass of group lvl that has *left further repeats: folds what
+// can be folded. A pass that transferred no item is followed by passes that
+// transfer none either, since the same descriptors are met in the same order.
+template <class Sink>
+void pass_ends(walk_state &w, Sink &s, int lvl, int &left) {
+  walk_state::pass &f = w.f[lvl];
+  long long plo = s.mlo, phi = s.mhi;
+  if (left > 0 && w.taken == f.taken) {
+    fold_snap now;
+    s.snap(now);
+    bool quiet = s.progress == f.progress;
+    bool clear = s.events == f.events;
+    bool same_rest = true;
+    for (int i = 0; i < 6; ++i) same_rest = same_rest && now.o[i] == f.start.o[i];
+    if (quiet && now == f.start) {
+      left = 0;                       // the rest of the passes change nothing
+    } else if (clear && same_rest) {
+      long long da = now.a - f.start.a, db = now.b - f.start.b;
+      long long dab = 0;
+      bool wide = __builtin_add_overflow(da, db, &dab) || mag(da) >= pos_cap || mag(db) >= pos_cap ||
+                  mag(dab) >= pos_cap;   // a shift that large is walked, not folded
+      if (f.have_prev && !wide && da == f.da && db == f.db) {
+        long long d = mag(da);
+        if (mag(db) > d) d = mag(db);
+        if (mag(dab) > d) d = mag(dab);
+        bool up = da >= 0 && db >= 0;
+        long long m = up ? phi : (plo < phi ? plo : phi);
+        long long n = m / d;
+        if (n > left) n = left;
+        if (n > 0) {
+          s.shift(n * da, n * db);
+          left -= static_cast<int>(n);
+          if (!up) plo -= n * d;
+          phi -= n * d;
+        }
+      }
+      f.have_prev = true;
+      f.da = da;
+      f.db = db;
+    } else {
+      f.have_prev = false;
+    }
+  }
+  if (plo < f.acc_lo) f.acc_lo = plo;
+  if (phi < f.acc_hi) f.acc_hi = phi;
+  if (left > 0) {
+    w.again = true;
+  } else {
+    s.mlo = f.saved_lo < f.acc_lo ? f.saved_lo : f.acc_lo;
+    s.mhi = f.saved_hi < f.acc_hi ? f.saved_hi : f.acc_hi;
+  }
+}
+
+}  // namespace detail
 
 // Advances through the entries pf (entry i is pf[i - 1]) to the next data descriptor and takes one repetition of it.
 // Control descriptors met on the way go to the sink:
@@ -26,6 +159,7 @@ inline constexpr int walk_fail = -2;   // a control action failed
 // Returns the index of the data entry, or walk_done, walk_stop, walk_fail.
 template <class Sink>
 int advance(const entry *pf, walk_state &w, Sink &sink, bool item) {
+  constexpr bool folds = std::is_base_of_v<fold_sink, Sink>;
   for (;;) {
     const entry &e = pf[w.cur - 1];
     switch (e.k) {
@@ -34,6 +168,9 @@ int advance(const entry *pf, walk_state &w, Sink &sink, bool item) {
         ++w.cur;
         break;
       case kind::group:
+        if constexpr (folds) {
+          if (fold_passes) detail::pass_begins(w, sink, w.nret);
+        }
         w.ret[w.nret++] = e.p1;
         ++w.cur;
         break;
@@ -45,6 +182,7 @@ int advance(const entry *pf, walk_state &w, Sink &sink, bool item) {
         }
         if (!item) return walk_done;
         --w.count[w.ncount - 1];
+        ++w.taken;
         w.moved = w.pass_moved = true;
         return w.cur;
       case kind::control:
@@ -55,8 +193,13 @@ int advance(const entry *pf, walk_state &w, Sink &sink, bool item) {
         }
         ++w.cur;
         break;
-      case kind::group_end:
-        if (--w.count[w.ncount - 1] > 0) {
+      case kind::group_end: {
+        int &left = w.count[w.ncount - 1];
+        --left;
+        if constexpr (folds) {
+          if (fold_passes) detail::pass_ends(w, sink, w.nret - 1, left);
+        }
+        if (left > 0) {
           w.cur = w.ret[--w.nret] + 1;   // the group start pushes itself again
         } else {
           --w.ncount;
@@ -64,6 +207,7 @@ int advance(const entry *pf, walk_state &w, Sink &sink, bool item) {
           ++w.cur;
         }
         break;
+      }
       case kind::fmt_end:
         w.ncount = w.nret = 0;
         w.cur = e.p1;

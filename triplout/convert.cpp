@@ -112,6 +112,7 @@ struct console_log final : recode_log {
 // database file and the count of its entries.
 [[noreturn]] void close_run(int32_t nline) {
   fio::out(iout, "(1X)").end();
+  fio::flush_all();   // the database file is complete before its length is announced
   fio::out(con, "(/,'Length of data array ',I8,/,/,1X,'End of data')") << nline;
   fio::close(indat);
   fio::close(iout);
@@ -434,6 +435,7 @@ void refuse_file(std::string_view name, int st) {
 }
 
 void hold() {
+  fio::flush_all();   // no closing text after a write that was lost
   say("(/,/,/,/,'*** Program finished  ***',/,/,/,'Press <RETURN> to exit',/,/,/,"
       "'*************************')");
   // The run's work is complete: an input that has ended counts as Return.

@@ -57,6 +57,7 @@ void prompt() { put(con, "(1X,' > ',$)"); }
 
 void hold() {
   exp::note_unwritten();
+  fio::flush_all();   // no closing text after a write that was lost
   put(con, "(/,/,/,/,'*** Program finished  ***',/,/,/,'Press <RETURN> to exit',/,/,/,'*************************')");
   // The run's work is complete: an input that has ended counts as Return.
   char c = ' ';

@@ -14,9 +14,10 @@ TEST(names, ascii) {
       {"Pe\xCC\x81rez", "Perez"},             // e and a combining acute accent
       {"Salix \xC3\x97rubens", "Salix _rubens"},   // ×: one character, one "_"
       {"\xE6\x97\xA5\xE6\x9C\xAC", "__"},     // two CJK characters
-      {"a\xFF" "b\xC3", "a_b_"},              // bytes that are not UTF-8
+      {"a\x85" "b\xA0", "a_b_"},              // bytes that are not UTF-8
+      {"Gro\xDF" "er B\xE4r \xC3", "Grosser Bar A"},   // Latin-1 letters outside UTF-8
       {"a\tb\x7F", "a_b_"},                   // control characters
-      {"\xE0\x80\x80x", "___x"},              // an overlong form: three bytes
+      {"\xE0\x80\x80x", "a__x"},              // an overlong form is no character: byte by byte
   };
   for (const acase &c : cases) EXPECT_EQ(cond::ascii(c.in), c.want) << c.in;
 }
@@ -52,6 +53,12 @@ TEST(names, made_unique) {
   EXPECT_EQ(n[7], "Carexni2");
   EXPECT_EQ(n[15], "Carexn10");   // the number takes as many characters as it needs
   EXPECT_EQ(n[16], "Carexn11");
+  // Repeated names that share all but their last characters draw on the same
+  // numbers: P0000002 is taken, P0000003 goes to the first repeat, so the
+  // second gets P0000004; a short name takes its number at the end.
+  n = {"P0000001", "P0000001", "P0000002", "P0000002", "P1", "P1"};
+  EXPECT_EQ(cond::make_unique(n), 3);
+  EXPECT_EQ(n, (std::vector<std::string>{"P0000001", "P0000003", "P0000002", "P0000004", "P1", "P12"}));
 }
 
 }  // namespace

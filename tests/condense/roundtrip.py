@@ -199,5 +199,19 @@ def big():
             f.write("S,P%d,1\n" % i)
 
 
+def edge():
+    # 9999 samples of 15 species and one sample with 15 or 16 more: 2 words
+    # for each of the 150000 or 150001 couplets and 1 for each sample make
+    # 309999 (what dichotab holds) or 310001 words of raw data.
+    for name, extra in (("edge0.csv", 15), ("edge1.csv", 16)):
+        with open(name, "w") as f:
+            f.write("sample,species,cover\n")
+            for i in range(9999):
+                for j in range(15):
+                    f.write("S%d,P%d,1\n" % (i, (i + j) % 9999))
+            for j in range(15, 15 + extra):
+                f.write("S0,P%d,1\n" % j)
+
+
 if __name__ == "__main__":
-    {"make": make, "check": check, "big": big}[sys.argv[1]]()
+    {"make": make, "check": check, "big": big, "edge": edge}[sys.argv[1]]()

@@ -32,4 +32,32 @@ rc=$?
 set -e
 [ $rc -eq 1 ] && [ ! -e huge.dat ] && [ ! -e huge.dat.names.csv ]
 grep -qx 'condense: huge.csv: 1 samples and 200001 species, more than 200000' huge.err
+# dichotab's raw data array: a warning past 309999 words, none at it; dichotab
+# itself reports the same length and stops.
+python3 "$here/roundtrip.py" edge
+"$bin/condense" --layout long edge0.csv edge0.dat 2> edge0.err
+"$bin/condense" --layout long edge1.csv edge1.dat 2> edge1.err
+[ ! -s edge0.err ]
+grep -qx 'condense: warning: 150001 occurrences need 310001 words of raw data: dichotab holds 309999 (triplout has no such limit)' edge1.err
+"$bin/dichotab" edge1.dat edge1.lis < /dev/null > edge1.console 2>&1 || true
+grep -qx ' LENGTH OF RAW DATA ARRAY310001' edge1.lis
+grep -qx ' \*\* STOP \*\*  INSUFFICIENT ARRAY SPACE TO CONTINUE' edge1.console
 echo "limits hold"
+
+# Blank names: triplout tells ten apart (No_Name0 to No_Name9) and stops at
+# the eleventh; condense warns beyond ten, not at ten.
+for n in 10 11; do
+  { echo '"",a'; for i in $(seq $n); do echo ',1'; done; } > blank$n.csv
+  "$bin/condense" blank$n.csv blank$n.dat 2> blank$n.err
+  printf 'blank%s.dat\nblank%s.tab\n\n\n\n\n' $n $n | "$bin/triplout" > blank$n.console || true
+done
+[ ! -s blank10.err ] && ! grep -q 'Too many repeats' blank10.console
+grep -qx 'condense: warning: 11 samples without a name: triplout tells at most ten apart' blank11.err
+grep -q 'Too many repeats of sample name No_Name_' blank11.console
+
+# A help text that cannot be written is no success.
+set +e
+"$bin/condense" --help > /dev/full 2> help.err
+rc=$?
+set -e
+[ $rc -eq 2 ] && grep -qx 'condense: standard output: No space left on device' help.err

@@ -33,6 +33,8 @@ TEST(table, wide_and_transposed) {
   EXPECT_EQ(t.sam, (std::vector<std::string>{"Q1", "Q2", "Q3"}));
   EXPECT_EQ(t.spe, (std::vector<std::string>{"Poa", "Carex nigra"}));
   expect_occ(t, {{1, 1, 500}, {3, 1, 2000}, {3, 2, 0}});
+  EXPECT_EQ(t.tiny, 1);   // 1e-04: present, written as 0
+  EXPECT_EQ(t.zeros, 0);
   t = read(d, {.transpose = true, .decimal_comma = true});
   EXPECT_EQ(t.sam, (std::vector<std::string>{"Poa", "Carex nigra"}));
   expect_occ(t, {{1, 1, 500}, {1, 3, 2000}, {2, 3, 0}});
@@ -71,6 +73,15 @@ TEST(table, database_names_come_back) {
   EXPECT_EQ(t.sam, (std::vector<std::string>{"Q1 north", ""}));
   EXPECT_EQ(t.spe, (std::vector<std::string>{"Abiealba", "", "Poa"}));
   expect_occ(t, {{1, 1, 2500}, {1, 3, 12000}, {2, 2, 0}});
+  // Several blank names: triplout numbers its default names, which stay
+  // apart (read as one blank name, two species would merge).
+  t = read("No_Name0 No_Name_0     1.0\n"
+           "No_Name0 No_Name_1     2.0\n"
+           "No_Name1 No_Name_1     3.0\n",
+           {.lay = layout::database});
+  EXPECT_EQ(t.sam, (std::vector<std::string>{"No Name0", "No Name1"}));
+  EXPECT_EQ(t.spe, (std::vector<std::string>{"No Name0", "No Name1"}));
+  expect_occ(t, {{1, 1, 1000}, {1, 2, 2000}, {2, 2, 3000}});
 }
 
 TEST(table, refusals) {
@@ -86,9 +97,17 @@ TEST(table, refusals) {
       {layout::long_, "s,p,v\nQ1,Poa,1\nQ2,Poa,1\nQ1,Poa,2\n", 4, 0, ""},   // given twice
       {layout::long_, "s,p,v\nQ1,Poa\n", 2, 3, ""},
       {layout::long_, "s,p,v\nQ1,Poa,\n", 2, 3, ""},            // an empty abundance
+      {layout::long_, "Q1,Poa,1\nQ2,Poa,2\n", 1, 3, "1"},         // no header: its row not lost
+      {layout::long_, "Q1,Poa,-1\nQ2,Poa,2\n", 1, 3, "-1"},
       {layout::database, "Q1       Poa______    xx\n", 1, 21, "xx"},
       {layout::database, "Q1      XPoa______    1.0\n", 1, 9, ""},
       {layout::database, "Q1       Poa\n", 1, 13, ""},
+      // What triplout writes for an abundance of 10000 or more.
+      {layout::database, "Q1       Poa______  ******\n", 1, 21, "******"},
+      // No delimiter in the header: one column, not an empty table.
+      {layout::wide, "plot Poa\nQ1 3\n", 1, 0, ""},
+      // Spreadsheets' UTF-16 text, by its byte-order mark.
+      {layout::wide, "\xFF\xFE\"\0\"\0,\0", 0, 0, ""},
   };
   for (const rcase &c : cases) {
     SCOPED_TRACE(c.data);
@@ -103,8 +122,16 @@ TEST(table, refusals) {
   }
   cond::table t;
   cond::refusal r;
+  // A number with the other decimal mark names the option.
+  ASSERT_FALSE(cond::read_table("plot;Poa\nQ1;0,5\n", {}, t, r));
+  EXPECT_EQ(r.reason, "not a number (--decimal-comma reads 0,5 as one half)");
+  ASSERT_FALSE(cond::read_table("plot;Poa\nQ1;0.5\n", {.decimal_comma = true}, t, r));
+  EXPECT_EQ(r.reason, "not a number with --decimal-comma, which takes 0,5 for one half");
   ASSERT_FALSE(cond::read_table("s,p,v\nQ1,Poa,1\nQ2,Poa,1\nQ1,Poa,2\n", {.lay = layout::long_}, t, r));
   EXPECT_NE(r.reason.find("line 2"), std::string::npos) << r.reason;   // both lines named
+  // The names a message quotes are shown in printable characters.
+  ASSERT_FALSE(cond::read_table("s,p,v\nQ\x1b[2J,Poa,1\nQ\x1b[2J,Poa,2\n", {.lay = layout::long_}, t, r));
+  EXPECT_EQ(r.reason, "sample \"Q_[2J\" and species \"Poa\" are given already on line 2");
 }
 
 }  // namespace

@@ -77,6 +77,26 @@ TEST(writer, codes_read_back_the_same) {
   }
 }
 
+TEST(writer, reals_halfway_between_two_texts) {
+  // 641788.8 reads as the real 641788.8125 (steps of 1/16 there), code
+  // 641788813; 77741.316 as 77741.3125 (steps of 1/128), code 77741313. No
+  // real is written 641788.813 under F3 decimals: the halfway real is written
+  // 641788.812, which still reads back as that real.
+  cond::table t;
+  t.sam = {"a"};
+  t.spe = {"p", "q"};
+  t.occ = {{1, 1, 641788813}, {1, 2, 77741313}};
+  cond::plan p;
+  ASSERT_TRUE(cond::choose(t, p));
+  EXPECT_EQ(p.fmt, "(I2,10(I2,F11.3))");
+  EXPECT_EQ(p.value[0], 641788.8125f);
+  EXPECT_EQ(p.value[1], 77741.3125f);
+  const written w = round_trip(t, p);
+  ASSERT_EQ(w.occ.size(), 2u);
+  EXPECT_EQ(w.occ[0].code, 641788813);
+  EXPECT_EQ(w.occ[1].code, 77741313);
+}
+
 TEST(writer, fewest_decimals) {
   struct dcase { std::vector<std::int32_t> codes; const char *fmt; };
   const dcase cases[] = {
