@@ -22,11 +22,6 @@ namespace {
 using std::int32_t;
 using std::string_view;
 
-constexpr int indat = 3;   // the condensed data file
-constexpr int iout = 10;   // the database file
-constexpr int kbd = 5;
-constexpr int con = 6;
-
 // One data record: the sample number and its couplets. Fields the format does
 // not reach keep the values of the record before, as the reads leave them.
 struct record {
@@ -38,7 +33,7 @@ constinit record rec{};
 
 void say(const char *fmt) { fio::out(con, fmt).end(); }
 // Where a stop's message goes: the console, or standard error when it is quiet.
-int stop_con() { return quiet ? 0 : con; }
+int stop_con() { return quiet ? errs : con; }
 void say_stop(const char *fmt) { fio::out(stop_con(), fmt).end(); }
 
 // Waits for the Return key: one line is read and ignored.
@@ -125,35 +120,10 @@ struct console_log final : recode_log {
   fio::stop(0);
 }
 
-}  // namespace
-
-batch_run batch;
-bool quiet = false;
-
-void refuse_file(std::string_view name, int st) {
-  std::fflush(stdout);
-  std::fprintf(stderr, "triplout: %.*s: %s\n", static_cast<int>(name.size()), name.data(),
-               fio::open_reason(st).c_str());
-  fio::stop(2);
-}
-
-void hold() {
-  fio::flush_all();   // no closing text after a write that was lost
-  say("(/,/,/,/,'*** Program finished  ***',/,/,/,'Press <RETURN> to exit',/,/,/,"
-      "'*************************')");
-  // The run's work is complete: an input that has ended counts as Return.
-  char ch;
-  fio::in r(kbd, "(A1)", {.end = true});
-  r.chars(&ch, 1);
-  r.end();
-}
-
-void triplo() {
-  say("(1X,'TRIPLOUT  condensed data to database format, by the triplout authors, "
-      "December 2026',/,/,1X,'Converts Halvern Condensed format to database format',/,/)");
-
-  // The input file, asked for until one opens. A batch run's names, which may
-  // be any length, take the place of the answers.
+// The input file, asked for until one opens, and the output file: the default
+// name is checked, a typed one is not. A batch run's names, which may be any
+// length, take the place of the answers.
+void open_files() {
   for (;;) {
     say("(1X,'Type name of input file (Halvern format) ...')");
     if (batch.on) {
@@ -171,7 +141,6 @@ void triplo() {
     say("(1X,'*** ERROR ***  file does not exist',/,' Type another name')");
   }
 
-  // The output file: the default name is checked, a typed one is not.
   say("(1X,'Type name of output file (database format)',/,1X,"
       "'or press <RETURN> for default = SAMPLES.DAT')");
   if (batch.on) {
@@ -194,8 +163,22 @@ void triplo() {
       fio::open(iout, {oname, 20}, fio::status_kw::new_, false, false);
     }
   }
+}
 
-  // Title and format card.
+// How the data records are laid out: their format, the couplets per record
+// and the cards before the first one.
+struct layout {
+  char fmt_text[30];
+  int32_t ncoup;
+  int nskip;
+  string_view fmt() const { return {fmt_text, 30}; }
+};
+
+// The title and format card, the couplet count (from the format card, or from
+// card 3, or taken to be 1) and a trial read of the first data card, so that a
+// format or card that does not fit stops the run here. Leaves the file at the
+// first data card. A file without its two first cards ends the run at once.
+layout read_layout() {
   char card1[80], card2[80];
   if (!read80(card1) || !read80(card2)) close_run(0);
 
@@ -207,7 +190,9 @@ void triplo() {
       break;
     }
   }
-  const string_view fmt(card2 + (p - 1), 30);
+  layout d{};
+  std::memcpy(d.fmt_text, card2 + (p - 1), 30);
+  const string_view fmt = d.fmt();
   fio::out(con, "(1X,A30)") << fmt;
 
   // The couplet count from columns 69 and 70, and the first number of card 3.
@@ -224,9 +209,7 @@ void triplo() {
     if (r.end() != 0) n3 = 1;   // not a number: taken as if it were 1
   }
 
-  // The data begin on card 4 only when card 3 holds the count. The first data
-  // card is read once as a trial, so that a format or card that does not fit
-  // stops the run here.
+  // The data begin on card 4 only when card 3 holds the count.
   const bool count_on_card3 = ncoup == 0 && n3 > 1;
   const int nskip = count_on_card3 ? 3 : 2;
   fio::rewind(indat, false);
@@ -269,13 +252,26 @@ void triplo() {
   fio::rewind(indat, false);
   if (ncoup != 1) fio::out(con, "(/,1X,'Number of couplets per line is',I3)") << ncoup;
   skip(nskip);
+  d.ncoup = ncoup;
+  d.nskip = nskip;
+  return d;
+}
 
-  // First pass: checks and extent. T is the highest sample number read, so
-  // that every sample of the file is named even when the numbers go down.
+// The extent of the data: the highest species and sample numbers, and the
+// name cards that each needs.
+struct extent {
+  int32_t ms, mt;   // highest species, highest sample
+  int ns, nt;       // cards of species names, of sample names
+};
+
+// First pass: checks and extent. The highest sample number is the highest
+// read, so that every sample of the file is named even when the numbers go
+// down. Leaves the file after the end record.
+extent first_pass(const layout &d) {
   int32_t prev = 0, ms = 0, mt = 0;   // previous sample, highest species, highest sample
   int nwarn = 0;
   for (;;) {
-    read_record(fmt, ncoup);
+    read_record(d.fmt(), d.ncoup);
     const int32_t isam = rec.isam;
     if (isam == 0) break;
     if (isam != prev) {
@@ -291,7 +287,7 @@ void triplo() {
       if (isam > mt) mt = isam;
     }
     int32_t neg = 0;   // the record's first negative species number
-    for (int j = 0; j < ncoup; ++j) {
+    for (int j = 0; j < d.ncoup; ++j) {
       if (rec.isp[j] > ms) ms = rec.isp[j];
       if (rec.isp[j] < 0 && neg == 0) neg = rec.isp[j];
     }
@@ -323,9 +319,13 @@ void triplo() {
 
   fio::out(con, "(/,1X,'Highest species number in data matrix is',I6)") << ms;
   fio::out(con, "(1X,'Highest sample number in data matrix is ',I6,/)") << mt;
-  const int ns = (ms + 9) / 10, nt = (mt + 9) / 10;   // cards the names need
+  return {.ms = ms, .mt = mt, .ns = (ms + 9) / 10, .nt = (mt + 9) / 10};
+}
 
-  // Every card left is a name card.
+// Every card left is a name card: into com1, at most maxcrd of them. Returns
+// their number; too many cards, or fewer than the species names need, end the
+// run.
+int read_name_cards(const extent &e) {
   int n = 0;
   for (;;) {
     card spare;
@@ -338,19 +338,26 @@ void triplo() {
     }
     ++n;
   }
-  if (n < ns) {
+  if (n < e.ns) {
     say_stop("(/,/,1X,'*** Not enough species names ***')");
     finish();
   }
+  return n;
+}
 
-  const int nc = spcards(n, ns, nt, ms);   // cards of species names
+// The n name cards shared out: the species names (half, blank, half) into
+// com2, the sample names into com3, "No Name" for a blank field and for the
+// samples no card is left for; blanks in every name become underscores.
+// Rewinds the data file for the second pass.
+void share_names(int n, const extent &e) {
+  const int nc = spcards(n, e.ns, e.nt, e.ms);   // cards of species names
   if (nc > maxspc) {
     fio::out(stop_con(), "(/,/,1X,'*** ERROR ***  Species names take',I6,' cards, more than',I6,/,1X,"
                   "'Program must be redimensioned and recompiled')")
         << nc << maxspc;
     finish();
   }
-  const int m = nt < n - nc ? nt : n - nc;   // cards of sample names
+  const int m = e.nt < n - nc ? e.nt : n - nc;   // cards of sample names
 
   for (int q = 1; q <= nc; ++q) {
     for (int k = 0; k < 10; ++k) {
@@ -373,31 +380,37 @@ void triplo() {
       else s = w;
     }
   }
-  for (int i = 10 * m + 1; i <= mt; ++i) std::memcpy(com3(i).c, "No Name ", 8);   // no card left
+  for (int i = 10 * m + 1; i <= e.mt; ++i) std::memcpy(com3(i).c, "No Name ", 8);   // no card left
   fio::rewind(indat, false);
-  for (int i = 1; i <= mt; ++i) underscores(com3(i));
-  for (int j = 1; j <= ms; ++j) underscores(com2(j));
+  for (int i = 1; i <= e.mt; ++i) underscores(com3(i));
+  for (int j = 1; j <= e.ms; ++j) underscores(com2(j));
+}
 
-  // Unique names: the samples first, then the species.
+// Unique names: the samples first, then the species; a name repeated more
+// often than the digits allow ends the run.
+void unique_names(const extent &e) {
   int nbad = 0;
   console_log samlog("('RECODED ',A8,' as ',A8)",
                      "(/,'*** Too many repeats of sample name ',A8,' ***',/)");
-  if (!uniq8({com3.from(1)}, {iorder.from(1)}, mt, {badsam.from(1)}, nbad, samlog)) finish();
+  if (!uniq8({com3.from(1)}, {iorder.from(1)}, e.mt, {badsam.from(1)}, nbad, samlog)) finish();
   console_log splog("('RECODED ',A9,' as ',A9)",
                     "(/,'*** Too many repeats of species name ',A9,' ***',/)");
-  if (!uniq9({com2.from(1)}, {jorder.from(1)}, ms, {badsp.from(1)}, nbad, splog)) finish();
+  if (!uniq9({com2.from(1)}, {jorder.from(1)}, e.ms, {badsp.from(1)}, nbad, splog)) finish();
+}
 
-  // Second pass: one line per occurrence, in the order of the file.
-  skip(nskip);
+// Second pass: one line per occurrence, in the order of the file. Returns the
+// number of lines written.
+int32_t second_pass(const layout &d, const extent &e) {
+  skip(d.nskip);
   int32_t nline = 0;
   for (;;) {
-    read_record(fmt, ncoup);
+    read_record(d.fmt(), d.ncoup);
     const int32_t isam = rec.isam;
     if (isam == 0) break;
-    for (int j = 0; j < ncoup; ++j) {
+    for (int j = 0; j < d.ncoup; ++j) {
       const int32_t isp = rec.isp[j];
       if (isp == 0) continue;
-      if (isam < 1 || isam > mt || isp < 0 || isp > ms) {   // only if the file changed meanwhile
+      if (isam < 1 || isam > e.mt || isp < 0 || isp > e.ms) {   // only if the file changed meanwhile
         say_stop("(/,/,1X,'*** ERROR ***  Data file changed while it was read')");
         finish();
       }
@@ -406,7 +419,42 @@ void triplo() {
       ++nline;
     }
   }
-  close_run(nline);
+  return nline;
+}
+
+}  // namespace
+
+batch_run batch;
+bool quiet = false;
+
+void refuse_file(std::string_view name, int st) {
+  std::fflush(stdout);
+  std::fprintf(stderr, "triplout: %.*s: %s\n", static_cast<int>(name.size()), name.data(),
+               fio::open_reason(st).c_str());
+  fio::stop(2);
+}
+
+void hold() {
+  fio::flush_all();   // no closing text after a write that was lost
+  say("(/,/,/,/,'*** Program finished  ***',/,/,/,'Press <RETURN> to exit',/,/,/,"
+      "'*************************')");
+  // The run's work is complete: an input that has ended counts as Return.
+  char ch;
+  fio::in r(kbd, "(A1)", {.end = true});
+  r.chars(&ch, 1);
+  r.end();
+}
+
+void triplo() {
+  say("(1X,'TRIPLOUT  condensed data to database format, by the triplout authors, "
+      "December 2026',/,/,1X,'Converts Halvern Condensed format to database format',/,/)");
+  open_files();
+  const layout d = read_layout();
+  const extent e = first_pass(d);
+  const int n = read_name_cards(e);
+  share_names(n, e);
+  unique_names(e);
+  close_run(second_pass(d, e));
 }
 
 }  // namespace tri

@@ -6,6 +6,11 @@
 
 namespace tri {
 
+inline constexpr int indat = 3;   // the condensed data file
+inline constexpr int iout = 10;   // the database file
+inline constexpr int kbd = 5, con = 6;   // the keyboard, the console
+inline constexpr int errs = 0;    // standard error
+
 // A batch run: the file names of the command line take the place of the two
 // name answers (any length), and the keyboard is a script of Returns.
 struct batch_run {

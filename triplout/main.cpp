@@ -110,12 +110,12 @@ void command_line(int argc, char **argv) {
   static char keys[] = "\n\n\n";
   std::FILE *k = fmemopen(keys, 3, "r");
   if (!k) refuse("keyboard script", std::strerror(errno));
-  fio::attach_stream(5, k, true);
+  fio::attach_stream(tri::kbd, k, true);
   if (quiet) {
     tri::quiet = true;
     std::FILE *null = std::fopen("/dev/null", "w");
     if (!null) refuse("/dev/null", std::strerror(errno));
-    fio::attach_stream(6, null, false);
+    fio::attach_stream(tri::con, null, false);
   }
 }
 

@@ -85,28 +85,14 @@ template <int L> void by_order(vec<std::int32_t> order, vec<nm<L>> names, int n)
   heap(n, [&](int i, int j) { return order(i) > order(j); }, swap);
 }
 
-// How many names of the list stand at each name now: an open-addressing table
-// keyed by the name (padded with a zero byte to 9). A list of n names puts at
-// most n + n / 2 keys into it (its distinct names, one per recoding, one per
-// first occurrence given its 0 form), well below the slots.
-constexpr int slotbits = 19;
-constexpr int nslot = 1 << slotbits;
-static_assert(nslot > maxnum + maxnum / 2);
-struct slot {
-  char key[9];
-  bool used;
-  std::int32_t n;   // names of the list standing at key
-};
-constinit slot inuse[nslot]{};
-constinit std::int32_t taken[nslot]{};          // the slots in use, in the order taken
-constinit int ntaken = 0;
-constinit tab<std::int32_t, maxnum> firstp{};   // position of each repeated name's first item
-
+// Empties the name count table (inuse) of the list before.
 void clear_inuse() {
   for (int t = 0; t < ntaken; ++t) inuse[taken[t]] = slot{};
   ntaken = 0;
 }
 
+// The count of names of the list standing at w now; a name not yet in the
+// table enters it with count 0.
 template <int L> std::int32_t &count(const nm<L> &w) {
   char key[9] = {};
   std::memcpy(key, w.c, L);

@@ -78,10 +78,13 @@ void echo_name(int unit, std::string_view name) {
   fio::out(unit, "(1X,A20)").chars(f, 20);
 }
 
+void echo_name(unit_pair u, std::string_view name) {
+  echo_name(u.first, name);
+  echo_name(u.second, name);
+}
+
 void para(int &ival, int imin, int imax, int idef) {
-  put(con, "(1X,'PRESS <RETURN> FOR DEFAULT ( =',I3,');','  OR TYPE (INTEGER) VALUE REQUIRED,',/,1X,'WHICH MUST NOT LIE OUTSIDE LIMITS',2I6)",
-      idef, imin, imax);
-  put(lst, "(1X,'PRESS <RETURN> FOR DEFAULT ( =',I3,');','  OR TYPE (INTEGER) VALUE REQUIRED,',/,1X,'WHICH MUST NOT LIE OUTSIDE LIMITS',2I6)",
+  put(con_lst, "(1X,'PRESS <RETURN> FOR DEFAULT ( =',I3,');','  OR TYPE (INTEGER) VALUE REQUIRED,',/,1X,'WHICH MUST NOT LIE OUTSIDE LIMITS',2I6)",
       idef, imin, imax);
   char ans[20];
   for (;;) {
@@ -91,7 +94,7 @@ void para(int &ival, int imin, int imax, int idef) {
     int p = 0;
     while (p < 20 && ans[p] == ' ') ++p;
     if (p == 20) {
-      put2("(1X,'ANSWER = <DEFAULT>')");
+      put(lst_con, "(1X,'ANSWER = <DEFAULT>')");
       return;
     }
     // Digit by digit under (I1): a sign or a comma reads as 0, anything else
@@ -114,7 +117,7 @@ void para(int &ival, int imin, int imax, int idef) {
     }
     if (!bad && !wide && v >= imin && v <= imax) {
       ival = static_cast<int>(v);
-      put2("(1X,'ANSWER=',I5)", ival);
+      put(lst_con, "(1X,'ANSWER=',I5)", ival);
       return;
     }
     fio::out(con, "(1X,'*** INADMISSIBLE ENTRY ***',A1)").chars(&last, 1);
@@ -124,14 +127,14 @@ void para(int &ival, int imin, int imax, int idef) {
 void vpara(vec<std::int32_t> ivec, int nval, int imin, int imax) {
   char ans[20];
   for (;;) {
-    put2("(1X,'PRESS <RETURN> FOR DEFAULT VALUES (I.E. ALL VALUES',' SET TO 1)',/,1X,'OR TYPE 1 IF NON-DEFAULT VALUES ARE TO BE',' ENTERED')");
+    put(lst_con, "(1X,'PRESS <RETURN> FOR DEFAULT VALUES (I.E. ALL VALUES',' SET TO 1)',/,1X,'OR TYPE 1 IF NON-DEFAULT VALUES ARE TO BE',' ENTERED')");
     prompt();
     read20(ans);
     for (;;) {
       int p = 0;
       while (p < 20 && ans[p] == ' ') ++p;
       if (p == 20) {
-        put2("(1X,'ANSWER= <DEFAULT>')");
+        put(lst_con, "(1X,'ANSWER= <DEFAULT>')");
         for (int i = 1; i <= nval; ++i) ivec(i) = 1;
         return;
       }
@@ -139,31 +142,21 @@ void vpara(vec<std::int32_t> ivec, int nval, int imin, int imax) {
       put(con, "(1X,'*** INADMISSIBLE VALUE - REENTER')");
       read20(ans);
     }
-    put2("(1X,'ANSWER=',I5)", 1);
-    put2("(1X,'NOW',I5,'  INTEGER VALUES MUST BE SUPPLIED',/,1X,'NONE OF WHICH MUST LIE OUTSIDE LIMITS',2I9)",
+    put(lst_con, "(1X,'ANSWER=',I5)", 1);
+    put(lst_con, "(1X,'NOW',I5,'  INTEGER VALUES MUST BE SUPPLIED',/,1X,'NONE OF WHICH MUST LIE OUTSIDE LIMITS',2I9)",
          nval, imin, imax);
     {
       fio::lin r(kbd);
       for (int i = 1; i <= nval; ++i) r >> ivec(i);
       r.end();
     }
-    put(con, "(1X,'ANSWER = ')");
-    put(lst, "(1X,'ANSWER = ')");
-    {
-      fio::out o(con, "(1X,20I4)");
-      for (int i = 1; i <= nval; ++i) o << ivec(i);
-      o.end();
-    }
-    {
-      fio::out o(lst, "(1X,20I6)");
-      for (int i = 1; i <= nval; ++i) o << ivec(i);
-      o.end();
-    }
+    put(con_lst, "(1X,'ANSWER = ')");
+    put(con, "(1X,20I4)", entries<std::int32_t>{ivec.p, nval});
+    put(lst, "(1X,20I6)", entries<std::int32_t>{ivec.p, nval});
     int i = 1;
     while (i <= nval && ivec(i) >= imin && ivec(i) <= imax) ++i;
     if (i > nval) return;
-    put(con, "(1X,'*** BEWARE ***  UNACCEPTABLE VALUE',I6,2X,' - TRY AGAIN')", ivec(i));
-    put(lst, "(1X,'*** BEWARE ***  UNACCEPTABLE VALUE',I6,2X,' - TRY AGAIN')", ivec(i));
+    put(con_lst, "(1X,'*** BEWARE ***  UNACCEPTABLE VALUE',I6,2X,' - TRY AGAIN')", ivec(i));
   }
 }
 
@@ -171,8 +164,7 @@ void omit(vec<std::int32_t> iflag, int nflag) {
   int ians = 0;
   para(ians, 0, 1, 0);
   if (ians == 0) return;
-  put(con, "(1X,'ENTER NUMBERS (NOT NAMES) OF ITEMS TO BE ','OMITTED',/,1X,'ONE PER LINE, ENDING LIST WITH A -1.',/,1X,'OTHER NEGATIVE NUMBERS DENOTE SEQUENCES.  FOR EXAMPLE ',/,1X,'A 4 FOLLOWED BY A -8 OMITS ITEMS 4 THROUGH 8.')");
-  put(lst, "(1X,'ENTER NUMBERS (NOT NAMES) OF ITEMS TO BE ','OMITTED',/,1X,'ONE PER LINE, ENDING LIST WITH A -1.',/,1X,'OTHER NEGATIVE NUMBERS DENOTE SEQUENCES.  FOR EXAMPLE ',/,1X,'A 4 FOLLOWED BY A -8 OMITS ITEMS 4 THROUGH 8.')");
+  put(con_lst, "(1X,'ENTER NUMBERS (NOT NAMES) OF ITEMS TO BE ','OMITTED',/,1X,'ONE PER LINE, ENDING LIST WITH A -1.',/,1X,'OTHER NEGATIVE NUMBERS DENOTE SEQUENCES.  FOR EXAMPLE ',/,1X,'A 4 FOLLOWED BY A -8 OMITS ITEMS 4 THROUGH 8.')");
   int pend = 0;   // pending start of a sequence; 0 when there is none
   std::int32_t k = 0;   // a null answer keeps the number read before
   for (;;) {
@@ -182,19 +174,19 @@ void omit(vec<std::int32_t> iflag, int nflag) {
       r.end();
     }
     if (k == -1) {
-      put2("(1X,9X,I6)", k);
+      put(lst_con, "(1X,9X,I6)", k);
       return;
     }
     if (k >= 1 && k <= nflag) {
       iflag(k) = 0;
-      put2("(1X,'OMIT ITEM',I6)", k);
+      put(lst_con, "(1X,'OMIT ITEM',I6)", k);
       pend = k;
     } else if (k <= 0 && pend != 0 && k < -pend && k >= -nflag) {
       for (int i = pend; i <= -k; ++i) iflag(i) = 0;
-      put2("(1X,'OMIT ITEMS',2I5)", pend, k);
+      put(lst_con, "(1X,'OMIT ITEMS',2I5)", pend, k);
       pend = 0;
     } else {
-      put2("(1X,'*** BEWARE *** INADMISSIBLE NUMBER',I6,' - IGNORED')", k);
+      put(lst_con, "(1X,'*** BEWARE *** INADMISSIBLE NUMBER',I6,' - IGNORED')", k);
     }
   }
 }

@@ -4,6 +4,7 @@
 
 #include <string_view>
 
+#include "dichotab/driver/put.h"
 #include "dichotab/driver/tables.h"
 
 namespace dt {
@@ -16,6 +17,8 @@ void prompt();               // " > " left on the input line
 void read20(char (&ans)[20]);
 // Echoes a file name under (1X,A20); a longer one (a batch run's) whole.
 void echo_name(int unit, std::string_view name);
+// The same to both units of u, first to u.first.
+void echo_name(unit_pair u, std::string_view name);
 
 // One integer answer with limits and a default.
 void para(int &ival, int imin, int imax, int idef);

@@ -8,27 +8,21 @@ namespace dt {
 
 namespace {
 
-// The same line to the console, then to the listing.
-template <class... T> void ask(std::string_view fmt, const T &...v) {
-  put(con, fmt, v...);
-  put(lst, fmt, v...);
-}
-
 // The cut levels: their number, then the levels themselves, non-decreasing
 // and each within the integer range once multiplied by 1000. Asked again from
 // the number of levels until both hold.
 void cut_levels(int &ncut, vec<std::int32_t> icut) {
   float cut[9];
   for (;;) {
-    ask("(1X,'ENTER NUMBER (IN RANGE 1 TO 9) OF PSEUDOSPCIES CUT',' LEVELS',/,1X,'OR USE DEFAULT CUT LEVELS',', WHICH ARE 0 2 5 10 20.')");
+    put(con_lst, "(1X,'ENTER NUMBER (IN RANGE 1 TO 9) OF PSEUDOSPCIES CUT',' LEVELS',/,1X,'OR USE DEFAULT CUT LEVELS',', WHICH ARE 0 2 5 10 20.')");
     para(ncut, 1, 9, 0);
     if (ncut == 0) {
       ncut = 5;
       const float def[5] = {0.0f, 2.0f, 5.0f, 10.0f, 20.0f};
       for (int i = 0; i < 5; ++i) cut[i] = def[i];
     } else {
-      ask("(1X,'ANSWER = ',I2)", ncut);
-      ask("(/,1X,'NOW ENTER',I4,'  CUT LEVELS')", ncut);
+      put(con_lst, "(1X,'ANSWER = ',I2)", ncut);
+      put(con_lst, "(/,1X,'NOW ENTER',I4,'  CUT LEVELS')", ncut);
       for (int i = 0; i < 9; ++i) cut[i] = 0.0f;   // a null value leaves 0
       {
         fio::lin r(kbd);
@@ -39,7 +33,7 @@ void cut_levels(int &ncut, vec<std::int32_t> icut) {
       for (int i = 1; i < ncut; ++i)
         if (cut[i] < cut[i - 1]) order = false;
       if (!order) {
-        ask("(1X,'*** BEWARE ***   CUT LEVELS OUT OF ORDER - TRY',' AGAIN')");
+        put(con_lst, "(1X,'*** BEWARE ***   CUT LEVELS OUT OF ORDER - TRY',' AGAIN')");
         continue;
       }
       bool range = true;
@@ -48,20 +42,11 @@ void cut_levels(int &ncut, vec<std::int32_t> icut) {
         if (!(d > -2147483649.0 && d < 2147483648.0)) range = false;
       }
       if (!range) {
-        ask("(1X,'*** BEWARE ***   CUT LEVEL OUT OF RANGE - TRY',' AGAIN')");
+        put(con_lst, "(1X,'*** BEWARE ***   CUT LEVEL OUT OF RANGE - TRY',' AGAIN')");
         continue;
       }
     }
-    {
-      fio::out o(con, "(/,1X,'CUT LEVELS',/,1X,9F8.2)");
-      for (int i = 0; i < ncut; ++i) o << cut[i];
-      o.end();
-    }
-    {
-      fio::out o(lst, "(/,1X,'CUT LEVELS',/,1X,9F8.2)");
-      for (int i = 0; i < ncut; ++i) o << cut[i];
-      o.end();
-    }
+    put(con_lst, "(/,1X,'CUT LEVELS',/,1X,9F8.2)", entries<float>{cut, ncut});
     // Formed like the abundance code, in double, so that an abundance equal to
     // a cut level reaches it; truncated toward zero.
     for (int i = 1; i <= ncut; ++i)
@@ -75,44 +60,42 @@ void cut_levels(int &ncut, vec<std::int32_t> icut) {
 void enter(int nspe, int &ncut, vec<std::int32_t> icut, int &mingrp, int &maxind, int &maxtab,
            int &maxlev, int &idiagr, int &iordf, vec<std::int32_t> levwt,
            vec<std::int32_t> levpot, vec<std::int32_t> indord) {
-  ask("(1X,'NOW ENTER INPUT PARAMETERS',/,1X)");
+  put(con_lst, "(1X,'NOW ENTER INPUT PARAMETERS',/,1X)");
   cut_levels(ncut, icut);
-  ask("(/,1X,'ENTER MINIMUM GROUP SIZE FOR DIVISION')");
+  put(con_lst, "(/,1X,'ENTER MINIMUM GROUP SIZE FOR DIVISION')");
   para(mingrp, 2, 10000, 5);
-  ask("(/,1X,'ENTER MAXIMUM NUMBER OF INDICATORS PER DIVISION')");
+  put(con_lst, "(/,1X,'ENTER MAXIMUM NUMBER OF INDICATORS PER DIVISION')");
   para(maxind, 0, 15, 7);
-  ask("(/,1X,'ENTER MAXIMUM NUMBER OF SPECIES IN FINAL TABULATION')");
+  put(con_lst, "(/,1X,'ENTER MAXIMUM NUMBER OF SPECIES IN FINAL TABULATION')");
   para(maxtab, 0, 1000, 100);
-  ask("(/,1X,'ENTER MAXIMUM LEVEL OF DIVISIONS')");
+  put(con_lst, "(/,1X,'ENTER MAXIMUM LEVEL OF DIVISIONS')");
   para(maxlev, 0, 15, 6);
-  ask("(/,1X,'TYPE 1 IF DIAGRAMS OF DIVISIONS ARE WANTED.')");
+  put(con_lst, "(/,1X,'TYPE 1 IF DIAGRAMS OF DIVISIONS ARE WANTED.')");
   para(idiagr, 0, 1, 0);
-  ask("(/,1X,'TYPE 1 IF SPECIES AND SAMPLE ORDERING ','TO BE WRITTEN TO A SEPARATE FILE')");
+  put(con_lst, "(/,1X,'TYPE 1 IF SPECIES AND SAMPLE ORDERING ','TO BE WRITTEN TO A SEPARATE FILE')");
   para(iordf, 0, 1, 0);
   if (iordf == 1) {
-    ask("(1X,'Name of file for ordering')");
+    put(con_lst, "(1X,'Name of file for ordering')");
     char name[20];
     for (;;) {
       prompt();
       if (batch.on) {   // a batch run's name, any length
-        echo_name(con, batch.ordering);
-        echo_name(lst, batch.ordering);
+        echo_name(con_lst, batch.ordering);
         const int r = fio::open(ord, batch.ordering, fio::status_kw::new_, false, true);
         if (r != 0) refuse_file(batch.ordering, r);
         break;
       }
       read20(name);
-      echo_name(con, {name, 20});
-      echo_name(lst, {name, 20});
+      echo_name(con_lst, {name, 20});
       if (fio::open(ord, std::string_view(name, 20), fio::status_kw::new_, false, true) == 0) break;
       fio::lout(con) << " *** FILE ALREADY EXISTS - TYPE ANOTHER NAME ***";
     }
   }
-  ask("(/,1X,'ENTER WEIGHTS FOR LEVELS OF PSEUDOSPECIES.',/,1X,'FOR EXAMPLE WEIGHTS  1 2 2 2  SIGNIFY THAT PSEUDOSPECIES',/,1X,'CORRESPONDING TO 3 HIGHER CUT LEVELS ARE TO BE GIVEN TWICE',/,1X,'THE WEIGHT OF PSEUDOSPECIES AT THE LOWEST LEVEL.')");
+  put(con_lst, "(/,1X,'ENTER WEIGHTS FOR LEVELS OF PSEUDOSPECIES.',/,1X,'FOR EXAMPLE WEIGHTS  1 2 2 2  SIGNIFY THAT PSEUDOSPECIES',/,1X,'CORRESPONDING TO 3 HIGHER CUT LEVELS ARE TO BE GIVEN TWICE',/,1X,'THE WEIGHT OF PSEUDOSPECIES AT THE LOWEST LEVEL.')");
   vpara(levwt, ncut, 0, 1000000);
-  ask("(/,1X,'ENTER INDICATOR POTENTIALS FOR CUT LEVELS.',/,1X,'FOR EXAMPLE INDICATOR POTENTIALS   1 0 0 1 0   SIGNIFY ',/,1X,'THAT PSEUDOSPECIES AT LEVELS 1 AND 4 CAN BE USED AS',/,1X,'INDICATORS, BUT THAT THOSE AT OTHER LEVELS CANNOT.',/,1X,'IN THE DEFAULT CASE, ALL PSEUDOSPECIES ARE AVAILABLE',/,1X,'AS INDICATORS.')");
+  put(con_lst, "(/,1X,'ENTER INDICATOR POTENTIALS FOR CUT LEVELS.',/,1X,'FOR EXAMPLE INDICATOR POTENTIALS   1 0 0 1 0   SIGNIFY ',/,1X,'THAT PSEUDOSPECIES AT LEVELS 1 AND 4 CAN BE USED AS',/,1X,'INDICATORS, BUT THAT THOSE AT OTHER LEVELS CANNOT.',/,1X,'IN THE DEFAULT CASE, ALL PSEUDOSPECIES ARE AVAILABLE',/,1X,'AS INDICATORS.')");
   vpara(levpot, ncut, 0, 1);
-  ask("(/,1X,'DO YOU WISH TO OMIT SOME SPECIES FROM LIST OF',/,1X,'POTENTIAL INDICATORS?  SPECIES OMITTED FROM THIS LIST',/,1X,'ARE USED IN THE CALCULATION, BUT CANNOT APPEAR AS',' INDICATORS.')");
+  put(con_lst, "(/,1X,'DO YOU WISH TO OMIT SOME SPECIES FROM LIST OF',/,1X,'POTENTIAL INDICATORS?  SPECIES OMITTED FROM THIS LIST',/,1X,'ARE USED IN THE CALCULATION, BUT CANNOT APPEAR AS',' INDICATORS.')");
   for (int s = 1; s <= nspe; ++s) indord(s) = 1;
   omit(indord, nspe);
 }

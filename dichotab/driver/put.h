@@ -14,23 +14,40 @@ inline constexpr int errs = 0;   // standard error
 inline constinit bool quiet = false;     // --quiet: the console writes nowhere
 inline constinit int stop_status = 0;    // 1 once a stop's message is written
 
+// The two units one line goes to, in the order it is written to them.
+struct unit_pair {
+  int first, second;
+};
+inline constexpr unit_pair lst_con{lst, con};   // the listing, then the console
+inline constexpr unit_pair con_lst{con, lst};   // the console, then the listing
+
+// Entries 1..n of a table, given to a statement as one value: every entry in
+// turn, as a loop of items would.
+template <class T> struct entries {
+  const T *p;
+  int n;
+};
+template <class T> fio::out &operator<<(fio::out &o, const entries<T> &e) {
+  for (int i = 0; i < e.n; ++i) o << e.p[i];
+  return o;
+}
+
 // Writes the values under fmt to unit as one statement.
 template <class... T> void put(int unit, std::string_view fmt, const T &...v) {
   fio::out o(unit, fmt);
   ((o << v), ...);
   o.end();
 }
-// The same line to the listing, then to the console.
-template <class... T> void put2(std::string_view fmt, const T &...v) {
-  put(lst, fmt, v...);
-  put(con, fmt, v...);
+// The same statement to both units of u, first to u.first.
+template <class... T> void put(unit_pair u, std::string_view fmt, const T &...v) {
+  put(u.first, fmt, v...);
+  put(u.second, fmt, v...);
 }
 // A stop's message: to the listing, then to the console (with --quiet to
 // standard error instead). The run then ends through hold, with exit status 1.
 template <class... T> void put_stop(std::string_view fmt, const T &...v) {
   stop_status = 1;
-  put(lst, fmt, v...);
-  put(quiet ? errs : con, fmt, v...);
+  put(unit_pair{lst, quiet ? errs : con}, fmt, v...);
 }
 // One empty list-directed record on the console, n times.
 inline void blank_lines(int n) {

@@ -1,3 +1,4 @@
+// The run of dichotab, its stages in the order the listing shows them.
 #include "dichotab/driver/run.h"
 
 #include <string>
@@ -8,12 +9,16 @@
 #include "dichotab/driver/enter.h"
 #include "dichotab/driver/put.h"
 #include "dichotab/engine/class_.h"
+#include "dichotab/engine/spset.h"
 #include "dichotab/intake/pseudo.h"
 #include "dichotab/intake/quikin.h"
 #include "dichotab/output/export.h"
-#include "dichotab/output/final.h"
+#include "dichotab/output/order.h"
 
 namespace dt {
+
+using namespace tables;
+
 namespace {
 
 // Asks for a file name under (A20) until unit opens on it with status st. A
@@ -36,22 +41,9 @@ std::string_view shown(const char (&name)[20], const std::string &given) {
   return batch.on ? std::string_view(given) : std::string_view(name, 20);
 }
 
-// Lengths given to the engine: the whole data array for the sample pass.
-constinit int lendat = maxdat;
-
-}  // namespace
-
-void sample_pass_setup() {
-  for (int i = 1; i <= nsam; ++i) rrwt(i) = 1.0f;
-  for (int k = 1; k <= ntot; ++k) ccwt(k) = static_cast<float>(levwt(jnam(k))) + 0.00001f;
-  // Species barred from the indicators bar all their pseudospecies.
-  for (int k = 1; k <= ntot; ++k) {
-    const int s = indpot(k) < 0 ? -indpot(k) : indpot(k);
-    if (indord(jnflag(s)) == 0) indpot(k) = -s;
-  }
-}
-
-void run() {
+// The start-up screens and banner, then the data file and the listing, asked
+// for until they open; the listing begins with the two questions and names.
+void start_up() {
   screen();
   blank_lines(8);
   put(con, "(1X,'RUNNING DICHOTAB',/,/,1X,'Dimensioned for maximum',/,5X,I6,' samples',/,5X,I6,' species',/,5X,I6,' non-zero items in datamatrix')",
@@ -70,7 +62,65 @@ void run() {
   echo_name(lst, shown(fname8, batch.data));
   put(lst, ask_list);
   echo_name(lst, shown(fname9, batch.listing));
+}
 
+[[noreturn]] void no_space() {
+  put_stop("(1X,'** STOP **  INSUFFICIENT ARRAY SPACE TO CONTINUE')");
+  hold();
+}
+
+// Lengths given to the engine: the whole data array for the sample pass.
+constinit int lendat = maxdat;
+
+// The sample pass: samples are the items, pseudospecies the attributes.
+void sample_pass() {
+  put(lst, "(/,/,/,/)");
+  second.ipass = 1;
+  if (iordf == 1) put(ord, "(1X,19A4,/,/,1X,'SAMPLE CLASSIFICATION')", entries<word>{title.from(1), 19});
+  class_(sample_args(nsam, ntot, lendat, maxind, ldtab, ldsgn, iordf));
+}
+
+// The species pass: species are the items, the sample-group attributes of the
+// set-up the attributes, held in the upper half of the data array.
+void species_pass(int ngmax) {
+  put(lst, "(/,/,/,/)");
+  second.ipass = 2;
+  if (iordf == 1) put(ord, "(/,/,1X,'SPECIES CLASSIFICATION')");
+  int nitem = nspe, nattr = 3 * ngmax, halflen = halfdat, noind = 0;
+  class_({.nitem = nitem, .nattr = nattr, .lendat = halflen, .maxind = noind,
+          .ldtab = ldtab, .ldsgn = ldsgn,
+          .ix = view(ix), .icode = view(jnam), .iirow = view(iirow), .iaddr = view(iaddr),
+          .indpot = view(indpot), .indord = view(indord), .izone = view(izone),
+          .iy = view(iy), .jjcol = view(jjcol), .dat = view(idat, halfdat + 1),
+          .isgn = view(isgn), .itab = view(itab),
+          .x = view(x), .xx = view(xx), .rtot = view(rtot), .rrwt = view(rrwt),
+          .rowwgt = view(rowwgt), .y = view(y), .yy = view(yy), .ctot = view(ctot),
+          .ccwt = view(ccwt), .colwgt = view(colwgt),
+          .name1 = view(jname1), .name2 = view(jname2),
+          .aname1 = view(iname1), .aname2 = view(iname2),
+          .alev = view(jnam),   // never read: the species pass chooses no indicators
+          .ix1 = view(ix1), .ix2 = view(ix2), .ix3 = view(ix3),
+          .levpot = view(levpot), .ifile = view(jnflag), .iordf = iordf});
+}
+
+// Orders, order listings and the two-way table, from the level data in the
+// lower half of the data array.
+void final_orders() {
+  clord(nsam, iarbs.maxlev, view(iclass), view(ix));
+  clord(nspe, iarbs.maxlev, view(jnam), view(iy));
+  vec<std::int32_t> dat = view(idat), tot = view(iirow);
+  covrev(nsam, nspe, dat, view(ix), view(iy), view(x), view(y), tot);
+  ordlst(nsam, nspe, view(ix), view(iy));
+  exp::keep_orders();
+  if (maxtab == 0) return;
+  int t = tabsel(nspe, maxtab, view(iy), tot, view(indpot), view(izone));
+  jorder(nsam, nspe, dat, view(iaddr), view(iy), view(jjcol), view(indpot), view(izone));
+  blocks(nsam, t);
+}
+
+}  // namespace
+
+void store_constants() {
   lims = {.prfmin = 0.2f, .indmin = 0.1f, .rarfrq = 0.2f, .ratol = 0.003f, .difrat = 3.0f, .prfrat = 2.0f};
   switch_.npolsh = 2;
   iarbs.wtpow = 1;
@@ -80,13 +130,32 @@ void run() {
   pict.nbord = 4;
   pict.nzout = 4;
   spespe = {.prefwt = 2.0f, .prflv1 = 0.8f, .prflv2 = 2.0f, .prflv3 = 6.0f};
+}
 
+void sample_pass_setup() {
+  for (int i = 1; i <= nsam; ++i) rrwt(i) = 1.0f;
+  for (int k = 1; k <= ntot; ++k) ccwt(k) = static_cast<float>(levwt(jnam(k))) + 0.00001f;
+  // Species barred from the indicators bar all their pseudospecies.
+  for (int k = 1; k <= ntot; ++k) {
+    const int s = indpot(k) < 0 ? -indpot(k) : indpot(k);
+    if (indord(jnflag(s)) == 0) indpot(k) = -s;
+  }
+}
+
+void species_stage() {
+  exp::keep_sample_codes();
+  int ngmax = 0;
+  if (!spset(halfdat, ngmax)) no_space();
+  species_pass(ngmax);
+  final_orders();
+}
+
+void run() {
+  start_up();
+  store_constants();
   quikin(MMAX, maxspe, maxdat, nsam, nspe, view(iname1), view(iname2), view(jname1),
          view(jname2), view(idat), view(iaddr), ndat, view(title), view(inflag), view(jomit));
-  if (ndat > halfdat) {
-    put_stop("(1X,'** STOP **  INSUFFICIENT ARRAY SPACE TO CONTINUE')");
-    hold();
-  }
+  if (ndat > halfdat) no_space();
   enter(nspe, ncut, view(icut), iarbs.mingrp, maxind, maxtab, iarbs.maxlev, switch_.idiagr,
         iordf, view(levwt), view(levpot), view(indord));
 
@@ -105,15 +174,7 @@ void run() {
   }
 
   sample_pass_setup();
-
-  put(lst, "(/,/,/,/)");
-  second.ipass = 1;
-  if (iordf == 1) {
-    fio::out o(ord, "(1X,19A4,/,/,1X,'SAMPLE CLASSIFICATION')");
-    for (int i = 1; i <= 19; ++i) o << title(i);
-    o.end();
-  }
-  class_(sample_args(nsam, ntot, lendat, maxind, ldtab, ldsgn, iordf));
+  sample_pass();
   species_stage();
   exp::write_all();
   hold();

@@ -7,6 +7,18 @@ namespace dt {
 
 [[noreturn]] void run();   // one whole run; ends through hold
 
+// The tuning constants of every run: the limits of the indicator and
+// preference rules, the weights and fractions of the ordination and its
+// polishing, the zones of the division diagram and the weights of the species
+// pass. Fields of the blocks that the run parameters set are left alone.
+void store_constants();
+
+// The run after the sample pass: the species set-up (the sample groups become
+// the attributes of the species), the species pass, the final orderings, the
+// two-way table and the ordering file. Returns to the driver, which ends the
+// run through hold; stops the run itself on array space.
+void species_stage();
+
 // Weights and indicator permissions for the sample pass: every sample weighs
 // 1, every pseudospecies the weight of its cut level; a species barred from
 // the indicators bars all its pseudospecies.

@@ -5,10 +5,15 @@
 
 #include <cstdint>
 
+#include "common/tab.h"
 #include "format/fio.h"
 
 namespace dt {
 
+using common::mat;
+using common::tab;
+using common::vec;
+using common::view;
 using fio::word;
 
 inline constexpr int MMAX = 9999;      // samples; length of every per-item table
@@ -16,23 +21,16 @@ inline constexpr int maxspe = 9999;    // species number and pseudospecies count
 inline constexpr int maxdat = 619998;  // words in the data array
 inline constexpr int halfdat = maxdat / 2;   // 309999: each half of the data array
 inline constexpr int nblk = 50;        // samples per block of the two-way table
+inline constexpr int maxcut = 9;       // cut levels of the pseudospecies
+inline constexpr int max_ldtab = 16 + 4, max_ldsgn = 15 + 4;   // largest ldtab and ldsgn
+inline constexpr int maxgrp = maxspe / 3;   // 3333 groups of the species set-up: three attributes each
 static_assert(maxdat % 2 == 0);        // idat is used as two equal halves
 
-template <class T, int N> struct tab {   // entries 1..N, as the system counts
-  T v[N];
-  T &operator()(int i) { return v[i - 1]; }
-  T *from(int i) { return v + (i - 1); }   // start of a view at entry i
-};
-template <class T> struct vec {          // a view whose entry 1 is p[0]
-  T *p;
-  T &operator()(int i) const { return p[i - 1]; }
-};
-template <class T> struct mat {          // column-major, leading dimension ld
-  T *p;
-  int ld;
-  T &operator()(int i, int j) const { return p[(i - 1) + (j - 1) * ld]; }
-};
-template <class T, int N> vec<T> view(tab<T, N> &t, int from = 1) { return {t.from(from)}; }
+// The run's tables and the values the driver keeps live in a namespace of
+// their own: the driver, the species set-up, the export and the tests open it;
+// the stages that take tables as arguments do not, so that a parameter or a
+// local never stands for a table and a name left undeclared does not compile.
+namespace tables {
 
 // ---- Static tables ----------------------------------------------------------
 inline constinit tab<std::int32_t, maxdat> idat{};   // the data array
@@ -67,8 +65,16 @@ inline constinit tab<float, MMAX> ccwt{};            // attribute weights
 inline constinit tab<float, MMAX> colwgt{};
 inline constinit tab<float, MMAX> ctot{};
 
+// Work tables of the pseudospecies construction (pseudo), used by no other
+// stage.
+// One sample's expanded entries while they are built; room for any sample,
+// since the whole expansion fits the data array.
+inline constinit tab<std::int32_t, maxdat> wrk{};
+// New number of the pseudospecies (level, species), 0 when it does not occur;
+// indexed by (level - 1) * (maxspe + 1) + species.
+inline constinit tab<std::int32_t, maxcut *(maxspe + 1)> lvnum{};
+
 // Group tables of the species set-up, one entry per truncated group number.
-inline constexpr int maxgrp = maxspe / 3;           // 3333: three attributes per group
 inline constinit tab<float, maxgrp> grptot{};       // occurrences in the samples of each group
 inline constinit tab<float, maxgrp> grpocc{};       // the same for the current species only
 
@@ -78,9 +84,9 @@ inline constinit int nspe = 0;    // species (reduced to those that occur)
 inline constinit int ntot = 0;    // pseudospecies
 inline constinit int ndat = 0;    // length of the raw data array
 inline constinit int ncut = 0;    // cut levels, 1..9
-inline constinit tab<std::int32_t, 9> icut{};    // cut levels x 1000
-inline constinit tab<std::int32_t, 9> levwt{};   // weight of each cut level
-inline constinit tab<std::int32_t, 9> levpot{};  // indicator potential of each cut level
+inline constinit tab<std::int32_t, maxcut> icut{};    // cut levels x 1000
+inline constinit tab<std::int32_t, maxcut> levwt{};   // weight of each cut level
+inline constinit tab<std::int32_t, maxcut> levpot{};  // indicator potential of each cut level
 inline constinit int maxind = 0;  // indicators per division, 0..15
 inline constinit int maxtab = 0;  // species in the final table, 0..1000
 inline constinit int iordf = 0;   // 1: ordering file wanted (unit 7)
@@ -89,11 +95,27 @@ inline constinit char fname8[20] = {};           // data file name
 inline constinit char fname9[20] = {};           // results listing name
 inline constinit int ldtab = 0;   // nzone + 4: first dimension of itab
 inline constinit int ldsgn = 0;   // maxind + 4: length of isgn, second dimension of itab
-inline constexpr int max_ldtab = 16 + 4, max_ldsgn = 15 + 4;
 inline constinit tab<std::int32_t, max_ldsgn> isgn{};             // indicator signs
 inline constinit tab<std::int32_t, max_ldtab * max_ldsgn> itab{}; // zone x score counts
 
+}  // namespace tables
+
+// ---- State kept by a stage of its own ------------------------------------------
+// The group index of a pass lives in dichotab/engine/codes.cpp, next to the
+// only code that reads it: for each of the three deepest levels a row of item
+// numbers (member), group by group in increasing item order, with the start
+// (first) and size (count) of every group's run by code; built from the codes
+// by start_index at the start of a pass, kept up by update as groups divide,
+// and dropped at the end of the pass. With it live the marks of the attribute
+// numbering (stamp, local), the species of every attribute for the pass
+// (species_of) and the species sums of the last two neighbour groups whose
+// closeness was asked (held). The recoded group's lists, indexed for the
+// ordination and polishing (index_at, index_len, index_serial), are declared
+// in dichotab/engine/ordin.h.
+
 // ---- Shared parameter blocks ----------------------------------------------------
+// Common storage that every stage reads by name; no routine takes a block as
+// an argument.
 struct lims_blk { float prfmin, indmin, rarfrq, ratol, difrat, prfrat; };
 struct arbs_blk { float wtmin, cenfrc, polfrc; };
 struct iarbs_blk { int wtpow, ifinal, mingrp, difpow, maxlev; };

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "dichotab/driver/put.h"
 #include "dichotab/engine/codes.h"
 #include "dichotab/engine/ordin.h"
 #include "dichotab/engine/refine.h"
@@ -41,7 +42,7 @@ void no_indicators(const class_args &a, int n) {
 // One division of group g with n items and m attributes.
 void divide(const class_args &a, int n, int m, int g) {
   if (n < iarbs.mingrp) {
-    fio::out(9, "(' DIVISION FAILS - THERE ARE TOO FEW ITEMS')");
+    fio::out(lst, "(' DIVISION FAILS - THERE ARE TOO FEW ITEMS')");
     switch_.ifail = 1;
     return;
   }
@@ -72,7 +73,7 @@ void divide(const class_args &a, int n, int m, int g) {
   zoneup(a, xmin, lo, up, xmax, n);
   if (a.maxind == 0 || !indicate(a, n, m, lo, up, c, true)) {
     no_indicators(a, n);
-    if (a.maxind != 0) fio::out(9, "(1X,'(NO INDICATORS)')");
+    if (a.maxind != 0) fio::out(lst, "(1X,'(NO INDICATORS)')");
   }
   report(a, n, m, g);
   for (int i = 1; i <= n; ++i) a.ix(i) = a.x(i) > 3.5f ? 1 : 0;
@@ -113,8 +114,8 @@ bool indicate(const class_args &a, int n, int m, float lo, float up, float c, bo
     }
   }
   table(a, n, 1, nuse);
-  fio::out(9, "(1X,'INDICATORS, TOGETHER WITH THEIR POTENTIALS *100')");
-  fio::out o(9, "((1X,4(A4,1X,A4,I1,'(',I4,')',1X)))");
+  fio::out(lst, "(1X,'INDICATORS, TOGETHER WITH THEIR POTENTIALS *100')");
+  fio::out o(lst, "((1X,4(A4,1X,A4,I1,'(',I4,')',1X)))");
   for (int l = 1; l <= nuse; ++l) {
     const int j = a.indord(l), t = a.jjcol(j);
     o << a.aname1(t) << a.aname2(t) << a.alev(t)
@@ -158,11 +159,11 @@ void orient(const class_args &a, int n, int m, int g, float &xmax, float &xmin, 
     }
   }
   const int sib = g % 2 == 0 ? g + 1 : g - 1;
-  const float cs = closer(a, sib, m, wn, wp, a.colwgt, a.y, a.yy);
+  const float cs = closer(a, sib, m, wn, wp, a.y, a.yy);
   float cu = 0.0f;
   if (g > 3) {
     const int h = g / 2;
-    cu = closer(a, h % 2 == 0 ? h + 1 : h - 1, m, wn, wp, a.colwgt, a.y, a.yy);
+    cu = closer(a, h % 2 == 0 ? h + 1 : h - 1, m, wn, wp, a.y, a.yy);
   }
   const float s = g % 4 == 1 || g % 4 == 2 ? -0.5f : 0.5f;
   const float v = cs + s * cu;
@@ -192,30 +193,27 @@ void class_(const class_args &a) {
     int n = 0, m = 0;
     recode(a, n, m, g);
     bin(view(work), g);
-    fio::out(9, "(1X,18('****'))");
-    for (int unit : {9, 6}) {
-      fio::out o(unit, "(/,1X,'DIVISION',I5,'  (N=',I4,')',9X,'I.E. GROUP ',30A1)");
-      o << g << n;
-      for (int i = 1; i <= 30; ++i) o << work(i);
-    }
+    fio::out(lst, "(1X,18('****'))");
+    put(lst_con, "(/,1X,'DIVISION',I5,'  (N=',I4,')',9X,'I.E. GROUP ',30A1)", g, n,
+        entries<word>{work.from(1), 30});
     divide(a, n, m, g);
     decode(a, n);
     update(a, n, g, lev);
     if (switch_.iend == 1) break;
   }
 
-  fio::out(9, "(1X,18('****'))");
+  fio::out(lst, "(1X,18('****'))");
   if (a.iordf != 1) return;
   int count = 0;
   for (int i = 1; i <= nitem; ++i)
     if (a.icode(i) != 0) ++count;
-  fio::out(7, "(1X,'THERE ARE',I6,'  ITEMS')") << count;
+  fio::out(ord, "(1X,'THERE ARE',I6,'  ITEMS')") << count;
   const char *fmt = second.ipass == 2 ? "(1X,I4,1X,A4,1X,A4,I6,3X,30A1)"
                                       : "(1X,I4,1X,2A4,I7,3X,30A1)";
   for (int i = 1; i <= nitem; ++i) {
     if (a.icode(i) == 0) continue;
     bin(view(work), a.icode(i));
-    fio::out o(7, fmt);
+    fio::out o(ord, fmt);
     o << a.ifile(i) << a.name1(i) << a.name2(i) << a.icode(i);
     for (int k = 1; k <= 30; ++k) o << work(k);
   }

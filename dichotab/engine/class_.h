@@ -27,16 +27,18 @@ void class_(const class_args &a);
 // the caller's.
 inline class_args sample_args(int &nitem, int &nattr, int &lendat, int &maxind, int &ldtab,
                               int &ldsgn, int &iordf) {
+  namespace t = tables;
   return {.nitem = nitem, .nattr = nattr, .lendat = lendat, .maxind = maxind, .ldtab = ldtab,
-          .ldsgn = ldsgn, .ix = view(ix), .icode = view(iclass), .iirow = view(iirow),
-          .iaddr = view(iaddr), .indpot = view(indpot), .indord = view(indord),
-          .izone = view(izone), .iy = view(iy), .jjcol = view(jjcol), .dat = view(idat),
-          .isgn = view(isgn), .itab = view(itab), .x = view(x), .xx = view(xx),
-          .rtot = view(rtot), .rrwt = view(rrwt), .rowwgt = view(rowwgt), .y = view(y),
-          .yy = view(yy), .ctot = view(ctot), .ccwt = view(ccwt), .colwgt = view(colwgt),
-          .name1 = view(iname1), .name2 = view(iname2), .aname1 = view(jname1),
-          .aname2 = view(jname2), .alev = view(jnam), .ix1 = view(ix1), .ix2 = view(ix2),
-          .ix3 = view(ix3), .levpot = view(levpot), .ifile = view(inflag), .iordf = iordf};
+          .ldsgn = ldsgn, .ix = view(t::ix), .icode = view(t::iclass), .iirow = view(t::iirow),
+          .iaddr = view(t::iaddr), .indpot = view(t::indpot), .indord = view(t::indord),
+          .izone = view(t::izone), .iy = view(t::iy), .jjcol = view(t::jjcol),
+          .dat = view(t::idat), .isgn = view(t::isgn), .itab = view(t::itab), .x = view(t::x),
+          .xx = view(t::xx), .rtot = view(t::rtot), .rrwt = view(t::rrwt),
+          .rowwgt = view(t::rowwgt), .y = view(t::y), .yy = view(t::yy), .ctot = view(t::ctot),
+          .ccwt = view(t::ccwt), .colwgt = view(t::colwgt), .name1 = view(t::iname1),
+          .name2 = view(t::iname2), .aname1 = view(t::jname1), .aname2 = view(t::jname2),
+          .alev = view(t::jnam), .ix1 = view(t::ix1), .ix2 = view(t::ix2), .ix3 = view(t::ix3),
+          .levpot = view(t::levpot), .ifile = view(t::inflag), .iordf = iordf};
 }
 
 // Indicators of the division of a group (n items, m attributes, lists local;
@@ -52,7 +54,7 @@ bool indicate(const class_args &a, int n, int m, float lo, float up, float c,
 // a.x, centre c) so that the side resembling the neighbours on the left of g
 // (the sibling fully, the uncle by half) becomes the negative side: reverses
 // the scores and the values xmax, xmin, lo, up and c when needed. Uses a.y,
-// a.yy (a.nattr entries) and a.colwgt as work.
+// a.yy (a.nattr entries) as work.
 void orient(const class_args &a, int n, int m, int g, float &xmax, float &xmin, float &lo,
             float &up, float &c);
 

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <limits>
 
+#include "dichotab/driver/put.h"
 #include "dichotab/engine/isort.h"
 #include "dichotab/engine/ordin.h"
 
@@ -13,10 +14,9 @@ namespace dt {
 
 namespace {
 
-constexpr word blank = fio::make_word(" ");
-constexpr word star = fio::make_word("*");
-constexpr word digit0 = fio::make_word("0");
-constexpr word digit1 = fio::make_word("1");
+using common::blank;
+using common::digit;
+using common::star;
 
 // The group index of a pass. Every group created during the pass has its items
 // in increasing item number in the row of its level: positions first(g) + 1 to
@@ -36,11 +36,10 @@ constinit int filling = 0;     // the level whose row is being written
 constinit int filled = 0;      // items written into that row so far
 
 // Marks that spare clearing a table for every division: an entry marked with
-// the current visit number belongs to the current extraction or closeness.
+// the current visit number belongs to the current extraction.
 constinit int visit = 0;
 constinit tab<std::int32_t, maxspe> stamp{};    // attribute t seen in the group
 constinit tab<std::int32_t, maxspe> local{};    // then its local number
-constinit tab<std::int32_t, maxspe> summed{};   // species r has a sum in the target
 
 // The species sums of the last two targets closer summed during a pass: the
 // two children of a group share their uncle, so the second division finds its
@@ -66,21 +65,12 @@ int level_of(int g) { return static_cast<int>(std::bit_width(static_cast<unsigne
 
 vec<std::int32_t> row(int level) { return {member.from(level % rows * MMAX + 1)}; }
 
-// Calls f(k) for every item k of the target, its children and grandchildren,
-// in increasing item number: from the index during a pass, otherwise by the
-// codes (a finished item counts like an open one).
-template <class F> void for_target(const class_args &a, int target, F f) {
-  if (live) {
-    const vec<std::int32_t> r = row(level_of(target));
-    for (int i = first(target) + 1, e = first(target) + count(target); i <= e; ++i) f(r(i));
-    return;
-  }
-  const int nitem = a.nitem, ifinal = iarbs.ifinal;
-  for (int k = 1; k <= nitem; ++k) {
-    int c = a.icode(k);
-    if (c > ifinal) c -= ifinal;
-    if (c == target || c / 2 == target || c / 4 == target) f(k);
-  }
+// Calls f(k) for every item k of the target, its children and grandchildren
+// (finished or not), in increasing item number.
+template <class F> void for_target(int target, F f) {
+  assert(live);
+  const vec<std::int32_t> r = row(level_of(target));
+  for (int i = first(target) + 1, e = first(target) + count(target); i <= e; ++i) f(r(i));
 }
 
 // Numbers the attributes present in the n items of a.iirow 1 to m in
@@ -142,30 +132,45 @@ void start_index(const class_args &a) {
   const int nitem = a.nitem, ifinal = iarbs.ifinal;
   assert(ifinal <= maxcode);
   for (int c = 1; c < ifinal; ++c) count(c) = 0;
-  const vec<std::int32_t> r = row(1);
-  int n = 0;
+  // The group an item stands in, a finished one included; 0 for none.
+  auto group_of = [&](int k) {
+    const int c = a.icode(k);
+    return c >= ifinal ? c - ifinal : c;
+  };
+  int deep = 1;   // the deepest level of a group
   for (int k = 1; k <= nitem; ++k)
-    if (a.icode(k) == 1) r(++n) = k;
-  first(1) = 0;
-  count(1) = static_cast<std::uint16_t>(n);
-  filling = 1;
-  filled = n;
+    if (const int c = group_of(k); c > 0 && level_of(c) > deep) deep = level_of(c);
+  // Each of the three deepest levels in its row: by group, then by item,
+  // counted first and then placed.
+  for (int level = deep > 2 ? deep - 2 : 1; level <= deep; ++level) {
+    auto ancestor = [&](int k) {   // the item's group at this level; 0 for none
+      const int c = group_of(k);
+      return c > 0 && level_of(c) >= level ? c >> (level_of(c) - level) : 0;
+    };
+    for (int k = 1; k <= nitem; ++k)
+      if (const int g = ancestor(k); g > 0) ++count(g);
+    int pos = 0;
+    for (int g = 1 << (level - 1); g < 1 << level && g < ifinal; ++g) {
+      first(g) = static_cast<std::uint16_t>(pos);
+      pos += count(g);
+      count(g) = 0;
+    }
+    const vec<std::int32_t> r = row(level);
+    for (int k = 1; k <= nitem; ++k)
+      if (const int g = ancestor(k); g > 0) r(first(g) + ++count(g)) = k;
+    filled = pos;
+  }
+  filling = deep;
   live = true;
   for (int t = 1; t <= a.nattr; ++t) species_of(t) = std::abs(a.indpot(t));
   drop_held();
 }
 
 void recode(const class_args &a, int &n, int &m, int g) {
-  if (live) {
-    const vec<std::int32_t> r = row(level_of(g));
-    n = count(g);
-    for (int i = 1; i <= n; ++i) a.iirow(i) = r(first(g) + i);
-  } else {
-    const int nitem = a.nitem;
-    n = 0;
-    for (int k = 1; k <= nitem; ++k)
-      if (a.icode(k) == g) a.iirow(++n) = k;
-  }
+  assert(live);
+  const vec<std::int32_t> r = row(level_of(g));
+  n = count(g);
+  for (int i = 1; i <= n; ++i) a.iirow(i) = r(first(g) + i);
   number(a, n, m);
 }
 
@@ -183,33 +188,28 @@ void update(const class_args &a, int n, int &g, int &lev) {
       int &c = a.icode(a.iirow(i));
       c = 2 * c + a.ix(i);
     }
-    if (live) split(a, n, g);
+    split(a, n, g);
   }
   switch_.ifail = 0;
   // The smallest open code is next: level by level, left to right. Every code
-  // below g is divided or finished, so on the index the next is the first
-  // group above g that holds items.
+  // below g is divided or finished, so the next is the first group above g
+  // that holds items.
   const int done = g;
   g = ifinal;
-  if (live) {
-    for (int c = done + 1; c < ifinal; ++c)
-      if (count(c) > 0) {
-        g = c;
-        break;
-      }
-  } else {
-    for (int k = 1; k <= nitem; ++k)
-      if (a.icode(k) < g) g = a.icode(k);
-  }
+  for (int c = done + 1; c < ifinal; ++c)
+    if (count(c) > 0) {
+      g = c;
+      break;
+    }
   if (g < ifinal) {
     if ((1 << lev) > g) return;
-    fio::out(9, "(/,1X,'   END OF LEVEL',I4,/,/)") << lev;
+    fio::out(lst, "(/,1X,'   END OF LEVEL',I4,/,/)") << lev;
     ++lev;
     if (lev <= iarbs.maxlev) return;
   }
   switch_.iend = 1;
   live = false;
-  fio::out(9, "(/,1X,'THIS IS THE END OF THE DIVISIONS REQUESTED')");
+  fio::out(lst, "(/,1X,'THIS IS THE END OF THE DIVISIONS REQUESTED')");
   for (int k = 1; k <= nitem; ++k)
     if (a.icode(k) >= ifinal) a.icode(k) -= ifinal;
 }
@@ -220,69 +220,46 @@ void bin(vec<word> w, int g) {
   for (int i = 1; i <= 30; ++i) w(i) = blank;
   int v = g;
   for (int i = n < 30 ? n : 30; i >= 1; --i) {
-    w(i) = v % 2 == 1 ? digit1 : digit0;
+    w(i) = digit[v % 2];
     v /= 2;
   }
   w(1) = star;
 }
 
-float closer(const class_args &a, int target, int m, float wn, float wp, vec<float> scratch,
-             vec<float> yneg, vec<float> ypos) {
+float closer(const class_args &a, int target, int m, float wn, float wp, vec<float> yneg,
+             vec<float> ypos) {
+  assert(live);
   // Weighted species sums of the target, its children and grandchildren, each
-  // from 1e-7. During a pass the sums go to one of the held tables and stay
-  // for the next calls; otherwise they go to scratch, where a species is set
-  // to its start value when the target first adds to it (stamp), so that only
-  // the entries in use are touched.
-  held_sums *h = nullptr;
-  if (live) {
-    h = held[0].target == target ? &held[0] : held[1].target == target ? &held[1] : nullptr;
-    if (h == nullptr) {
-      h = held[0].used <= held[1].used ? &held[0] : &held[1];
-      h->target = 0;
-    }
-    h->used = ++uses;
+  // from 1e-7, in one of the held tables, where they stay for the next calls.
+  held_sums *h = held[0].target == target ? &held[0] : held[1].target == target ? &held[1] : nullptr;
+  if (h == nullptr) {
+    h = held[0].used <= held[1].used ? &held[0] : &held[1];
+    h->target = 0;
   }
-  float *sum = h ? h->sum.v : scratch.p;       // entry r at [r - 1]
-  std::int32_t *mark = summed.v;
-  const int now = h ? 0 : ++visit;
-  float w = 0.0f;
-  const std::int32_t *rep = a.indpot.p;
-  const float *cc = a.ccwt.p;
-  if (h && h->target == target) {
-    w = h->w;
-  } else if (h) {
+  h->used = ++uses;
+  float *sum = h->sum.v;   // entry r at [r - 1]
+  if (h->target != target) {
+    float tw = 0.0f;
     for (int r = 0; r < a.nattr; ++r) sum[r] = 1e-7f;
     const std::int32_t *sp = species_of.v;
-    for_target(a, target, [&](int k) {
+    const float *cc = a.ccwt.p;
+    for_target(target, [&](int k) {
       const float rk = a.rrwt(k);
-      w += rk;
+      tw += rk;
       for (const std::int32_t *p = &a.dat(a.iaddr(k)); *p != -1; ++p)
         sum[sp[*p - 1] - 1] += rk * cc[*p - 1];
     });
     h->target = target;
-    h->w = w;
-  } else {
-    for_target(a, target, [&](int k) {
-      const float rk = a.rrwt(k);
-      w += rk;
-      for (const std::int32_t *p = &a.dat(a.iaddr(k)); *p != -1; ++p) {
-        const int t = *p;
-        const int r = std::abs(rep[t - 1]);
-        if (mark[r - 1] != now) {
-          mark[r - 1] = now;
-          sum[r - 1] = 1e-7f;
-        }
-        sum[r - 1] += rk * cc[t - 1];
-      }
-    });
+    h->w = tw;
   }
+  const float w = h->w;
   // An empty target has no frequencies: its closeness is undefined.
   if (w == 0.0f) return std::numeric_limits<float>::quiet_NaN();
   float tneg = 0.0f, tpos = 0.0f, tnon = 0.0f, mneg = 0.0f, mpos = 0.0f, mnon = 0.0f;
   for (int j = 1; j <= m; ++j) {
     const int t = a.jjcol(j);
     if (t != std::abs(a.indpot(t))) continue;   // each species once, by its representative
-    const float k = (h || mark[t - 1] == now ? sum[t - 1] : 1e-7f) / w;
+    const float k = sum[t - 1] / w;
     const float an = yneg(t) / wn, bp = ypos(t) / wp;
     float e = std::fabs(an - bp) / (an + bp) / 0.3f;
     if (e > 1.0f) e = 1.0f;

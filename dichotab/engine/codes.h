@@ -7,11 +7,14 @@
 
 namespace dt {
 
-// Indexes the items of group 1 (code 1) for the pass about to start, with
-// iarbs.ifinal set. Until the pass ends, recode, update and closer take a
-// group's items from the index, so that a division costs its own group and
-// its neighbours rather than every item; update drops the index at the end
-// of the pass. Outside a pass they find the items by their codes.
+// Indexes the groups of the items' codes for the pass about to start, with
+// iarbs.ifinal set: at the start of a pass group 1 (code 1; a finished item
+// carries its code plus ifinal, an item of no group ifinal). Groups of the
+// three deepest levels are indexed, as a pass keeps them. Until the pass ends,
+// recode, update and closer take a group's items from the index, so that a
+// division costs its own group and its neighbours rather than every item;
+// update drops the index at the end of the pass, and they serve only while
+// it stands.
 void start_index(const class_args &a);
 // Extracts group g: n items whose code is g (global numbers into a.iirow,
 // ascending), m attributes present (a.jjcol(local) = global, ascending), and
@@ -30,9 +33,9 @@ void bin(vec<word> w, int g);
 // the positive side of the division in progress: positive for the positive
 // side, negative for the negative side, not a number for an empty target.
 // yneg, ypos: per-species side sums of the group (indexed by the global number
-// of the species' representative) with side totals wn, wp; scratch needs
-// a.nattr entries.
-float closer(const class_args &a, int target, int m, float wn, float wp, vec<float> scratch,
-             vec<float> yneg, vec<float> ypos);
+// of the species' representative) with side totals wn, wp. The target's sums
+// are kept for the next call on it while its row of the index stands.
+float closer(const class_args &a, int target, int m, float wn, float wp, vec<float> yneg,
+             vec<float> ypos);
 
 }  // namespace dt

@@ -6,6 +6,7 @@
 
 #include "dichotab/engine/lanes.h"
 
+#include "dichotab/driver/put.h"
 #include "dichotab/output/export.h"
 
 namespace dt {
@@ -361,9 +362,9 @@ void ra(const class_args &a, int n, int m, float &eig, bool rows_indexed) {
     for (int i = 1; i <= n; ++i) x(i) = v[1] * x(i) + v[2] * xx(i) + v[3] * ix1(i) + v[4] * ix2(i);
   }
   exp::note_eigen(a1, k);
-  fio::out(9, "(1X,'EIGENVALUE',F6.3,'  AT ITERATION',I4)") << a1 << k;
+  fio::out(lst, "(1X,'EIGENVALUE',F6.3,'  AT ITERATION',I4)") << a1 << k;
   if (b1 > lims.ratol)
-    fio::out(9, "(1X,'BEWARE',I4,' ITERATIONS, AND RESIDUAL IS STILL ',F6.3,/,"
+    fio::out(lst, "(1X,'BEWARE',I4,' ITERATIONS, AND RESIDUAL IS STILL ',F6.3,/,"
                 "'  INSTEAD OF ',F6.3,' (THE TOLERANCE)')")
         << k << b1 << lims.ratol;
   eig = a1;

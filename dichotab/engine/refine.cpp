@@ -171,9 +171,9 @@ void polish(const class_args &a, int n, int m, bool indexed) {
   if (std::fabs(xmin) > xmax) r = std::fabs(xmin);
   if (r != 0.0f)
     for (int i = 1; i <= n; ++i) x(i) = x(i) / r;
-  for (int j = 1; j <= m; ++j) {
-    yy(j) = 1.0f;
-    colwgt(j) = a.ccwt(a.jjcol(j));
+  for (int l = 1; l <= m; ++l) {
+    yy(l) = 1.0f;
+    colwgt(l) = a.ccwt(a.jjcol(l));
   }
   // The item totals depend on the group alone: a further pass on the same
   // recoded group finds them in a.rtot already.

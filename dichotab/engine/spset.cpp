@@ -7,6 +7,8 @@
 
 namespace dt {
 
+using namespace tables;
+
 namespace {
 
 inline constexpr int keymul = 10000;     // key = species x keymul + group
@@ -21,15 +23,15 @@ void upsum(tab<float, maxgrp> &t, int ngmax) {
 
 bool spset(int h, int &ngmax) {
   // The pseudospecies data end at the -1 of the last sample.
-  int k = iaddr(nsam);
-  while (idat(k) != -1) ++k;
-  if (k > h) return false;
+  int end = iaddr(nsam);
+  while (idat(end) != -1) ++end;
+  if (end > h) return false;
 
   // Move them to the top of the lower half, so that the level data can be
   // written from its bottom while they are consumed.
   for (int s = 1; s <= nspe; ++s) y(s) = 0.0f;
-  for (int p = k; p >= 1; --p) idat(h - k + p) = idat(p);
-  int r = h - k;   // last word read
+  for (int p = end; p >= 1; --p) idat(h - end + p) = idat(p);
+  int r = h - end;   // last word read
 
   // Groups numbered above maxspe / 3 merge into their ancestors, so that every
   // group attribute number stays within the attribute tables.

@@ -5,23 +5,11 @@
 
 namespace dt {
 
-namespace {
-
-constexpr int maxcut = 9;
-// One sample's expanded entries while they are built; room for any sample,
-// since the whole expansion fits the data array.
-constinit tab<std::int32_t, maxdat> wrk{};
-// New number of the pseudospecies (level, species), 0 when it does not occur;
-// indexed by (level - 1) * (maxspe + 1) + species.
-constinit tab<std::int32_t, maxcut *(dt::maxspe + 1)> lvnum{};
-
-}  // namespace
-
-void pseudo(int nsam, int &ntot, int maxspe, int ncut, int maxdat, int &nspe,
+void pseudo(int nsam, int &ntot, int max_spe, int ncut, int max_dat, int &nspe,
             vec<std::int32_t> idat, vec<std::int32_t> icut, vec<std::int32_t> jnflag,
             vec<word> jname1, vec<word> jname2, vec<std::int32_t> jnam,
             vec<std::int32_t> indpot) {
-  constexpr int base = dt::maxspe + 1;   // level stride of an entry before renumbering
+  constexpr int base = maxspe + 1;   // level stride of an entry before renumbering
 
   // Level counts in place of the abundance codes; the raw and the new length.
   int ndat = 0, newlen = 0;
@@ -38,7 +26,7 @@ void pseudo(int nsam, int &ntot, int maxspe, int ncut, int maxdat, int &nspe,
     ++ndat;
     ++newlen;
   }
-  if (newlen > maxdat) {
+  if (newlen > max_dat) {
     put_stop("(1X,'***ERROR***  DATA ARRAY NEEDS',I6,' ELEMENTS')", newlen + 50);
     hold();
   }
@@ -46,16 +34,16 @@ void pseudo(int nsam, int &ntot, int maxspe, int ncut, int maxdat, int &nspe,
   // Expansion: the raw data move to the top of the array and each sample's
   // entries are written from the bottom up. An entry is its species plus the
   // stride for every level above the first.
-  const int top = maxdat - ndat;   // the raw word p now lies at top + p
+  const int top = max_dat - ndat;   // the raw word p now lies at top + p
   for (int p = ndat; p >= 1; --p) idat(top + p) = idat(p);
   int r = top + 1, w = 0;
   for (int i = 1; i <= nsam; ++i) {
     int k = 0;
     for (; idat(r) != -1; r += 2) {
       const int s = idat(r), m = idat(r + 1);
-      for (int l = 1; l <= m; ++l) wrk(++k) = s + (l - 1) * base;
+      for (int l = 1; l <= m; ++l) tables::wrk(++k) = s + (l - 1) * base;
     }
-    for (int j = 1; j <= k; ++j) idat(++w) = wrk(j);
+    for (int j = 1; j <= k; ++j) idat(++w) = tables::wrk(j);
     idat(++w) = -1;
     if (w > r) {   // the written part has reached raw data not yet read
       // To the listing alone (standard error too when the console is quiet).
@@ -68,39 +56,39 @@ void pseudo(int nsam, int &ntot, int maxspe, int ncut, int maxdat, int &nspe,
   }
 
   // Renumbering, level by level and within a level by species number.
-  for (int e = 1; e <= ncut * base; ++e) lvnum(e) = 0;
+  for (int e = 1; e <= ncut * base; ++e) tables::lvnum(e) = 0;
   for (int p = 1; p <= newlen; ++p)
-    if (idat(p) != -1) lvnum(idat(p)) = 1;
+    if (idat(p) != -1) tables::lvnum(idat(p)) = 1;
   int run = 0, nlev1 = 0;
   for (int l = 1; l <= ncut; ++l) {
     for (int s = 1; s <= nspe; ++s)
-      if (lvnum((l - 1) * base + s) != 0) lvnum((l - 1) * base + s) = ++run;
+      if (tables::lvnum((l - 1) * base + s) != 0) tables::lvnum((l - 1) * base + s) = ++run;
     if (l == 1) nlev1 = run;
   }
   for (int p = 1; p <= newlen; ++p)
-    if (idat(p) != -1) idat(p) = lvnum(idat(p));
+    if (idat(p) != -1) idat(p) = tables::lvnum(idat(p));
   ntot = run;
 
-  put2("(/,/,1X,'LENGTH OF DATA ARRAY AFTER DEFINING PSEUDOSPECIES',I7)", newlen);
-  if (2 * newlen > maxdat) {
+  put(lst_con, "(/,/,1X,'LENGTH OF DATA ARRAY AFTER DEFINING PSEUDOSPECIES',I7)", newlen);
+  if (2 * newlen > max_dat) {
     put_stop("(1X,'*** BEWARE ***  THIS EXCEEDS ONE-HALF LENGTH OF',' DATA ARRAY (=',I6,')',/,1X,'NO SPECIES CLASSIFICATION CAN BE PERFORMED')",
-         maxdat);
+             max_dat);
     hold();
   }
-  if (ntot > maxspe) {
+  if (ntot > max_spe) {
     put_stop("(1X,'***ERROR*** - NEEDS DIMENSIONING FOR',I6,'  PSEUDOSPECIES')", ntot);
     hold();
   }
-  put2("(/,/,1X,'TOTAL NUMBER OF SPECIES AND PSEUDOSPECIES',I7)", ntot);
-  put2("(/,/,1X,'NUMBER OF SPECIES, EXCLUDING PSEUDOSPECIES ','AND ONES WITH NO OCCURRENCES',I5)",
-       nlev1);
+  put(lst_con, "(/,/,1X,'TOTAL NUMBER OF SPECIES AND PSEUDOSPECIES',I7)", ntot);
+  put(lst_con, "(/,/,1X,'NUMBER OF SPECIES, EXCLUDING PSEUDOSPECIES ','AND ONES WITH NO OCCURRENCES',I5)",
+      nlev1);
 
   // Species tables: species s of the new numbering is the level-1
   // pseudospecies s; its file number is never below s, so the move runs up.
-  const int nfile = nspe;   // species numbers of the file, at most maxspe
+  const int nfile = nspe;   // species numbers of the file, at most max_spe
   nspe = nlev1;
   for (int f = 1; f <= nfile; ++f) {
-    const int s = lvnum(f);
+    const int s = tables::lvnum(f);
     if (s == 0) continue;
     jnflag(s) = jnflag(f);
     jname1(s) = jname1(f);
@@ -109,9 +97,9 @@ void pseudo(int nsam, int &ntot, int maxspe, int ncut, int maxdat, int &nspe,
   // Pseudospecies tables: each takes its species' number, file number and name.
   for (int l = 1; l <= ncut; ++l)
     for (int f = 1; f <= nfile; ++f) {
-      const int k = lvnum((l - 1) * base + f);
+      const int k = tables::lvnum((l - 1) * base + f);
       if (k == 0) continue;
-      const int s = lvnum(f);
+      const int s = tables::lvnum(f);
       indpot(k) = s;
       jnflag(k) = jnflag(s);
       jname1(k) = jname1(s);

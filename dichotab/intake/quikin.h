@@ -10,9 +10,10 @@ namespace dt {
 // Reads the condensed data file on unit 8 (title, format card, data records
 // under the file's own format, species and sample names), with the species and
 // sample omission dialogues, reports counts, names and the raw array in the
-// listing, and compacts the table to the samples that keep data. Ends the run
-// through hold on bad data.
-void quikin(int MMAX, int maxspe, int maxdat, int &nsam, int &nspe, vec<word> iname1,
+// listing, and compacts the table to the samples that keep data. Sample
+// numbers go up to max_sam, species numbers to max_spe, the raw array holds
+// max_dat words. Ends the run through hold on bad data.
+void quikin(int max_sam, int max_spe, int max_dat, int &nsam, int &nspe, vec<word> iname1,
             vec<word> iname2, vec<word> jname1, vec<word> jname2, vec<std::int32_t> idat,
             vec<std::int32_t> iaddr, int &ndat, vec<word> title, vec<std::int32_t> inflag,
             vec<std::int32_t> jomit);

@@ -15,6 +15,8 @@
 
 namespace dt::exp {
 
+using namespace tables;
+
 namespace {
 
 constexpr int export_unit = 20;   // one export file at a time

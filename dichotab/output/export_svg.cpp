@@ -11,6 +11,8 @@
 
 namespace dt::exp {
 
+using namespace tables;
+
 namespace {
 
 std::string num(long v) { return std::to_string(v); }

@@ -13,12 +13,10 @@ namespace {
 
 inline constexpr int keymul = 10000;   // item numbers and positions stay below it
 
-constexpr word blank = fio::make_word(" "), star = fio::make_word("*"),
-               dash = fio::make_word("-");
-constexpr word iout[10] = {fio::make_word("0"), fio::make_word("1"), fio::make_word("2"),
-                           fio::make_word("3"), fio::make_word("4"), fio::make_word("5"),
-                           fio::make_word("6"), fio::make_word("7"), fio::make_word("8"),
-                           fio::make_word("9")};
+using common::blank;
+using common::dash;
+using common::digit;
+using common::star;
 
 }  // namespace
 
@@ -77,7 +75,7 @@ void ordlst(int nsam, int nspe, vec<std::int32_t> ix, vec<std::int32_t> iy) {
     fio::out o(lst, "((1X,4(I4,1X,A4,1X,A4,'|'),I4,1X,A4,1X,A4))");
     for (int q = 1; q <= nspe; ++q) {
       int s = iy(q);
-      o << jnflag(s) << jname1(s) << jname2(s);
+      o << tables::jnflag(s) << tables::jname1(s) << tables::jname2(s);
     }
     o.end();
   }
@@ -85,7 +83,7 @@ void ordlst(int nsam, int nspe, vec<std::int32_t> ix, vec<std::int32_t> iy) {
   fio::out o(lst, "((1X,4(I4,1X,2A4,' |'),I4,1X,2A4))");
   for (int p = 1; p <= nsam; ++p) {
     int i = ix(p);
-    o << inflag(i) << iname1(i) << iname2(i);
+    o << tables::inflag(i) << tables::iname1(i) << tables::iname2(i);
   }
   o.end();
 }
@@ -153,7 +151,7 @@ void tabout(int first, int last, int row1, int row2, vec<std::int32_t> dat,
   for (int d = 1000; d >= 1; d /= 10) {
     for (int j = 1; j <= n; ++j) {
       int v = inflag(ix(first + j - 1));
-      w(j) = v / d > 0 ? iout[v / d % 10] : blank;
+      w(j) = v / d > 0 ? digit[v / d % 10] : blank;
     }
     fio::out o(lst, "(1X,5X,A4,1X,A4,2X,58A1)");
     o << blank << blank;
@@ -173,7 +171,7 @@ void tabout(int first, int last, int row1, int row2, vec<std::int32_t> dat,
       int i = ix(first + j - 1), a = iaddr(i);
       if (dat(a) == s) {
         int c = dat(a + 1);
-        w(j) = c <= 9 ? iout[c] : star;   // a species repeated in a sample may pass 9
+        w(j) = c <= 9 ? digit[c] : star;   // a species repeated in a sample may pass 9
         iaddr(i) = a + 2;
       } else {
         w(j) = dash;
@@ -204,8 +202,8 @@ void tabout(int first, int last, int row1, int row2, vec<std::int32_t> dat,
 void blocks(int nsam, int t) {
   for (int first = 1; first <= nsam; first += nblk) {
     int last = first + nblk - 1 < nsam ? first + nblk - 1 : nsam;
-    tabout(first, last, 1, t, view(idat), view(iaddr), view(ix), view(iy), view(inflag),
-           view(jnflag), view(jname1), view(jname2), view(iclass), view(jnam));
+    tabout(first, last, 1, t, view(tables::idat), view(tables::iaddr), view(tables::ix), view(tables::iy), view(tables::inflag),
+           view(tables::jnflag), view(tables::jname1), view(tables::jname2), view(tables::iclass), view(tables::jnam));
   }
 }
 

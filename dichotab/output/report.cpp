@@ -1,5 +1,6 @@
 #include "dichotab/output/report.h"
 
+#include "dichotab/driver/put.h"
 #include "dichotab/engine/codes.h"
 #include "dichotab/engine/refine.h"
 #include "dichotab/output/export.h"
@@ -48,51 +49,51 @@ void report(const class_args &a, int n, int m, int g) {
   }
 
   if (p.nind != 0) {
-    fio::out(9, "(1X,'MAXIMUM INDICATOR SCORE FOR NEGATIVE GROUP ',I4,/,1X,"
+    fio::out(lst, "(1X,'MAXIMUM INDICATOR SCORE FOR NEGATIVE GROUP ',I4,/,1X,"
                 "'MINIMUM INDICATOR SCORE FOR POSITIVE GROUP ',I4)")
         << p.iscthr - p.iszero << p.iscthr - p.iszero + 1;
     if (switch_.idiagr == 1) diagr(mat<std::int32_t>{a.itab.p, a.ldtab});
   }
   bin(view(work), 2 * g);
   {
-    fio::out o(9, "(/,1X,'ITEMS IN NEGATIVE GROUP',I4,'  (N=',I5,')',9X,'I.E. GROUP ',30A1)");
+    fio::out o(lst, "(/,1X,'ITEMS IN NEGATIVE GROUP',I4,'  (N=',I5,')',9X,'I.E. GROUP ',30A1)");
     o << 2 * g << c[1] + c[2] + c[3];
     code_chars(o);
   }
   xlist(n, a.x, a.iirow, 1, 2, 3, a.name1, a.name2);
   if (p.nind != 0) {
     if (c[2] > 0) {
-      fio::out(9, "(/,1X,'BORDERLINE NEGATIVES    (N=',I5,')')") << c[2];
+      fio::out(lst, "(/,1X,'BORDERLINE NEGATIVES    (N=',I5,')')") << c[2];
       xlist(n, a.x, a.iirow, 2, 2, 2, a.name1, a.name2);
     }
     if (c[3] > 0) {
-      fio::out(9, "(/,1X,'MISCLASSIFIED NEGATIVES (N=',I5,')')") << c[3];
+      fio::out(lst, "(/,1X,'MISCLASSIFIED NEGATIVES (N=',I5,')')") << c[3];
       xlist(n, a.x, a.iirow, 3, 3, 3, a.name1, a.name2);
     }
   }
   bin(view(work), 2 * g + 1);
   {
-    fio::out o(9, "(/,1X,'ITEMS IN POSITIVE GROUP',I4,'  (N=',I5,')',9X,'I.E. GROUP ',20A1)");
+    fio::out o(lst, "(/,1X,'ITEMS IN POSITIVE GROUP',I4,'  (N=',I5,')',9X,'I.E. GROUP ',20A1)");
     o << 2 * g + 1 << c[4] + c[5] + c[6];
     code_chars(o);
   }
   xlist(n, a.x, a.iirow, 4, 5, 6, a.name1, a.name2);
   if (p.nind != 0) {
     if (c[5] > 0) {
-      fio::out(9, "(/,1X,'BORDERLINE POSITIVES    (N=',I5,')')") << c[5];
+      fio::out(lst, "(/,1X,'BORDERLINE POSITIVES    (N=',I5,')')") << c[5];
       xlist(n, a.x, a.iirow, 5, 5, 5, a.name1, a.name2);
     }
     if (c[6] > 0) {
-      fio::out(9, "(/,1X,'MISCLASSIFIED POSITIVES (N=',I5,')')") << c[6];
+      fio::out(lst, "(/,1X,'MISCLASSIFIED POSITIVES (N=',I5,')')") << c[6];
       xlist(n, a.x, a.iirow, 6, 6, 6, a.name1, a.name2);
     }
   }
   if (second.ipass != 2) {
-    fio::out(9, "(/,1X,'NEGATIVE PREFERENTIALS')");
+    fio::out(lst, "(/,1X,'NEGATIVE PREFERENTIALS')");
     ylist(m, a.y, a.yy, a.iy, a.jjcol, 2, a.aname1, a.aname2, a.alev);
-    fio::out(9, "(/,1X,'POSITIVE PREFERENTIALS')");
+    fio::out(lst, "(/,1X,'POSITIVE PREFERENTIALS')");
     ylist(m, a.y, a.yy, a.iy, a.jjcol, 3, a.aname1, a.aname2, a.alev);
-    fio::out(9, "(/,1X,'NON-PREFERENTIALS')");
+    fio::out(lst, "(/,1X,'NON-PREFERENTIALS')");
     ylist(m, a.y, a.yy, a.iy, a.jjcol, 1, a.aname1, a.aname2, a.alev);
   }
 }
@@ -124,7 +125,7 @@ void diagr(mat<std::int32_t> itab) {
     itab(a, iscthr + 1) = marker;
   }
   for (int s = nscore + 3; s >= 1; --s) {
-    fio::out o(9, "(1X,60I2)");
+    fio::out o(lst, "(1X,60I2)");
     for (int a = 1; a <= nzone + 4; ++a) o << itab(a, s);
   }
 }
@@ -138,7 +139,7 @@ void xlist(int n, vec<float> x, vec<std::int32_t> iirow, int k1, int k2, int k3,
   const char *fmt = species ? "(7(2X,A4,1X,A4))" : "(7(1X,2A4,1X))";
   int k = 0;
   auto flush = [&] {
-    fio::out o(9, fmt);
+    fio::out o(lst, fmt);
     for (int w = 1; w <= 2 * k; ++w) o << work(w);
     k = 0;
   };
@@ -158,7 +159,7 @@ void ylist(int m, vec<float> y, vec<float> yy, vec<std::int32_t> iy, vec<std::in
   int t[4], nn[4], np[4];
   int cnt = 0;
   auto flush = [&] {
-    fio::out o(9, "(4(1X,A4,1X,A4,I1,'(',I3,',',I3,')'))");
+    fio::out o(lst, "(4(1X,A4,1X,A4,I1,'(',I3,',',I3,')'))");
     for (int e = 0; e < cnt; ++e) o << aname1(t[e]) << aname2(t[e]) << alev(t[e]) << nn[e] << np[e];
     cnt = 0;
   };

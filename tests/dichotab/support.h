@@ -6,11 +6,15 @@
 #include <cstdio>
 #include <string>
 
+#include "dichotab/driver/put.h"
+#include "dichotab/driver/run.h"
 #include "dichotab/driver/tables.h"
 #include "format/fio.h"
 #include "tests/files.h"
 
 namespace dt::testing {
+
+using namespace tables;   // the fixtures reach the run tables by name
 
 // A file name of its own for every test, so that tests may run in parallel.
 inline std::string temp_path(const char *what) {
@@ -20,8 +24,8 @@ inline std::string temp_path(const char *what) {
 
 using test_files::slurp;
 
-// Connects a unit to a fresh file of the running test's own; done() closes it
-// and returns what was written.
+// Connects a unit to a fresh file of the running test's own; done() closes it,
+// removes it and returns what was written.
 struct unit_file {
   int unit;
   std::string path;
@@ -31,22 +35,15 @@ struct unit_file {
   }
   std::string done() {
     fio::close(unit);
-    return slurp(path);
+    std::string text = slurp(path);
+    std::remove(path.c_str());
+    return text;
   }
 };
 
-// The results listing (unit 9).
+// The results listing.
 struct listing : unit_file {
-  explicit listing(const char *what = "listing") : unit_file(9, what) {}
+  explicit listing(const char *what = "listing") : unit_file(lst, what) {}
 };
-
-// The tuning constants the run driver stores at the start of a run.
-inline void standard_constants() {
-  lims = {.prfmin = 0.2f, .indmin = 0.1f, .rarfrq = 0.2f, .ratol = 0.003f, .difrat = 3.0f,
-          .prfrat = 2.0f};
-  arbs = {.wtmin = 0.01f, .cenfrc = 0.2f, .polfrc = 0.2f};
-  iarbs.wtpow = 1;
-  iarbs.difpow = 4;
-}
 
 }  // namespace dt::testing

@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "dichotab/driver/put.h"
 #include "format/fio.h"
 #include "tests/files.h"
 
@@ -37,8 +38,8 @@ inline std::string outcome::file(const std::string &name) const { return slurp(d
 struct setup {
   std::string keys;                                        // keyboard script
   std::vector<std::pair<std::string, std::string>> files;  // put into the run directory
-  bool data = true;      // unit 8 opened old on DATA (when a DATA file is given)
-  bool listing = true;   // unit 9 opened new on LIST
+  bool data = true;      // the data file opened old on DATA (when a DATA file is given)
+  bool listing = true;   // the listing opened new on LIST
 };
 
 // Runs body in the child; what body returns is the dump. The child ends with
@@ -64,8 +65,8 @@ inline outcome run(const setup &s, const std::function<std::string()> &body) {
     dup2(k, 0);
     dup2(c, 1);
     dup2(e, 2);
-    if (has_data && s.data) fio::open(8, "DATA", fio::status_kw::old_, false, false);
-    if (s.listing) fio::open(9, "LIST", fio::status_kw::new_, false, false);
+    if (has_data && s.data) fio::open(dt::dfile, "DATA", fio::status_kw::old_, false, false);
+    if (s.listing) fio::open(dt::lst, "LIST", fio::status_kw::new_, false, false);
     std::string d = body();
     spit(".dump", d);
     fio::stop();

@@ -10,6 +10,10 @@
 #include "dichotab/driver/enter.h"
 #include "tests/dichotab/driver/child.h"
 
+namespace dt {
+using namespace tables;   // the tests reach the run tables by name
+}
+
 namespace {
 
 TEST(cli, ordering_file_taken_meanwhile) {

@@ -228,7 +228,7 @@ TEST(dialog, omit_nothing_by_default) {
 
 TEST(dialog, hold_closes_on_console_only) {
   auto o = child::run("anything\n", [] {
-    fio::out(9, "(1X,'BEFORE')").end();
+    fio::out(dt::lst, "(1X,'BEFORE')").end();
     dt::hold();
     return std::string("returned");
   });

@@ -9,6 +9,10 @@
 
 #include "tests/dichotab/driver/child.h"
 
+namespace dt {
+using namespace tables;   // the tests reach the run tables by name
+}
+
 namespace {
 
 std::string q(const char *def, const char *lo, const char *hi) {

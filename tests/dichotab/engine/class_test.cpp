@@ -30,6 +30,7 @@
 // it is used: izup 10, izlo 6, iscthr 2; the four samples have class 1, the
 // two class 3. The thresholds print as raw scores -1 and 0.
 #include "dichotab/engine/class_.h"
+#include "dichotab/engine/codes.h"
 
 #include <gtest/gtest.h>
 
@@ -40,6 +41,10 @@
 #include <string>
 
 namespace dt {
+using namespace tables;   // the tests reach the run tables by name
+}
+
+namespace dt {
 namespace {
 
 testing::engine_counts eng{.maxind = 2, .ldsgn = 6, .iordf = 1};
@@ -47,7 +52,7 @@ testing::engine_counts eng{.maxind = 2, .ldsgn = 6, .iordf = 1};
 // The results listing and the ordering file of one pass.
 struct files {
   testing::listing l9;
-  testing::unit_file l7{7, "ordering"};
+  testing::unit_file l7{ord, "ordering"};
   void done() {
     listing = l9.done();
     ordering = l7.done();
@@ -57,15 +62,13 @@ struct files {
 
 // The tuning constants of a run, and the run parameters of these tests.
 void constants(int mingrp, int maxlev, int idiagr) {
-  lims = {.prfmin = 0.2f, .indmin = 0.1f, .rarfrq = 0.2f, .ratol = 0.003f, .difrat = 3.0f,
-          .prfrat = 2.0f};
-  arbs = {.wtmin = 0.01f, .cenfrc = 0.2f, .polfrc = 0.2f};
-  iarbs = {.wtpow = 1, .ifinal = 0, .mingrp = mingrp, .difpow = 4, .maxlev = maxlev};
-  switch_ = {.ifail = 0, .idiagr = idiagr, .iend = 0, .npolsh = 2};
+  iarbs = {};
+  switch_ = {};
   pict = {};
-  pict.nzcen = 8;
-  pict.nbord = 4;
-  pict.nzout = 4;
+  store_constants();
+  iarbs.mingrp = mingrp;
+  iarbs.maxlev = maxlev;
+  switch_.idiagr = idiagr;
   pict.nzone = 16;
   second.ipass = 1;
 }
@@ -274,6 +277,7 @@ TEST(class_, orientation) {
     x(1) = -0.8f;
     x(2) = 1.0f;
     float xmax = 1.0f, xmin = -0.8f, lo = -0.1f, up = 0.3f, cc = 0.1f;
+    start_index(eng.args());
     orient(eng.args(), 2, 2, c.g, xmax, xmin, lo, up, cc);
     if (c.reversed) {
       EXPECT_EQ(x(1), 0.8f);

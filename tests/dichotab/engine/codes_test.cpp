@@ -10,6 +10,10 @@
 #include <string>
 
 namespace dt {
+using namespace tables;   // the tests reach the run tables by name
+}
+
+namespace dt {
 namespace {
 
 testing::engine_counts eng;
@@ -50,8 +54,10 @@ TEST(codes, extract_and_restore) {
   eng.nattr = 8;
   for (int i = 1; i <= 5; ++i) iclass(i) = 3;
   iclass(1) = iclass(3) = iclass(5) = 2;
+  iarbs.ifinal = 16;
   int n = 0, m = 0;
   const class_args a = eng.args();
+  start_index(a);
   recode(a, n, m, 2);
   ASSERT_EQ(n, 3);
   EXPECT_EQ(iirow(1), 1);
@@ -89,14 +95,22 @@ const std::string end_level2 = "\n    END OF LEVEL   2\n\n\n";
 const std::string end_level3 = "\n    END OF LEVEL   3\n\n\n";
 const std::string end_pass = "\n THIS IS THE END OF THE DIVISIONS REQUESTED\n";
 
+// The start of a pass to maxlev over the lists laid out (two attributes):
+// items 1 to nopen in group 1, the others finished without a group; indexed.
+class_args start_pass(int maxlev, int nopen) {
+  eng.nattr = 2;
+  iarbs.maxlev = maxlev;
+  iarbs.ifinal = 1 << (maxlev + 2);
+  switch_.iend = 0;
+  for (int i = 1; i <= eng.nitem; ++i) iclass(i) = i <= nopen ? 1 : iarbs.ifinal;
+  const class_args a = eng.args();
+  start_index(a);
+  return a;
+}
+
 TEST(codes, update_two_levels) {
   lists({{1}, {2}, {1}, {2}});
-  eng.nattr = 2;
-  iarbs.maxlev = 2;
-  iarbs.ifinal = 16;
-  switch_.iend = 0;
-  for (int i = 1; i <= 4; ++i) iclass(i) = 1;
-  const class_args a = eng.args();
+  const class_args a = start_pass(2, 4);   // ifinal 16
   listing l;
   int g = 1, lev = 1;
   divide(a, g, lev, {0, 1, 0, 1});
@@ -116,13 +130,7 @@ TEST(codes, update_after_failures) {
   // maxlev 3: group 2 fails and keeps its code; 3, 6 and 7 are divided; item 5
   // has an empty list and ends with 0.
   lists({{1}, {2}, {1}, {2}, {}});
-  eng.nattr = 2;
-  iarbs.maxlev = 3;
-  iarbs.ifinal = 32;
-  switch_.iend = 0;
-  for (int i = 1; i <= 4; ++i) iclass(i) = 1;
-  iclass(5) = 32;
-  const class_args a = eng.args();
+  const class_args a = start_pass(3, 4);   // ifinal 32, item 5 too
   listing l;
   int g = 1, lev = 1;
   divide(a, g, lev, {0, 1, 0, 1});
@@ -144,12 +152,7 @@ TEST(codes, update_level_without_success) {
   // Both halves of the first division fail: no open code is left, so the pass
   // ends without an end-of-level line for level 2.
   lists({{1}, {2}, {1}, {2}});
-  eng.nattr = 2;
-  iarbs.maxlev = 3;
-  iarbs.ifinal = 32;
-  switch_.iend = 0;
-  for (int i = 1; i <= 4; ++i) iclass(i) = 1;
-  const class_args a = eng.args();
+  const class_args a = start_pass(3, 4);   // ifinal 32
   listing l;
   int g = 1, lev = 1;
   divide(a, g, lev, {0, 1, 0, 1});
@@ -204,6 +207,7 @@ constexpr ccase c_cases[] = {
 TEST(codes, closeness) {
   closer_fixture();
   const class_args a = eng.args();
+  start_index(a);
   for (const auto &c : c_cases) {
     SCOPED_TRACE(c.want);
     for (int t = 1; t <= 4; ++t) {
@@ -211,7 +215,7 @@ TEST(codes, closeness) {
       yy(t) = c.ypos[t - 1];
     }
     y(5) = yy(5) = 100.0f;   // not a representative: never read
-    EXPECT_NEAR(closer(a, 3, 4, 2.0f, 2.0f, view(colwgt), view(y), view(yy)), c.want, 2e-6f);
+    EXPECT_NEAR(closer(a, 3, 4, 2.0f, 2.0f, view(y), view(yy)), c.want, 2e-6f);
   }
 }
 
@@ -222,14 +226,15 @@ TEST(codes, closeness_partial_preference) {
   // with a = 0.7 and b = 0.3 the preference is full (E capped at 1).
   closer_fixture();
   const class_args a = eng.args();
+  start_index(a);
   jjcol(1) = 3;
   y(3) = 1.2f;
   yy(3) = 0.8f;
-  EXPECT_NEAR(closer(a, 3, 1, 2.0f, 2.0f, view(colwgt), view(y), view(yy)), 0.0f, 1e-6f);
+  EXPECT_NEAR(closer(a, 3, 1, 2.0f, 2.0f, view(y), view(yy)), 0.0f, 1e-6f);
   y(3) = 1.4f;
   yy(3) = 0.6f;
   // Tneg = K = 2/3, Tnon = 0: result -2/3 * 3.
-  EXPECT_NEAR(closer(a, 3, 1, 2.0f, 2.0f, view(colwgt), view(y), view(yy)), -2.0f, 2e-6f);
+  EXPECT_NEAR(closer(a, 3, 1, 2.0f, 2.0f, view(y), view(yy)), -2.0f, 2e-6f);
 }
 
 TEST(codes, closeness_of_empty_group) {
@@ -238,7 +243,8 @@ TEST(codes, closeness_of_empty_group) {
   for (int t = 1; t <= 4; ++t) y(t) = yy(t) = 1.0f;
   // The sibling 5 is empty: no item, child or grandchild carries its code.
   iclass(6) = 14;
-  EXPECT_TRUE(std::isnan(closer(a, 5, 4, 2.0f, 2.0f, view(colwgt), view(y), view(yy))));
+  start_index(a);
+  EXPECT_TRUE(std::isnan(closer(a, 5, 4, 2.0f, 2.0f, view(y), view(yy))));
 }
 
 }  // namespace

@@ -15,7 +15,7 @@ inline class_args group_args() {
 
 // The standard tuning constants of a run, and no division result yet.
 inline void standard() {
-  standard_constants();
+  store_constants();
   switch_.ifail = -1;
 }
 

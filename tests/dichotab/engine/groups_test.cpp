@@ -1,8 +1,11 @@
-// The group index of a pass: with it, the bookkeeping of every division must
-// give what the codes alone give (the same items in the same order, the same
-// attribute numbering, the same closeness to the bit, the same next group, the
-// same level lines and final codes), over hierarchies deep enough to reuse the
+// The group index of a pass: kept up division by division, it must give what
+// the codes alone give (the same items in the same order, the same attribute
+// numbering, the same closeness to the bit, the same next group, the same
+// level lines and final codes), over hierarchies deep enough to reuse the
 // rows of the index, with failed divisions, empty children and empty lists.
+// The reference reads the codes: it finds a group's items and the next group
+// by a scan over all items, and builds the index afresh from the codes before
+// every division.
 #include "dichotab/engine/codes.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +17,10 @@
 #include <cstdint>
 #include <string>
 #include <vector>
+
+namespace dt {
+using namespace tables;   // the tests reach the run tables by name
+}
 
 namespace dt {
 namespace {
@@ -61,23 +68,47 @@ struct trace {
   std::string listing;
 };
 
+// The items whose code is g, in increasing item number.
+std::vector<int> items_by_code(int g) {
+  std::vector<int> v;
+  for (int k = 1; k <= eng.nitem; ++k)
+    if (iclass(k) == g) v.push_back(k);
+  return v;
+}
+
+// The smallest open code (finished items carry ifinal on top of theirs).
+int next_by_code() {
+  int g = iarbs.ifinal;
+  for (int k = 1; k <= eng.nitem; ++k) g = std::min(g, iclass(k));
+  return g;
+}
+
 // One pass over the data with sides and failures drawn from r: the division
 // loop of class_ with the ordination replaced by the draw. Checks every
-// extraction against the item lists themselves.
-trace pass(const std::vector<std::vector<int>> &ls, int maxlev, bool indexed, rng r) {
+// extraction against the item lists themselves. kept: the index kept up by
+// the pass, as class_ keeps it; otherwise the reference.
+trace pass(const std::vector<std::vector<int>> &ls, int maxlev, bool kept, rng r) {
   const class_args a = eng.args();
   iarbs.maxlev = maxlev;
   iarbs.ifinal = 1 << (maxlev + 2);
   switch_.iend = 0;
   switch_.ifail = 0;
   for (int i = 1; i <= eng.nitem; ++i) iclass(i) = ls[i].empty() ? iarbs.ifinal : 1;
-  if (indexed) start_index(a);
-  testing::listing out(indexed ? "indexed" : "codes");
+  if (kept) start_index(a);
+  testing::listing out(kept ? "indexed" : "codes");
   trace t;
   int g = 1, lev = 1;
   while (true) {
     int n = 0, m = 0;
+    std::vector<int> by_code;
+    if (!kept) {
+      start_index(a);
+      by_code = items_by_code(g);
+    }
     recode(a, n, m, g);
+    if (!kept) {
+      EXPECT_EQ(std::vector<int>(&iirow(1), &iirow(1) + n), by_code) << "group " << g;
+    }
     t.events.push_back(g);
     t.events.push_back(n);
     std::vector<int> want;
@@ -111,7 +142,7 @@ trace pass(const std::vector<std::vector<int>> &ls, int maxlev, bool indexed, rn
       for (int target : tg)
         if (target != 0)
           t.close.push_back(std::bit_cast<std::uint32_t>(
-              closer(a, target, m, wn, wp, view(colwgt), view(y), view(yy))));
+              closer(a, target, m, wn, wp, view(y), view(yy))));
     }
     // Failures (as the size test does, and now and then at random), divisions
     // with one side empty, and divisions at random.
@@ -120,6 +151,9 @@ trace pass(const std::vector<std::vector<int>> &ls, int maxlev, bool indexed, rn
     for (int i = 1; i <= n; ++i) ix(i) = mode == 1 ? 0 : mode == 2 ? 1 : r.below(2);
     decode(a, n);
     update(a, n, g, lev);
+    if (!kept && switch_.iend == 0) {
+      EXPECT_EQ(g, next_by_code());
+    }
     t.events.push_back(g);
     t.events.push_back(lev);
     if (switch_.iend == 1) break;
@@ -141,8 +175,8 @@ TEST(groups, index_gives_what_the_codes_give) {
     SCOPED_TRACE(c.seed);
     rng r{c.seed};
     const auto ls = make_data(c.nitem, c.nattr, r);
-    // The same draws for both passes; the indexed pass runs twice, as the
-    // sample and species passes do.
+    // The same draws for both passes; the pass that keeps its index runs
+    // twice, as the sample and species passes do.
     const trace want = pass(ls, c.maxlev, false, r);
     for (int run = 1; run <= 2; ++run) {
       SCOPED_TRACE(run);

@@ -10,6 +10,10 @@
 #include <string>
 #include <vector>
 
+namespace dt {
+using namespace tables;   // the tests reach the run tables by name
+}
+
 namespace {
 
 using dt::vec;
@@ -71,22 +75,22 @@ TEST(ordin, weights_scale_rare_attributes) {
   EXPECT_FLOAT_EQ(dt::colwgt(3), 4.0f);
 }
 
-// The listing (unit 9) in a file of the test's own.
+// The listing in a file of the test's own.
 class ra_test : public ::testing::Test {
  protected:
   std::string name = dt::testing::temp_path("listing");
   const char *path = name.c_str();
   void SetUp() override {
     std::remove(path);
-    ASSERT_EQ(fio::open(9, path, fio::status_kw::new_, false, true), 0);
+    ASSERT_EQ(fio::open(dt::lst, path, fio::status_kw::new_, false, true), 0);
     standard();
   }
   void TearDown() override {
-    fio::close(9);
+    fio::close(dt::lst);
     std::remove(path);
   }
   std::string listing() {
-    fio::close(9);
+    fio::close(dt::lst);
     return dt::testing::slurp(path);
   }
 };
@@ -319,9 +323,9 @@ TEST_F(ra_test, eigenvalue_and_axis_match_an_independent_computation) {
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.what);
-    fio::close(9);
+    fio::close(dt::lst);
     std::remove(path);
-    ASSERT_EQ(fio::open(9, path, fio::status_kw::new_, false, true), 0);
+    ASSERT_EQ(fio::open(dt::lst, path, fio::status_kw::new_, false, true), 0);
     int m = load(c.lists);
     int n = dt::nsam;
     dt::weight(args(), n, m);
@@ -373,9 +377,9 @@ TEST_F(ra_test, same_bits_as_the_rules) {
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.what);
-    fio::close(9);
+    fio::close(dt::lst);
     std::remove(path);
-    ASSERT_EQ(fio::open(9, path, fio::status_kw::new_, false, true), 0);
+    ASSERT_EQ(fio::open(dt::lst, path, fio::status_kw::new_, false, true), 0);
     int k = 1, m = 0, n = static_cast<int>(c.lists.size());
     for (int i = 1; i <= n; ++i) {
       dt::iirow(i) = i;

@@ -12,6 +12,10 @@
 #include <string>
 #include <vector>
 
+namespace dt {
+using namespace tables;   // the tests reach the run tables by name
+}
+
 namespace {
 
 using dt::vec;

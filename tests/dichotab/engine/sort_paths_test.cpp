@@ -13,6 +13,10 @@
 #include "dichotab/engine/refine.h"
 #include "tests/dichotab/engine/group_fixture.h"
 
+namespace dt {
+using namespace tables;   // the tests reach the run tables by name
+}
+
 namespace {
 
 // The former sort: a max-heap built by sifting up, then emptied from the top.

@@ -9,6 +9,10 @@
 
 #include "tests/dichotab/driver/child.h"
 
+namespace dt {
+using namespace tables;   // the tests reach the run tables by name
+}
+
 namespace {
 
 using child::lines;

@@ -11,6 +11,10 @@
 
 #include "dichotab/output/export_store.h"
 
+namespace dt {
+using namespace tables;   // the tests reach the run tables by name
+}
+
 namespace dt::exp {
 namespace {
 

@@ -13,6 +13,10 @@
 #include <vector>
 
 namespace dt {
+using namespace tables;   // the tests reach the run tables by name
+}
+
+namespace dt {
 namespace {
 
 using ivec = std::vector<int>;

@@ -11,6 +11,10 @@
 #include <vector>
 
 namespace dt {
+using namespace tables;   // the tests reach the run tables by name
+}
+
+namespace dt {
 namespace {
 
 testing::engine_counts eng{.maxind = 2, .ldsgn = 6};

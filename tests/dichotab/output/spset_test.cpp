@@ -7,6 +7,12 @@
 #include <initializer_list>
 #include <vector>
 
+#include "dichotab/driver/run.h"
+
+namespace dt {
+using namespace tables;   // the tests reach the run tables by name
+}
+
 namespace dt {
 namespace {
 
@@ -16,7 +22,7 @@ using ivec = std::vector<int>;
 // the sample pass leaves them; pseudospecies p belongs to species sp[p - 1].
 // Every pseudospecies weighs 1, every sample 1.
 void load(const std::vector<ivec> &lists, const ivec &codes, const ivec &sp, int nspecies) {
-  spespe = {.prefwt = 2.0f, .prflv1 = 0.8f, .prflv2 = 2.0f, .prflv3 = 6.0f};
+  store_constants();
   nsam = static_cast<int>(lists.size());
   nspe = nspecies;
   int p = 1;
