@@ -5,6 +5,7 @@
 
 #include "dichotab/driver/put.h"
 #include "dichotab/engine/codes.h"
+#include "dichotab/engine/lists.h"
 #include "dichotab/engine/ordin.h"
 #include "dichotab/engine/refine.h"
 #include "dichotab/output/report.h"
@@ -69,7 +70,7 @@ void divide(const class_args &a, int n, int m, int g) {
     lo = c - h;
     up = c + h;
   }
-  if (g != 1) orient(a, n, m, g, xmax, xmin, lo, up, c);
+  if (g != 1) orient(a, n, m, g, xmax, xmin, lo, up, c, true);
   zoneup(a, xmin, lo, up, xmax, n);
   if (a.maxind == 0 || !indicate(a, n, m, lo, up, c, true)) {
     no_indicators(a, n);
@@ -125,7 +126,8 @@ bool indicate(const class_args &a, int n, int m, float lo, float up, float c, bo
 }
 
 void orient(const class_args &a, int n, int m, int g, float &xmax, float &xmin, float &lo,
-            float &up, float &c) {
+            float &up, float &c, bool indexed) {
+  if (!indexed) index_rows(a, n);
   // The group's species start from 1e-7 on both sides: the only entries that
   // are summed and read.
   // Each local attribute's species and weight are looked up once.
@@ -146,16 +148,17 @@ void orient(const class_args &a, int n, int m, int g, float &xmax, float &xmin, 
     const float rk = a.rrwt(k);
     if (pos) wp += rk;
     if (neg) wn += rk;
-    const std::int32_t *l = &a.dat(a.iaddr(k));
+    const std::int32_t *l = a.dat.p + index_at[i - 1];
+    const int len = index_len[i - 1];
     if (pos && neg) {
-      for (; *l != -1; ++l) {
-        const float v = rk * weight_of[*l - 1];
-        yp[rep_of[*l - 1] - 1] += v;
-        yn[rep_of[*l - 1] - 1] += v;
-      }
+      lists::each(l, len, [&](std::int32_t j) {
+        const float v = rk * weight_of[j - 1];
+        yp[rep_of[j - 1] - 1] += v;
+        yn[rep_of[j - 1] - 1] += v;
+      });
     } else if (pos || neg) {   // an undefined score counts on neither side
       float *const side = pos ? yp : yn;
-      for (; *l != -1; ++l) side[rep_of[*l - 1] - 1] += rk * weight_of[*l - 1];
+      lists::each(l, len, [&](std::int32_t j) { side[rep_of[j - 1] - 1] += rk * weight_of[j - 1]; });
     }
   }
   const int sib = g % 2 == 0 ? g + 1 : g - 1;

@@ -54,8 +54,9 @@ bool indicate(const class_args &a, int n, int m, float lo, float up, float c,
 // a.x, centre c) so that the side resembling the neighbours on the left of g
 // (the sibling fully, the uncle by half) becomes the negative side: reverses
 // the scores and the values xmax, xmin, lo, up and c when needed. Uses a.y,
-// a.yy (a.nattr entries) as work.
+// a.yy (a.nattr entries) as work. indexed: the group's index (index_rows) is
+// current, as after recode.
 void orient(const class_args &a, int n, int m, int g, float &xmax, float &xmin, float &lo,
-            float &up, float &c);
+            float &up, float &c, bool indexed = false);
 
 }  // namespace dt

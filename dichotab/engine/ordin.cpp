@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "dichotab/engine/lanes.h"
+#include "dichotab/engine/lists.h"
 
 #include "dichotab/driver/put.h"
 #include "dichotab/output/export.h"
@@ -17,21 +18,6 @@ namespace {
 float dot(const class_args &a, int n, vec<float> u, vec<float> v) {
   float s = 0.0f;
   for (int i = 1; i <= n; ++i) s += a.rtot(i) * u(i) * v(i);
-  return s;
-}
-
-// The sum of t[c[0]], ..., t[c[len - 1]], added strictly in that order; the
-// unrolled body only saves loop bookkeeping.
-template <class I> inline float sum_in_order(const float *t, const I *c, int len) {
-  float s = 0.0f;
-  int p = 0;
-  for (; p + 4 <= len; p += 4) {
-    s += t[c[p]];
-    s += t[c[p + 1]];
-    s += t[c[p + 2]];
-    s += t[c[p + 3]];
-  }
-  for (; p < len; ++p) s += t[c[p]];
   return s;
 }
 
@@ -112,16 +98,7 @@ void scatter(const class_args &a, int n, int m, const float *xv, float *y) {
   lanes::clear(y, m);
   for (int i = 0; i < n; ++i) {
     const float t = rw[i] * xv[i];
-    const std::int32_t *p = a.dat.p + rowat[i];
-    const int len = rowlen[i];
-    int k = 0;
-    for (; k + 4 <= len; k += 4) {   // in list order: an attribute may repeat
-      y[p[k] - 1] += t;
-      y[p[k + 1] - 1] += t;
-      y[p[k + 2] - 1] += t;
-      y[p[k + 3] - 1] += t;
-    }
-    for (; k < len; ++k) y[p[k] - 1] += t;
+    lists::each(a.dat.p + rowat[i], rowlen[i], [&](std::int32_t j) { y[j - 1] += t; });
   }
 }
 
@@ -132,7 +109,7 @@ void xymult_ix(const class_args &a, int n, int m, vec<float> xin, vec<float> you
   if (by_column) {
     for (int i = 0; i < n; ++i) term[i + 1] = rw[i] * xv[i];
     for (int j = 1; j <= m; ++j)
-      y[j - 1] = cw[j - 1] * sum_in_order(term, col + start[j], start[j + 1] - start[j]);
+      y[j - 1] = cw[j - 1] * lists::sum(term, col + start[j], start[j + 1] - start[j]);
     return;
   }
   scatter(a, n, m, xv, y);
@@ -147,7 +124,7 @@ void yxmult_ix(const class_args &a, int n, int m, vec<float> yin, vec<float> xou
   for (; j + 4 <= m; j += 4) lanes::store(term + j + 1, lanes::load(cw + j) * lanes::load(yv + j));
   for (; j < m; ++j) term[j + 1] = cw[j] * yv[j];
   for (int i = 0; i < n; ++i)
-    xout.p[i] = rw[i] * sum_in_order(term, a.dat.p + rowat[i], rowlen[i]);
+    xout.p[i] = rw[i] * lists::sum(term, a.dat.p + rowat[i], rowlen[i]);
 }
 
 namespace {
@@ -162,7 +139,7 @@ void step(const class_args &a, int n, int m, vec<float> v, vec<float> out) {
   if (by_column) {
     for (int i = 0; i < n; ++i) term[i + 1] = rw[i] * xv[i];
     for (int j = 1; j <= m; ++j)
-      y[j - 1] = sum_in_order(term, col + start[j], start[j + 1] - start[j]);
+      y[j - 1] = lists::sum(term, col + start[j], start[j + 1] - start[j]);
   } else {
     scatter(a, n, m, xv, y);
   }
@@ -181,7 +158,7 @@ void step(const class_args &a, int n, int m, vec<float> v, vec<float> out) {
     term[j + 1] = cw[j] * u;
   }
   for (int i = 0; i < n; ++i)
-    out.p[i] = rw[i] * sum_in_order(term, a.dat.p + rowat[i], rowlen[i]);
+    out.p[i] = rw[i] * lists::sum(term, a.dat.p + rowat[i], rowlen[i]);
 }
 
 }  // namespace

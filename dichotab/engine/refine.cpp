@@ -8,6 +8,7 @@
 
 #include "dichotab/engine/isort.h"
 #include "dichotab/engine/lanes.h"
+#include "dichotab/engine/lists.h"
 #include "dichotab/engine/ordin.h"
 
 namespace dt {
@@ -44,26 +45,13 @@ void indsco_ix(const class_args &a, int n, int m, vec<float> x, float &p, float 
     const float u = rw[i] * t;
     const std::int32_t *l = a.dat.p + index_at[i];
     const int len = index_len[i];
-    // In list order, four a round: an attribute may repeat in a list.
-    int k = 0;
+    // In list order: an attribute may repeat in a list.
     if (t > 0.0f) {
       p += u;
-      for (; k + 4 <= len; k += 4) {
-        yp[l[k] - 1] += u;
-        yp[l[k + 1] - 1] += u;
-        yp[l[k + 2] - 1] += u;
-        yp[l[k + 3] - 1] += u;
-      }
-      for (; k < len; ++k) yp[l[k] - 1] += u;
+      lists::each(l, len, [&](std::int32_t j) { yp[j - 1] += u; });
     } else {
       q -= u;
-      for (; k + 4 <= len; k += 4) {
-        yn[l[k] - 1] -= u;
-        yn[l[k + 1] - 1] -= u;
-        yn[l[k + 2] - 1] -= u;
-        yn[l[k + 3] - 1] -= u;
-      }
-      for (; k < len; ++k) yn[l[k] - 1] -= u;
+      lists::each(l, len, [&](std::int32_t j) { yn[j - 1] -= u; });
     }
   }
 }
