@@ -171,11 +171,12 @@ void orient(const class_args &a, int n, int m, int g, float &xmax, float &xmin, 
     }
   }
   const int sib = g % 2 == 0 ? g + 1 : g - 1;
-  const float cs = closer(a, sib, m, wn, wp, a.y, a.yy);
-  float cu = 0.0f;
+  float cs = 0.0f, cu = 0.0f;
   if (g > 3) {
     const int h = g / 2;
-    cu = closer(a, h % 2 == 0 ? h + 1 : h - 1, m, wn, wp, a.y, a.yy);
+    closer(a, sib, h % 2 == 0 ? h + 1 : h - 1, m, wn, wp, a.y, a.yy, cs, cu);
+  } else {
+    cs = closer(a, sib, m, wn, wp, a.y, a.yy);
   }
   const float s = g % 4 == 1 || g % 4 == 2 ? -0.5f : 0.5f;
   const float v = cs + s * cu;

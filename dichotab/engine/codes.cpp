@@ -226,11 +226,11 @@ void bin(vec<word> w, int g) {
   w(1) = star;
 }
 
-float closer(const class_args &a, int target, int m, float wn, float wp, vec<float> yneg,
-             vec<float> ypos) {
-  assert(live);
-  // Weighted species sums of the target, its children and grandchildren, each
-  // from 1e-7, in one of the held tables, where they stay for the next calls.
+namespace {
+
+// The held species sums of a target (its children and grandchildren with it),
+// summed now if neither table holds them.
+held_sums &sums_for(const class_args &a, int target) {
   held_sums *h = held[0].target == target ? &held[0] : held[1].target == target ? &held[1] : nullptr;
   if (h == nullptr) {
     h = held[0].used <= held[1].used ? &held[0] : &held[1];
@@ -252,14 +252,37 @@ float closer(const class_args &a, int target, int m, float wn, float wp, vec<flo
     h->target = target;
     h->w = tw;
   }
-  const float w = h->w;
-  // An empty target has no frequencies: its closeness is undefined.
-  if (w == 0.0f) return std::numeric_limits<float>::quiet_NaN();
+  return *h;
+}
+
+// The closeness from a target's totals: t for its species' shares, m for the
+// group's side frequencies, each split by the side the species prefers (neg,
+// pos) and the part that prefers neither (non).
+float closeness(float tneg, float tpos, float tnon, float mneg, float mpos, float mnon,
+                float w) {
+  // The common species speak for the side poorer in preferential species.
+  if (mpos <= mneg) {
+    if (mnon > mneg - mpos) tnon = tnon * (mneg - mpos) / mnon;
+  } else {
+    tnon = -tnon;
+    if (mpos - mneg < mnon) tnon = tnon * (mpos - mneg) / mnon;
+  }
+  return (tpos - tneg + tnon) * w;
+}
+
+// The sums over the group's species of one target (h2 null) or of two at
+// once: every term that does not depend on the target is formed once, and
+// each target's sums take their terms in the same order as alone.
+void close_sums(const class_args &a, const held_sums &h1, const held_sums *h2, int m, float wn,
+                float wp, vec<float> yneg, vec<float> ypos, float &c1, float &c2) {
+  const float *s1 = h1.sum.v, *s2 = h2 != nullptr ? h2->sum.v : nullptr;
+  const float w1 = h1.w, w2 = h2 != nullptr ? h2->w : 0.0f;
   float tneg = 0.0f, tpos = 0.0f, tnon = 0.0f, mneg = 0.0f, mpos = 0.0f, mnon = 0.0f;
+  float uneg = 0.0f, upos = 0.0f, unon = 0.0f;
   for (int j = 1; j <= m; ++j) {
     const int t = a.jjcol(j);
     if (t != std::abs(a.indpot(t))) continue;   // each species once, by its representative
-    const float k = sum[t - 1] / w;
+    const float k = s1[t - 1] / w1;
     const float an = yneg(t) / wn, bp = ypos(t) / wp;
     float e = std::fabs(an - bp) / (an + bp) / 0.3f;
     if (e > 1.0f) e = 1.0f;
@@ -274,15 +297,44 @@ float closer(const class_args &a, int target, int m, float wn, float wp, vec<flo
     }
     tnon += k * (1.0f - gp);
     mnon += ab * (1.0f - gp);
+    if (s2 != nullptr) {
+      const float k2 = s2[t - 1] / w2;
+      if (bp <= an) uneg += k2 * gp;
+      else upos += k2 * gp;
+      unon += k2 * (1.0f - gp);
+    }
   }
-  // The common species speak for the side poorer in preferential species.
-  if (mpos <= mneg) {
-    if (mnon > mneg - mpos) tnon = tnon * (mneg - mpos) / mnon;
-  } else {
-    tnon = -tnon;
-    if (mpos - mneg < mnon) tnon = tnon * (mpos - mneg) / mnon;
+  c1 = closeness(tneg, tpos, tnon, mneg, mpos, mnon, w1);
+  if (s2 != nullptr) c2 = closeness(uneg, upos, unon, mneg, mpos, mnon, w2);
+}
+
+}  // namespace
+
+float closer(const class_args &a, int target, int m, float wn, float wp, vec<float> yneg,
+             vec<float> ypos) {
+  assert(live);
+  const held_sums &h = sums_for(a, target);
+  // An empty target has no frequencies: its closeness is undefined.
+  if (h.w == 0.0f) return std::numeric_limits<float>::quiet_NaN();
+  float c = 0.0f, unused = 0.0f;
+  close_sums(a, h, nullptr, m, wn, wp, yneg, ypos, c, unused);
+  return c;
+}
+
+void closer(const class_args &a, int target1, int target2, int m, float wn, float wp,
+            vec<float> yneg, vec<float> ypos, float &c1, float &c2) {
+  assert(live);
+  const held_sums &h1 = sums_for(a, target1);
+  const held_sums &h2 = sums_for(a, target2);
+  if (h1.w == 0.0f || h2.w == 0.0f) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    float unused = 0.0f;
+    c1 = c2 = nan;
+    if (h1.w != 0.0f) close_sums(a, h1, nullptr, m, wn, wp, yneg, ypos, c1, unused);
+    if (h2.w != 0.0f) close_sums(a, h2, nullptr, m, wn, wp, yneg, ypos, c2, unused);
+    return;
   }
-  return (tpos - tneg + tnon) * w;
+  close_sums(a, h1, &h2, m, wn, wp, yneg, ypos, c1, c2);
 }
 
 }  // namespace dt

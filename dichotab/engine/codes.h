@@ -37,5 +37,10 @@ void bin(vec<word> w, int g);
 // are kept for the next call on it while its row of the index stands.
 float closer(const class_args &a, int target, int m, float wn, float wp, vec<float> yneg,
              vec<float> ypos);
+// closer for two targets at once (c1 for target1, then c2 for target2): the
+// same values as two calls in that order, with the terms of the group's own
+// species formed once for both.
+void closer(const class_args &a, int target1, int target2, int m, float wn, float wp,
+            vec<float> yneg, vec<float> ypos, float &c1, float &c2);
 
 }  // namespace dt

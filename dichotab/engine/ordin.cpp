@@ -42,6 +42,10 @@ std::int32_t *const rowat = index_at;    // item i + 1's list: dat.p + rowat[i]
 std::int32_t *const rowlen = index_len;
 constinit bool by_column = false;
 constinit float term[MMAX + 1]{};   // rowwgt(i) * xin(i), or colwgt(j) * yin(j)
+// The recode whose group weight has just weighed: a.y then holds every
+// attribute's sum of the item weights, which ra's column totals start from.
+constinit int weighed = -1;
+constinit float sums[MMAX + 1]{};   // step: attribute j's sum at [j]; zero between steps
 
 }  // namespace
 
@@ -136,26 +140,39 @@ namespace {
 void step(const class_args &a, int n, int m, vec<float> v, vec<float> out) {
   const float *rw = a.rowwgt.p, *xv = v.p, *cw = a.colwgt.p, *ct = a.ctot.p;
   float *y = a.y.p;   // y[j - 1] is a.y(j)
+  // The averages and the terms from the attribute sums in src (src[j - 1]
+  // for attribute j); Clear: src is the accumulator, left zero behind.
+  auto chain = [&]<bool Clear>(float *src) {
+    int j = 0;
+    for (; j + 4 <= m; j += 4) {
+      const lanes::four c = lanes::load(cw + j);
+      lanes::four u = c * lanes::load(src + j);
+      u = u / lanes::load(ct + j);
+      if constexpr (Clear) lanes::store(src + j, lanes::splat(0.0f));
+      lanes::store(y + j, u);
+      lanes::store(term + j + 1, c * u);
+    }
+    for (; j < m; ++j) {
+      float u = cw[j] * src[j];
+      u = u / ct[j];
+      if constexpr (Clear) src[j] = 0.0f;
+      y[j] = u;
+      term[j + 1] = cw[j] * u;
+    }
+  };
   if (by_column) {
     for (int i = 0; i < n; ++i) term[i + 1] = rw[i] * xv[i];
     for (int j = 1; j <= m; ++j)
       y[j - 1] = lists::sum(term, col + start[j], start[j + 1] - start[j]);
+    chain.template operator()<false>(y);
   } else {
-    scatter(a, n, m, xv, y);
-  }
-  int j = 0;
-  for (; j + 4 <= m; j += 4) {
-    const lanes::four c = lanes::load(cw + j);
-    lanes::four u = c * lanes::load(y + j);
-    u = u / lanes::load(ct + j);
-    lanes::store(y + j, u);
-    lanes::store(term + j + 1, c * u);
-  }
-  for (; j < m; ++j) {
-    float u = cw[j] * y[j];
-    u = u / ct[j];
-    y[j] = u;
-    term[j + 1] = cw[j] * u;
+    // The item-by-item sums go into the step's own accumulator, which is
+    // zero between steps: the pass that reads it clears it.
+    for (int i = 0; i < n; ++i) {
+      const float t = rw[i] * xv[i];
+      lists::each(a.dat.p + rowat[i], rowlen[i], [&](std::int32_t j) { sums[j] += t; });
+    }
+    chain.template operator()<true>(sums + 1);
   }
   for (int i = 0; i < n; ++i)
     out.p[i] = rw[i] * lists::sum(term, a.dat.p + rowat[i], rowlen[i]);
@@ -178,6 +195,7 @@ void weight(const class_args &a, int n, int m, bool rows_indexed) {
   } else {
     xymult(a, n, m, a.x, a.y);
   }
+  weighed = rows_indexed ? index_serial : -1;
   for (int j = 1; j <= m; ++j) {
     float f = a.y(j) / sum;
     if (f >= lims.rarfrq) f = lims.rarfrq;
@@ -232,8 +250,15 @@ void ra(const class_args &a, int n, int m, float &eig, bool rows_indexed) {
   switch_.ifail = 0;
   index_group(a, n, m, rows_indexed);
   for (int i = 1; i <= n; ++i) xx(i) = 1.0f;
+  // The column totals multiply each attribute's sum of rowwgt(i) * 1 by its
+  // weight; right after weight on the same group that sum is in a.y, formed
+  // from the same terms in the same order.
+  if (rows_indexed && weighed == index_serial)
+    for (int j = 1; j <= m; ++j) ctot(j) = a.colwgt(j) * y(j);
+  else
+    xymult_ix(a, n, m, xx, ctot);
+  weighed = -1;
   for (int j = 1; j <= m; ++j) y(j) = 1.0f;
-  xymult_ix(a, n, m, xx, ctot);
   yxmult_ix(a, n, m, y, rtot);
   float total = 0.0f;
   for (int j = 1; j <= m; ++j) total += ctot(j);
