@@ -245,6 +245,16 @@ TEST(codes, closeness_of_empty_group) {
   iclass(6) = 14;
   start_index(a);
   EXPECT_TRUE(std::isnan(closer(a, 5, 4, 2.0f, 2.0f, view(y), view(yy))));
+  // Asked together with the uncle 3, the empty sibling leaves the uncle's
+  // value as it is alone, in either order.
+  const float alone = closer(a, 3, 4, 2.0f, 2.0f, view(y), view(yy));
+  float c1 = 0.0f, c2 = 0.0f;
+  closer(a, 5, 3, 4, 2.0f, 2.0f, view(y), view(yy), c1, c2);
+  EXPECT_TRUE(std::isnan(c1));
+  EXPECT_EQ(c2, alone);
+  closer(a, 3, 5, 4, 2.0f, 2.0f, view(y), view(yy), c1, c2);
+  EXPECT_EQ(c1, alone);
+  EXPECT_TRUE(std::isnan(c2));
 }
 
 }  // namespace

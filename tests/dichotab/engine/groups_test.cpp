@@ -143,6 +143,13 @@ trace pass(const std::vector<std::vector<int>> &ls, int maxlev, bool kept, rng r
         if (target != 0)
           t.close.push_back(std::bit_cast<std::uint32_t>(
               closer(a, target, m, wn, wp, view(y), view(yy))));
+      // Both neighbours in one call: the same bits as one call for each.
+      if (tg[1] != 0) {
+        float c1 = 0.0f, c2 = 0.0f;
+        closer(a, tg[0], tg[1], m, wn, wp, view(y), view(yy), c1, c2);
+        EXPECT_EQ(std::bit_cast<std::uint32_t>(c1), t.close[t.close.size() - 2]) << "group " << g;
+        EXPECT_EQ(std::bit_cast<std::uint32_t>(c2), t.close.back()) << "group " << g;
+      }
     }
     // Failures (as the size test does, and now and then at random), divisions
     // with one side empty, and divisions at random.
