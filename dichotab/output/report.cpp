@@ -137,25 +137,13 @@ void xlist(int n, vec<float> x, vec<std::int32_t> iirow, int k1, int k2, int k3,
            vec<word> name1, vec<word> name2) {
   // Sample names go 7 to a record; species names 11 to a chunk, which the
   // format's reversion splits into lines of 7 and 4.
-  // A name goes out as one character value: the two words together under
-  // A8, or with the blank between them under A9, print what the two A4 edits
-  // (with the 1X between them for species) print.
   const bool species = second.ipass == 2;
   const int chunk = species ? 11 : 7;
-  const char *fmt = species ? "(7(2X,A9))" : "(7(1X,A8,1X))";
-  const int len = species ? 9 : 8;
+  const char *fmt = species ? "(7(2X,A4,1X,A4))" : "(7(1X,2A4,1X))";
   int k = 0;
   auto flush = [&] {
-    char text[11 * 9];
     fio::out o(lst, fmt);
-    for (int e = 0; e < k; ++e) {
-      char *t = text + e * len;
-      const word &w1 = work(2 * e + 1), &w2 = work(2 * e + 2);
-      for (int c = 0; c < 4; ++c) t[c] = w1.c[c];
-      t[4] = ' ';
-      for (int c = 0; c < 4; ++c) t[len - 4 + c] = w2.c[c];
-      o.chars(t, len);
-    }
+    for (int w = 1; w <= 2 * k; ++w) o << work(w);
     k = 0;
   };
   for (int i = 1; i <= n; ++i) {
@@ -173,21 +161,9 @@ void ylist(int m, vec<float> y, vec<float> yy, vec<std::int32_t> iy, vec<std::in
            int k, vec<word> aname1, vec<word> aname2, vec<std::int32_t> alev) {
   int t[4], nn[4], np[4];
   int cnt = 0;
-  // The name with the blank between its words goes out under A9, as A4, 1X,
-  // A4 print it.
   auto flush = [&] {
-    char text[4][9];
-    fio::out o(lst, "(4(1X,A9,I1,'(',I3,',',I3,')'))");
-    for (int e = 0; e < cnt; ++e) {
-      const word &w1 = aname1(t[e]), &w2 = aname2(t[e]);
-      for (int c = 0; c < 4; ++c) {
-        text[e][c] = w1.c[c];
-        text[e][5 + c] = w2.c[c];
-      }
-      text[e][4] = ' ';
-      o.chars(text[e], 9);
-      o << alev(t[e]) << nn[e] << np[e];
-    }
+    fio::out o(lst, "(4(1X,A4,1X,A4,I1,'(',I3,',',I3,')'))");
+    for (int e = 0; e < cnt; ++e) o << aname1(t[e]) << aname2(t[e]) << alev(t[e]) << nn[e] << np[e];
     cnt = 0;
   };
   for (int j = 1; j <= m; ++j) {
