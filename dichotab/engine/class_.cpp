@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <cstdlib>
-#include <string_view>
 
 #include "dichotab/driver/put.h"
 #include "dichotab/engine/codes.h"
@@ -17,14 +16,6 @@ namespace {
 
 constinit int rep_of[MMAX]{};        // orient: species of each local attribute
 constinit float weight_of[MMAX]{};   // and its weight
-
-// The first len code characters that bin left in work, as one character
-// value: under A it prints what len A1 edits of the words print.
-std::string_view code_text(int len) {
-  static char text[30];
-  for (int k = 0; k < len; ++k) text[k] = work(k + 1).c[0];
-  return {text, static_cast<std::size_t>(len)};
-}
 
 // Negates the scores and the band: (xmax, xmin), (up, lo) and c change places.
 void reverse(vec<float> x, int n, float &xmax, float &xmin, float &lo, float &up, float &c) {
@@ -207,8 +198,8 @@ void class_(const class_args &a) {
     recode(a, n, m, g);
     bin(view(work), g);
     fio::out(lst, "(1X,18('****'))");
-    put(lst_con, "(/,1X,'DIVISION',I5,'  (N=',I4,')',9X,'I.E. GROUP ',A)", g, n,
-        code_text(30));
+    put(lst_con, "(/,1X,'DIVISION',I5,'  (N=',I4,')',9X,'I.E. GROUP ',30A1)", g, n,
+        entries<word>{work.from(1), 30});
     divide(a, n, m, g);
     decode(a, n);
     update(a, n, g, lev);
@@ -221,13 +212,14 @@ void class_(const class_args &a) {
   for (int i = 1; i <= nitem; ++i)
     if (a.icode(i) != 0) ++count;
   fio::out(ord, "(1X,'THERE ARE',I6,'  ITEMS')") << count;
-  const char *fmt = second.ipass == 2 ? "(1X,I4,1X,A4,1X,A4,I6,3X,A)"
-                                      : "(1X,I4,1X,2A4,I7,3X,A)";
+  const char *fmt = second.ipass == 2 ? "(1X,I4,1X,A4,1X,A4,I6,3X,30A1)"
+                                      : "(1X,I4,1X,2A4,I7,3X,30A1)";
   for (int i = 1; i <= nitem; ++i) {
     if (a.icode(i) == 0) continue;
     bin(view(work), a.icode(i));
     fio::out o(ord, fmt);
-    o << a.ifile(i) << a.name1(i) << a.name2(i) << a.icode(i) << code_text(30);
+    o << a.ifile(i) << a.name1(i) << a.name2(i) << a.icode(i);
+    for (int k = 1; k <= 30; ++k) o << work(k);
   }
 }
 

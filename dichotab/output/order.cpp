@@ -144,12 +144,6 @@ void tabout(int first, int last, int row1, int row2, vec<std::int32_t> dat,
             vec<word> jname2, vec<std::int32_t> iclass, vec<std::int32_t> jnam) {
   vec<word> w = view(work);
   const int n = last - first + 1;   // samples in the block, at most nblk
-  // The cells of a line go out as one character value under A: the same
-  // characters as one A1 per cell (the first of each word), in one item.
-  char line[nblk + 8];
-  auto line_of = [&](int from, int count) {
-    for (int j = 0; j < count; ++j) line[j] = w(from + j).c[0];
-  };
   for (int k = 1; k <= 200; ++k) w(k) = blank;
   put(lst, "(/,/,/,/,/)");
 
@@ -159,10 +153,9 @@ void tabout(int first, int last, int row1, int row2, vec<std::int32_t> dat,
       int v = inflag(ix(first + j - 1));
       w(j) = v / d > 0 ? digit[v / d % 10] : blank;
     }
-    line_of(1, n);
-    fio::out o(lst, "(1X,5X,A4,1X,A4,2X,A)");
+    fio::out o(lst, "(1X,5X,A4,1X,A4,2X,58A1)");
     o << blank << blank;
-    o.chars(line, n);
+    for (int j = 1; j <= n; ++j) o << w(j);
     o.end();
   }
   put(lst, "(1X)");
@@ -184,13 +177,11 @@ void tabout(int first, int last, int row1, int row2, vec<std::int32_t> dat,
         w(j) = dash;
       }
     }
-    line_of(1, n);
-    line[n] = ' ';
-    line[n + 1] = ' ';
-    for (int c = 1; c <= 6; ++c) line[n + 1 + c] = w(150 + c).c[0];
-    fio::out o(lst, "(1X,I4,1X,A4,1X,A4,2X,A)");
+    fio::out o(lst, "(1X,I4,1X,A4,1X,A4,2X,58A1)");
     o << jnflag(s) << jname1(s) << jname2(s);
-    o.chars(line, n + 8);
+    for (int j = 1; j <= n; ++j) o << w(j);
+    o << blank << blank;
+    for (int c = 1; c <= 6; ++c) o << w(150 + c);
     o.end();
   }
   put(lst, "(1X)");
@@ -201,10 +192,9 @@ void tabout(int first, int last, int row1, int row2, vec<std::int32_t> dat,
       bin(w, iclass(ix(first + j - 1)));
       w(30 + j) = w(r + 1);
     }
-    line_of(31, n);
-    fio::out o(lst, "(1X,5X,A4,1X,A4,2X,A)");
+    fio::out o(lst, "(1X,5X,A4,1X,A4,2X,58A1)");
     o << blank << blank;
-    o.chars(line, n);
+    for (int j = 1; j <= n; ++j) o << w(30 + j);
     o.end();
   }
 }

@@ -11,12 +11,9 @@ namespace {
 
 constexpr std::int32_t marker = 1000000;   // border and separator cells; prints as "**"
 
-// Writes the first 20 code characters held in work, as one character value
-// (under A it prints what 20 A1 edits of the words print).
+// Writes the first 20 code characters held in work.
 void code_chars(fio::out &o) {
-  char text[20];
-  for (int i = 0; i < 20; ++i) text[i] = work(i + 1).c[0];
-  o.chars(text, 20);
+  for (int i = 1; i <= 20; ++i) o << work(i);
 }
 
 }  // namespace
@@ -59,7 +56,7 @@ void report(const class_args &a, int n, int m, int g) {
   }
   bin(view(work), 2 * g);
   {
-    fio::out o(lst, "(/,1X,'ITEMS IN NEGATIVE GROUP',I4,'  (N=',I5,')',9X,'I.E. GROUP ',A)");
+    fio::out o(lst, "(/,1X,'ITEMS IN NEGATIVE GROUP',I4,'  (N=',I5,')',9X,'I.E. GROUP ',30A1)");
     o << 2 * g << c[1] + c[2] + c[3];
     code_chars(o);
   }
@@ -76,7 +73,7 @@ void report(const class_args &a, int n, int m, int g) {
   }
   bin(view(work), 2 * g + 1);
   {
-    fio::out o(lst, "(/,1X,'ITEMS IN POSITIVE GROUP',I4,'  (N=',I5,')',9X,'I.E. GROUP ',A)");
+    fio::out o(lst, "(/,1X,'ITEMS IN POSITIVE GROUP',I4,'  (N=',I5,')',9X,'I.E. GROUP ',20A1)");
     o << 2 * g + 1 << c[4] + c[5] + c[6];
     code_chars(o);
   }
