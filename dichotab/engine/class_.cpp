@@ -76,7 +76,7 @@ void divide(const class_args &a, int n, int m, int g) {
     no_indicators(a, n);
     if (a.maxind != 0) fio::out(lst, "(1X,'(NO INDICATORS)')");
   }
-  report(a, n, m, g);
+  report(a, n, m, g, true);
   for (int i = 1; i <= n; ++i) a.ix(i) = a.x(i) > 3.5f ? 1 : 0;
 }
 

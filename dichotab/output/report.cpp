@@ -18,7 +18,7 @@ void code_chars(fio::out &o) {
 
 }  // namespace
 
-void report(const class_args &a, int n, int m, int g) {
+void report(const class_args &a, int n, int m, int g, bool indexed) {
   const pict_blk &p = pict;
   // Item codes: the zone decides outside the borderline band, the indicator
   // score inside it.
@@ -36,7 +36,7 @@ void report(const class_args &a, int n, int m, int g) {
   exp::note_division(a, n, g);
   // Every item counts wholly on its side.
   float pt = 0.0f, qt = 0.0f;
-  indsco(a, n, m, a.x, pt, qt, 3.5f, 3.5f, a.y, a.yy);
+  indsco(a, n, m, a.x, pt, qt, 3.5f, 3.5f, a.y, a.yy, indexed);
   // Preferential flags. A side without weight leaves its frequencies undefined
   // (0 / 0): no comparison holds, so no attribute is preferential to a side.
   const float t = (lims.prfrat - 1.0f) / (lims.prfrat + 1.0f) - 0.0001f;

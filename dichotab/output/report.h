@@ -12,7 +12,8 @@ namespace dt {
 // preferential flag 0 to 3; then writes the thresholds, the diagram, the two
 // groups with their borderline and misclassified items and, in the sample
 // pass, the preferential attributes.
-void report(const class_args &a, int n, int m, int g);
+// indexed: the group's index (index_rows) is current, as after recode.
+void report(const class_args &a, int n, int m, int g, bool indexed = false);
 // Frames the count table itab (zones x score classes, as pict describes it)
 // in place and prints it.
 void diagr(mat<std::int32_t> itab);
