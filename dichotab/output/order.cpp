@@ -1,5 +1,6 @@
 #include "dichotab/output/order.h"
 
+#include <bit>
 #include <cassert>
 #include <cstdint>
 
@@ -17,6 +18,13 @@ using common::blank;
 using common::dash;
 using common::digit;
 using common::star;
+
+// Character c (2 to 30) of code g as bin prints it: the digit of the c-th
+// highest bit of g, blank beyond its length.
+word code_char(int g, int c) {
+  const int len = g > 0 ? static_cast<int>(std::bit_width(static_cast<unsigned>(g))) : 0;
+  return c <= len ? digit[(g >> (len - c)) & 1] : blank;
+}
 
 }  // namespace
 
@@ -165,8 +173,7 @@ void tabout(int first, int last, int row1, int row2, vec<std::int32_t> dat,
   // this row or a later one.
   for (int q = row1; q <= row2; ++q) {
     int s = iy(q);
-    bin(w, jnam(s));
-    for (int c = 1; c <= 6; ++c) w(150 + c) = w(c + 1);
+    for (int c = 1; c <= 6; ++c) w(150 + c) = code_char(jnam(s), c + 1);
     for (int j = 1; j <= n; ++j) {
       int i = ix(first + j - 1), a = iaddr(i);
       if (dat(a) == s) {
@@ -188,15 +195,13 @@ void tabout(int first, int last, int row1, int row2, vec<std::int32_t> dat,
 
   // Sample codes, one division digit a line.
   for (int r = 1; r <= 6; ++r) {
-    for (int j = 1; j <= n; ++j) {
-      bin(w, iclass(ix(first + j - 1)));
-      w(30 + j) = w(r + 1);
-    }
+    for (int j = 1; j <= n; ++j) w(30 + j) = code_char(iclass(ix(first + j - 1)), r + 1);
     fio::out o(lst, "(1X,5X,A4,1X,A4,2X,58A1)");
     o << blank << blank;
     for (int j = 1; j <= n; ++j) o << w(30 + j);
     o.end();
   }
+  bin(w, iclass(ix(last)));   // work's codes as the last sample's, as before
 }
 
 void blocks(int nsam, int t) {
