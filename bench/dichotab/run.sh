@@ -40,9 +40,11 @@ ending() {   # ending LISTING
 
 timed() {   # timed LISTING: runs dichotab in $work on $work/keys; sets wall, mb
   rm -f "$work/$1"
-  (cd "$work" && /usr/bin/time -f '%e %M' -o "$work/time" "$build/dichotab" < keys > console)
+  # A run that ends at the array-space stop ends with status 1: that is one
+  # of the endings measured, not a failure of the benchmark.
+  (cd "$work" && /usr/bin/time -f '%e %M' -o "$work/time" "$build/dichotab" < keys > console) || true
   local kb
-  read -r wall kb < "$work/time"
+  read -r wall kb < <(tail -n 1 "$work/time")   # after time's note of the status
   mb=$(awk "BEGIN { printf \"%.1f\", $kb / 1024 }")
 }
 
@@ -53,7 +55,7 @@ target() {
   timed "$lis"
   rm -f "$work/$lis"
   (cd "$work" && valgrind --tool=callgrind --callgrind-out-file=cg.out "$build/dichotab" \
-     < keys > /dev/null 2> cg.err)
+     < keys > /dev/null 2> cg.err) || true
   local ir
   ir=$(sed -n 's/.*Collected : *\([0-9]*\).*/\1/p; s/.*I *refs: *\([0-9,]*\).*/\1/p' "$work/cg.err" |
        tr -d , | tail -1)
