@@ -42,8 +42,9 @@ std::int32_t *const rowat = index_at;    // item i + 1's list: dat.p + rowat[i]
 std::int32_t *const rowlen = index_len;
 constinit bool by_column = false;
 constinit float term[MMAX + 1]{};   // rowwgt(i) * xin(i), or colwgt(j) * yin(j)
-// The recode whose group weight has just weighed: a.y then holds every
-// attribute's sum of the item weights, which ra's column totals start from.
+// The recode of the group weight last worked on, while a.y still holds what
+// it left there: every attribute's sum of the item weights, which ra's column
+// totals start from; -1 once ra has used them.
 constinit int weighed = -1;
 constinit float sums[MMAX + 1]{};   // step: attribute j's sum at [j]; zero between steps
 
