@@ -404,8 +404,11 @@ void edit(stmt &s, const entry &e, const item &it) {
 void transfer(stmt *sp, const item &it) {
   if (!sp || sp->done) return;
   stmt &s = *sp;
-  in_sink sink(s);
-  int k = advance(s.pf, s.w, sink, true);
+  int k = take_here(s.pf, s.w);
+  if (k == 0) {
+    in_sink sink(s);
+    k = advance(s.pf, s.w, sink, true);
+  }
   if (k == walk_stop) {
     s.done = s.stopped = true;
     return;

@@ -58,7 +58,11 @@ struct out_sink : fold_sink {
           ++progress;
         }
         const char *p = s.fmt.data() + e.text;
-        if (e.p2 == 0) {
+        // Without a doubled quote among them, the characters are the text's own.
+        bool plain = true;
+        if (e.p2 != 0)
+          for (int k = 0; k < e.p1 && plain; ++k) plain = p[k] != e.p2;
+        if (plain) {
           put_n(s, p, e.p1);
         } else {
           for (int k = 0; k < e.p1; ++k) {   // a doubled quote stands for one
@@ -93,9 +97,7 @@ struct out_sink : fold_sink {
 };
 
 void stars(stmt &s, long w) {
-  out_record &r = s.out.rec;
-  put_blanks(s, w);
-  if (w > 0) std::memset(r.buf->p + r.pos - w, '*', static_cast<std::size_t>(w));
+  if (w > 0) std::memset(reserve(s, w), '*', static_cast<std::size_t>(w));
 }
 
 // Right-justifies sign and text in w columns; else w asterisks.
@@ -131,7 +133,18 @@ void edit_int(stmt &s, const entry &e, long long v, int base) {
       t[--at] = "0123456789ABCDEF"[m % static_cast<unsigned>(base)];
   }
   while (72 - at < min) t[--at] = '0';
-  put_field(s, e.p1, neg ? '-' : (s.out.plus && base == 10 ? '+' : 0), t + at, 72 - at);
+  // The field goes straight into the record: blanks, sign and digits.
+  char sign = neg ? '-' : (s.out.plus && base == 10 ? '+' : 0);
+  long n = 72 - at, need = n + (sign ? 1 : 0), w = e.p1;
+  if (need > w) {
+    stars(s, w);
+    return;
+  }
+  char *d = reserve(s, w);
+  if (w > need) std::memset(d, ' ', static_cast<std::size_t>(w - need));
+  d += w - need;
+  if (sign) *d++ = sign;
+  std::memcpy(d, t + at, static_cast<std::size_t>(n));
 }
 
 char *fbuf = nullptr;   // conversion text of a real
@@ -320,28 +333,55 @@ struct value {
   }
 }
 
+// The data entry of the next item; nullptr when the format takes no more
+// (the statement stops).
+const entry *next_entry(stmt &s) {
+  int k = take_here(s.pf, s.w);
+  if (k == 0) {
+    out_sink sink(s);
+    k = advance(s.pf, s.w, sink, true);
+    if (k <= 0) {
+      s.done = s.stopped = true;
+      return nullptr;
+    }
+  }
+  return &s.pf[k - 1];
+}
+
+// Text under A and integers under I, the commonest items of a listing, go
+// straight to their editing; every other item goes through edit.
+void transfer_chars(stmt *sp, const char *p, long len) {
+  if (!sp || sp->done) return;
+  stmt &s = *sp;
+  const entry *e = next_entry(s);
+  if (!e) return;
+  if (e->c == code::A && e->p1 > 0 && e->p1 <= len) {
+    if (e->p1 == 1) put(s, *p);
+    else put_n(s, p, e->p1);
+    return;
+  }
+  value v{value::chars};
+  v.p = p;
+  v.len = len;
+  edit(s, *e, v);
+}
+
+void transfer_int(stmt *sp, std::int32_t i) {
+  if (!sp || sp->done) return;
+  stmt &s = *sp;
+  const entry *e = next_entry(s);
+  if (!e) return;
+  if (e->c == code::I) {
+    edit_int(s, *e, i, 10);
+    return;
+  }
+  edit(s, *e, value{value::integer, i});
+}
+
 void transfer(stmt *sp, const value &v) {
   if (!sp || sp->done) return;
   stmt &s = *sp;
-  out_sink sink(s);
-  int k = advance(s.pf, s.w, sink, true);
-  if (k <= 0) {
-    s.done = s.stopped = true;
-    return;
-  }
-  const entry &e = s.pf[k - 1];
-  // Text under A and integers under I, the commonest items of a listing, go
-  // straight to their editing; every other item goes through edit.
-  if (e.c == code::A && v.k == value::chars && e.p1 > 0 && e.p1 <= v.len) {
-    if (e.p1 == 1) put(s, *v.p);
-    else put_n(s, v.p, e.p1);
-    return;
-  }
-  if (e.c == code::I && v.k == value::integer) {
-    edit_int(s, e, v.i, 10);
-    return;
-  }
-  edit(s, e, v);
+  if (const entry *e = next_entry(s)) edit(s, *e, v);
 }
 
 }  // namespace
@@ -365,7 +405,7 @@ out::out(char *buf, int len, std::string_view fmt) : s_(begin(false, false, true
 out::~out() { end(); }
 
 out &out::operator<<(std::int32_t v) {
-  transfer(s_, value{value::integer, v});
+  transfer_int(s_, v);
   return *this;
 }
 
@@ -381,10 +421,7 @@ out &out::operator<<(const word &w) { return chars(w.c, 4); }
 out &out::operator<<(std::string_view s) { return chars(s.data(), static_cast<int>(s.size())); }
 
 out &out::chars(const char *p, int len) {
-  value x{value::chars};
-  x.p = p;
-  x.len = len < 0 ? 0 : len;
-  transfer(s_, x);
+  transfer_chars(s_, p, len < 0 ? 0 : len);
   return *this;
 }
 

@@ -18,6 +18,13 @@ namespace {
 constinit stmt current;            // the statement in progress, or the latest one
 constinit record_buffer out_buf;   // the characters of every output record
 
+// Where output records take characters without a check: the buffer's end,
+// or none while a budget is counted.
+long direct_room() {
+  if (out_budget >= 0) return 0;
+  return out_buf.cap < out_limit ? out_buf.cap : static_cast<long>(out_limit);
+}
+
 // The record holder of an internal read, built on first use.
 unit &internal_rec() {
   static unit u;
@@ -78,7 +85,7 @@ stmt *begin(bool reading, bool list, bool internal, int unit_no, std::string_vie
                  .unit_no = unit_no,
                  .u = internal ? &internal_rec() : nullptr,
                  .fmt = fmt,
-                 .out = {.rec = {.buf = &out_buf}}};
+                 .out = {.rec = {.buf = &out_buf, .text = out_buf.p, .room = direct_room()}}};
   rstate.any = rstate.active = true;
   rstate.internal = internal;
   rstate.reading = reading;
@@ -257,12 +264,10 @@ int skip_record(stmt &s) {
 
 // ---- Output records --------------------------------------------------------------
 
-namespace {
-
-// Makes room for n characters at the current position: applies the pending
-// skip first (past the end of an internal record it is an error), then fills
-// the columns between the high-water mark and the position with blanks.
-out_record &make_room(stmt &s, long n) {
+// Applies the pending skip first (past the end of an internal record it is an
+// error), then fills the columns between the high-water mark and the position
+// with blanks.
+char *reserve_slow(stmt &s, long n) {
   out_record &r = s.out.rec;
   if (r.skip) {
     long long at = sat_add(r.pos, r.skip);
@@ -270,39 +275,19 @@ out_record &make_room(stmt &s, long n) {
     r.pos = at;
     r.skip = 0;
   }
+  // Exhausted memory ends the run whatever the caller handles.
   if (r.pos + n > out_limit || (out_budget >= 0 && (out_budget -= n) < 0)) fail(s, e_space, "malloc failure");
   record_buffer &b = *r.buf;
-  if (r.pos + n > b.cap && !grow(b.p, b.cap, r.pos + n)) fail(s, e_space, "malloc failure");
+  if (r.pos + n > b.cap) {
+    if (!grow(b.p, b.cap, r.pos + n)) fail(s, e_space, "malloc failure");
+    r.text = b.p;
+    r.room = direct_room();
+  }
   if (r.pos > r.hwm) std::memset(b.p + r.hwm, ' ', static_cast<std::size_t>(r.pos - r.hwm));
-  return r;
-}
-
-// Advances the position past n characters just placed.
-void placed(out_record &r, long n) {
+  char *at = b.p + r.pos;
   r.pos += n;
   if (r.pos > r.hwm) r.hwm = r.pos;
-}
-
-}  // namespace
-
-void put(stmt &s, char c) {
-  out_record &r = make_room(s, 1);
-  r.buf->p[r.pos] = c;
-  placed(r, 1);
-}
-
-void put_n(stmt &s, const char *p, long n) {
-  if (n <= 0) return;
-  out_record &r = make_room(s, n);
-  std::memcpy(r.buf->p + r.pos, p, static_cast<std::size_t>(n));
-  placed(r, n);
-}
-
-void put_blanks(stmt &s, long n) {
-  if (n <= 0) return;
-  out_record &r = make_room(s, n);
-  std::memset(r.buf->p + r.pos, ' ', static_cast<std::size_t>(n));
-  placed(r, n);
+  return at;
 }
 
 void end_record(stmt &s, bool lf) {
@@ -310,7 +295,7 @@ void end_record(stmt &s, bool lf) {
   if (s.internal && fail(s, e_offend, "recend")) return;
   if (out_budget >= 0 && --out_budget < 0) fail(s, e_space, "malloc failure");
   out_record &r = s.out.rec;
-  if (!write_record(*s.u, r.buf->p, r.hwm, lf)) fail(s, e_write, "write");
+  if (!write_record(*s.u, r.text, r.hwm, lf)) fail(s, e_write, "write");
   r.pos = r.hwm = r.skip = 0;
 }
 

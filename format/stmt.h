@@ -3,6 +3,7 @@
 // work on.
 #pragma once
 
+#include <cstring>
 #include <string_view>
 
 #include "format/decimal.h"
@@ -26,9 +27,12 @@ struct record_buffer {
 
 struct out_record {          // the output record being built
   record_buffer *buf = nullptr;
+  char *text = nullptr;      // the buffer's characters (buf->p)
   long pos = 0;              // column of the next character (0 = first)
   long hwm = 0;              // furthest column written
   long skip = 0;             // pending move right (X)
+  long room = 0;             // characters go straight in below this column
+                             // (0 while the fuzzing budget is counted)
 };
 
 // Formatted and list-directed output.
@@ -136,10 +140,32 @@ inline constexpr int skip_none = 2;    // no record: the stream had ended (flag 
 inline constexpr int skip_error = 3;   // stream error (number in rd_st)
 int skip_record(stmt &s);
 
-// Output records.
-void put(stmt &s, char c);
-void put_n(stmt &s, const char *p, long n);
-void put_blanks(stmt &s, long n);
+// Output records. reserve gives the place of the next n characters (n > 0),
+// which the caller fills; the common case, no pending skip and no gap to
+// blank out, goes straight in.
+char *reserve_slow(stmt &s, long n);
+inline char *reserve(stmt &s, long n) {
+  out_record &r = s.out.rec;
+  if (r.skip == 0 && r.pos <= r.hwm && r.pos + n <= r.room) [[likely]] {
+    char *at = r.text + r.pos;
+    r.pos += n;
+    if (r.pos > r.hwm) r.hwm = r.pos;
+    return at;
+  }
+  return reserve_slow(s, n);
+}
+inline void put(stmt &s, char c) { *reserve(s, 1) = c; }
+inline void put_n(stmt &s, const char *p, long n) {
+  if (n <= 0) return;
+  char *at = reserve(s, n);
+  if (n == 4)
+    std::memcpy(at, p, 4);   // a word, the commonest text of a listing
+  else
+    std::memcpy(at, p, static_cast<std::size_t>(n));
+}
+inline void put_blanks(stmt &s, long n) {
+  if (n > 0) std::memset(reserve(s, n), ' ', static_cast<std::size_t>(n));
+}
 void end_record(stmt &s, bool lf);   // writes the record (a unit) and starts a new one
 
 }  // namespace fio
