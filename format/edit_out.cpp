@@ -141,10 +141,10 @@ void edit_int(stmt &s, const entry &e, long long v, int base) {
     return;
   }
   char *d = reserve(s, w);
-  if (w > need) std::memset(d, ' ', static_cast<std::size_t>(w - need));
+  fill_few(d, ' ', w - need);
   d += w - need;
   if (sign) *d++ = sign;
-  std::memcpy(d, t + at, static_cast<std::size_t>(n));
+  copy_few(d, t + at, n);
 }
 
 char *fbuf = nullptr;   // conversion text of a real

@@ -283,7 +283,7 @@ char *reserve_slow(stmt &s, long n) {
     r.text = b.p;
     r.room = direct_room();
   }
-  if (r.pos > r.hwm) std::memset(b.p + r.hwm, ' ', static_cast<std::size_t>(r.pos - r.hwm));
+  if (r.pos > r.hwm) fill_few(b.p + r.hwm, ' ', r.pos - r.hwm);
   char *at = b.p + r.pos;
   r.pos += n;
   if (r.pos > r.hwm) r.hwm = r.pos;

@@ -140,6 +140,29 @@ inline constexpr int skip_none = 2;    // no record: the stream had ended (flag 
 inline constexpr int skip_error = 3;   // stream error (number in rd_st)
 int skip_record(stmt &s);
 
+// Copies and fills of a few characters, the size of a field: stores one by
+// one cost less than a call to the library for them. Longer runs go to it.
+inline void copy_few(char *d, const char *p, long n) {
+  if (n > 16) {
+    std::memcpy(d, p, static_cast<std::size_t>(n));
+    return;
+  }
+  for (long k = 0; k < n; ++k) {
+    d[k] = p[k];
+    asm("" ::: "memory");   // keeps the loop a loop, not a library call
+  }
+}
+inline void fill_few(char *d, char c, long n) {
+  if (n > 16) {
+    std::memset(d, c, static_cast<std::size_t>(n));
+    return;
+  }
+  for (long k = 0; k < n; ++k) {
+    d[k] = c;
+    asm("" ::: "memory");
+  }
+}
+
 // Output records. reserve gives the place of the next n characters (n > 0),
 // which the caller fills; the common case, no pending skip and no gap to
 // blank out, goes straight in.
@@ -161,10 +184,10 @@ inline void put_n(stmt &s, const char *p, long n) {
   if (n == 4)
     std::memcpy(at, p, 4);   // a word, the commonest text of a listing
   else
-    std::memcpy(at, p, static_cast<std::size_t>(n));
+    copy_few(at, p, n);
 }
 inline void put_blanks(stmt &s, long n) {
-  if (n > 0) std::memset(reserve(s, n), ' ', static_cast<std::size_t>(n));
+  if (n > 0) fill_few(reserve(s, n), ' ', n);
 }
 void end_record(stmt &s, bool lf);   // writes the record (a unit) and starts a new one
 

@@ -161,19 +161,27 @@ void pass_ends(walk_state &w, Sink &s, int lvl, int &left) {
   }
 }
 
+// Takes one repetition of the data entry the walk stands at (it has one left)
+// and returns its index; after the last one the walk moves past it at once.
+inline int take(walk_state &w) {
+  int k = w.cur;
+  if (--w.count[w.ncount - 1] == 0) {
+    --w.ncount;
+    ++w.cur;
+  }
+  ++w.taken;
+  w.moved = w.pass_moved = true;
+  return k;
+}
+
 }  // namespace detail
 
 // Takes one more repetition of the data entry the walk stands at, when it has
 // one left: the commonest step of a walk, which needs no sink. Returns the
 // index of the entry, or 0 (advance takes over).
 inline int take_here(const entry *pf, walk_state &w) {
-  if (pf[w.cur - 1].k != kind::data) return 0;
-  int &left = w.count[w.ncount - 1];
-  if (left <= 0) return 0;
-  --left;
-  ++w.taken;
-  w.moved = w.pass_moved = true;
-  return w.cur;
+  if (pf[w.cur - 1].k != kind::data || w.count[w.ncount - 1] <= 0) return 0;
+  return detail::take(w);
 }
 
 // Advances through the entries pf (entry i is pf[i - 1]) to the next data descriptor and takes one repetition of it.
@@ -192,6 +200,8 @@ int advance(const entry *pf, walk_state &w, Sink &sink, bool item) {
       case kind::repeat:
         w.count[w.ncount++] = e.p1;
         ++w.cur;
+        // A data entry after its count: taken here, as the next step would.
+        if (item && e.p1 > 0 && pf[w.cur - 1].k == kind::data) return detail::take(w);
         break;
       case kind::group:
         if constexpr (folds) {
@@ -207,10 +217,7 @@ int advance(const entry *pf, walk_state &w, Sink &sink, bool item) {
           break;
         }
         if (!item) return walk_done;
-        --w.count[w.ncount - 1];
-        ++w.taken;
-        w.moved = w.pass_moved = true;
-        return w.cur;
+        return detail::take(w);
       case kind::control:
         if (e.c == code::colon) {
           if (!item) return walk_done;
