@@ -237,7 +237,7 @@ bool fetch_record(stmt &s) {
   return true;
 }
 
-int get(stmt &s) {
+int get_slow(stmt &s) {
   unit &u = *s.u;
   if (!u.have && !fetch_record(s)) return rd_eof;
   if (u.pos < u.len) return static_cast<unsigned char>(u.line[u.pos++]);

@@ -129,7 +129,13 @@ int status_of(const stmt *s, bool refused);
 stmt *release(stmt *&s, bool &refused, int &st);
 
 // Input records.
-int get(stmt &s);            // next character, rd_eor or rd_eof
+// The next character, rd_eor or rd_eof; within the current record, inline.
+int get_slow(stmt &s);
+inline int get(stmt &s) {
+  unit &u = *s.u;
+  if (u.have && u.pos < u.len) [[likely]] return static_cast<unsigned char>(u.line[u.pos++]);
+  return get_slow(s);
+}
 inline void unget(stmt &s) { --s.u->pos; }
 bool fetch_record(stmt &s);  // makes a record current; false at the end of the data
 // Discards the rest of the current record and its line end.
