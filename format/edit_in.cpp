@@ -18,29 +18,30 @@ struct item {
   long len;
 };
 
-bool read_failed() {
-  fail(g.rd_st, g.rd_st == st_eof && g.internal ? "endfile" : "fmt");
+bool read_failed(stmt &s) {
+  fail(s, s.in.rd_st, s.in.rd_st == st_eof && s.internal ? "endfile" : "fmt");
   return false;
 }
 
 // The pending cursor movement is applied before a field or literal is taken.
 // With a sink, what it does is counted for the folding of repeated passes.
-bool apply_move(fold_sink *fs = nullptr) {
-  if (g.move == 0) return true;
-  unit &u = *g.u;
+bool apply_move(stmt &s, fold_sink *fs = nullptr) {
+  long &move = s.in.move;
+  if (move == 0) return true;
+  unit &u = *s.u;
   if (!u.have) {
     if (fs) ++fs->events;
-    if (!fetch_record()) {
-      g.move = 0;
+    if (!fetch_record(s)) {
+      move = 0;
       return true;   // no record: the next character reports the end of the data
     }
   }
-  if (g.move < 0 && !g.internal && !u.seekable) {
-    fail(e_backspace, "fmt");
+  if (move < 0 && !s.internal && !u.seekable) {
+    fail(s, e_backspace, "fmt");
     return false;
   }
-  if (fs && !g.internal && !u.seekable) fs->lo(g.move);
-  long long p = sat_add(u.pos, g.move);
+  if (fs && !s.internal && !u.seekable) fs->lo(move);
+  long long p = sat_add(u.pos, move);
   if (p < 0) {
     p = 0;   // never before column 1
     if (fs) ++fs->events;
@@ -50,55 +51,58 @@ bool apply_move(fold_sink *fs = nullptr) {
     fs->hi(p);
   }
   u.pos = p;
-  g.move = 0;
+  move = 0;
   return true;
 }
 
-long cur_pos() { return g.u->have ? g.u->pos : 0; }
+long cur_pos(const stmt &s) { return s.u->have ? s.u->pos : 0; }
 
 // Control actions of an input statement.
 struct in_sink : fold_sink {
+  stmt &s;
+  explicit in_sink(stmt &st) : s(st) {}
   bool control(const entry &e) {
+    long &move = s.in.move;
     switch (e.c) {
       case code::X:
       case code::TR:
-        g.move = sat_add(g.move, e.p1);
-        if (g.move == pos_cap) ++events;
-        hi(g.move);
+        move = sat_add(move, e.p1);
+        if (move == pos_cap) ++events;
+        hi(move);
         break;
       case code::T:
-        g.move = sat_add(e.p1 > 0 ? e.p1 - 1 : 0, -cur_pos());
+        move = sat_add(e.p1 > 0 ? e.p1 - 1 : 0, -cur_pos(s));
         ++events;
         break;
       case code::TL: {
-        g.move = sat_add(g.move, -static_cast<long long>(e.p1));
-        long long at = sat_add(cur_pos(), g.move);
+        move = sat_add(move, -static_cast<long long>(e.p1));
+        long long at = sat_add(cur_pos(s), move);
         if (at < 0) {   // never before column 1
-          g.move = -cur_pos();
+          move = -cur_pos(s);
           ++events;
         }
         lo(at);
-        hi(g.move);
+        hi(move);
         break;
       }
       case code::slash: {
-        int r = skip_record();
+        int r = skip_record(s);
         if (r == skip_ok || r == skip_last) ++progress;
         ++events;
-        g.move = 0;
+        move = 0;
         break;
       }
-      case code::P: g.scale = e.p1; break;
-      case code::BN: g.bz = false; break;
-      case code::BZ: g.bz = true; break;
+      case code::P: s.scale = e.p1; break;
+      case code::BN: s.in.bz = false; break;
+      case code::BZ: s.in.bz = true; break;
       case code::literal: {   // consumes as many characters as it holds
-        if (!apply_move(this)) return false;
+        if (!apply_move(s, this)) return false;
         if (e.p1 == 0) break;
-        unit &u = *g.u;
+        unit &u = *s.u;
         long at = u.have ? u.pos : -1;
         if (u.have) lo(u.pos - u.len);
         for (int k = 0; k < e.p1; ++k)
-          if (get() == rd_eof) return read_failed();
+          if (get(s) == rd_eof) return read_failed(s);
         // Characters taken move the position only (taking them again after a
         // move back gives the same), so they count as an event, not progress.
         if (at != u.pos) ++events;
@@ -112,27 +116,27 @@ struct in_sink : fold_sink {
   // statement ends with end of file here (a format whose reverted part takes
   // no item would otherwise go round for ever).
   bool next_record() {
-    g.move = 0;
-    int r = skip_record();
+    s.in.move = 0;
+    int r = skip_record(s);
     if (r == skip_ok) return true;
-    if (r != skip_error) g.rd_st = st_eof;
-    return read_failed();
+    if (r != skip_error) s.in.rd_st = st_eof;
+    return read_failed(s);
   }
   bool idle_pass() { return false; }
-  void snap(fold_snap &s) const {
-    const unit &u = *g.u;
-    s.a = u.have ? u.pos : 0;
-    s.b = g.move;
-    s.o[0] = u.have;
-    s.o[1] = u.eof;
-    s.o[2] = g.scale;
-    s.o[3] = g.bz;
-    s.o[4] = g.irec;
-    s.o[5] = u.have ? u.len : -1;
+  void snap(fold_snap &f) const {
+    const unit &u = *s.u;
+    f.a = u.have ? u.pos : 0;
+    f.b = s.in.move;
+    f.o[0] = u.have;
+    f.o[1] = u.eof;
+    f.o[2] = s.scale;
+    f.o[3] = s.in.bz;
+    f.o[4] = s.in.irec;
+    f.o[5] = u.have ? u.len : -1;
   }
   void shift(long long da, long long db) {
-    if (g.u->have) g.u->pos = sat_add(g.u->pos, da);
-    g.move = sat_add(g.move, db);
+    if (s.u->have) s.u->pos = sat_add(s.u->pos, da);
+    s.in.move = sat_add(s.in.move, db);
   }
 };
 
@@ -141,14 +145,17 @@ long tcap = 0;
 
 // Takes a numeric, logical or hexadecimal field: up to w characters, ending
 // early at a comma (consumed) or the record end (not consumed). Returns the
-// count, or -1 at the end of the data.
-long take_field(long w) {
+// count, -1 at the end of the data, or -2 when memory ran out.
+long take_field(stmt &s, long w) {
   long n = 0;
   while (n < w) {
-    int c = get();
+    int c = get(s);
     if (c == rd_eor || c == ',') break;
     if (c == rd_eof) return -1;
-    if (n == tcap) grow(tbuf, tcap, n + 1);
+    if (n == tcap && !grow(tbuf, tcap, n + 1)) {
+      fail(s, e_space, "malloc failure");
+      return -2;
+    }
     tbuf[n++] = static_cast<char>(c);
   }
   return n;
@@ -165,7 +172,7 @@ void store_int(const item &it, long long v) {
 
 // Iw, Ow: an integer of the item's size. The value before a bad character (or
 // before the digit that leaves the item's range) is kept with error 115.
-int parse_int(const char *s, long n, unsigned base, long size, long long &v) {
+int parse_int(const char *s, long n, unsigned base, long size, bool bz, long long &v) {
   long i = 0;
   v = 0;
   while (i < n && s[i] == ' ') ++i;
@@ -185,7 +192,7 @@ int parse_int(const char *s, long n, unsigned base, long size, long long &v) {
     if (digit(s[i])) {
       d = static_cast<unsigned>(s[i] - '0');
     } else if (s[i] == ' ') {
-      if (!g.bz) continue;
+      if (!bz) continue;
       d = 0;
     } else {
       st = e_char;
@@ -204,7 +211,7 @@ int parse_int(const char *s, long n, unsigned base, long size, long long &v) {
 inline constexpr long long max_exp = 99999999;
 
 // Fw.d, Ew.d, Dw.d, Gw.d: a real of the item's size.
-int parse_real(const char *s, long n, long d, const item &it) {
+int parse_real(const char *s, long n, long d, bool bz, int scale, const item &it) {
   long i = 0;
   while (i < n && s[i] == ' ') ++i;
   bool neg = false;
@@ -220,7 +227,7 @@ int parse_real(const char *s, long n, long d, const item &it) {
   for (; i < n; ++i) {
     char c = s[i];
     if (c == ' ') {
-      if (!g.bz) continue;
+      if (!bz) continue;
       c = '0';
     }
     if (digit(c)) {
@@ -254,7 +261,7 @@ int parse_real(const char *s, long n, long d, const item &it) {
     for (; i < n; ++i) {
       char x = s[i];
       if (x == ' ') {
-        if (!g.bz) continue;
+        if (!bz) continue;
         x = '0';
       }
       if (!digit(x)) return e_char;
@@ -270,7 +277,7 @@ int parse_real(const char *s, long n, long d, const item &it) {
     exp10 += eneg ? -ev : ev;
     has_exp = true;
   }
-  if (!has_exp) exp10 -= g.scale;   // the scale factor divides a field without exponent
+  if (!has_exp) exp10 -= scale;   // the scale factor divides a field without exponent
   if (nsig == 0) exp10 = 0;
   if (it.len == 4) {
     float f = to_float(neg, sig, nsig, exp10);
@@ -323,7 +330,7 @@ int parse_hex(const char *s, long n, const item &it) {
 }
 
 // Aw: characters as they are; the end of the record reads as blanks.
-bool read_chars(long w, const item &it) {
+bool read_chars(stmt &s, long w, const item &it) {
   char *p = static_cast<char *>(it.p);
   long len = it.len;
   if (w == 0) w = len;
@@ -331,13 +338,13 @@ bool read_chars(long w, const item &it) {
   long take = w < len ? w : len;
   bool eor = false;
   for (long k = 0; k < skip && !eor; ++k) {
-    int c = get();
-    if (c == rd_eof) return read_failed();
+    int c = get(s);
+    if (c == rd_eof) return read_failed(s);
     eor = c == rd_eor;
   }
   for (long k = 0; k < take; ++k) {
-    int c = eor ? rd_eor : get();
-    if (c == rd_eof) return read_failed();
+    int c = eor ? rd_eor : get(s);
+    if (c == rd_eof) return read_failed(s);
     eor = c == rd_eor;
     p[k] = eor ? ' ' : static_cast<char>(c);
   }
@@ -345,14 +352,15 @@ bool read_chars(long w, const item &it) {
   return true;
 }
 
-void edit(const entry &e, const item &it) {
+void edit(stmt &s, const entry &e, const item &it) {
   if (e.c == code::A) {
-    read_chars(e.p1, it);
+    read_chars(s, e.p1, it);
     return;
   }
-  long n = take_field(e.p1);
+  long n = take_field(s, e.p1);
+  if (n == -2) return;   // memory ran out
   if (n < 0) {
-    read_failed();
+    read_failed(s);
     return;
   }
   int st = 0;
@@ -364,7 +372,7 @@ void edit(const entry &e, const item &it) {
         break;
       }
       long long v;
-      st = parse_int(tbuf, n, e.c == code::I ? 10 : 8, it.len, v);
+      st = parse_int(tbuf, n, e.c == code::I ? 10 : 8, it.len, s.in.bz, v);
       store_int(it, v);
       break;
     }
@@ -376,7 +384,7 @@ void edit(const entry &e, const item &it) {
         st = e_type;
         break;
       }
-      st = parse_real(tbuf, n, e.p2 < 0 ? 0 : e.p2, it);
+      st = parse_real(tbuf, n, e.p2 < 0 ? 0 : e.p2, s.in.bz, s.scale, it);
       break;
     case code::L:
       if (it.len != 1 && it.len != 2 && it.len != 4 && it.len != 8) {
@@ -390,46 +398,45 @@ void edit(const entry &e, const item &it) {
       break;
     default: break;
   }
-  if (st != 0) fail(st, "fmt");
+  if (st != 0) fail(s, st, "fmt");
 }
 
-void transfer(void *s, const item &it) {
-  if (s != &g || g.done) return;
-  in_sink sink;
-  int k = advance(g.pf, g.w, sink, true);
+void transfer(stmt *sp, const item &it) {
+  if (!sp || sp->done) return;
+  stmt &s = *sp;
+  int k = take_here(s.pf, s.w);
+  if (k == 0) {
+    in_sink sink(s);
+    k = advance(s.pf, s.w, sink, true);
+  }
   if (k == walk_stop) {
-    g.done = g.stopped = true;
+    s.done = s.stopped = true;
     return;
   }
-  if (k <= 0 || !apply_move()) return;
-  edit(g.pf[k - 1], it);
+  if (k <= 0 || !apply_move(s)) return;
+  edit(s, s.pf[k - 1], it);
 }
 
 }  // namespace
 
-in::in(int unit, std::string_view fmt, ctl c) : s_(nullptr) {
-  if (!begin(true, false, false, unit, fmt, c)) {
-    s_ = &recursion_mark;
-    return;
-  }
-  s_ = &g;
+in::in(int unit, std::string_view fmt, ctl c) : s_(begin(true, false, false, unit, fmt, c)), refused_(!s_) {
+  if (!s_) return;
+  stmt &s = *s_;
   if (unit < 0 || unit > max_unit) {
-    fail(e_unit, "startio");
+    fail(s, e_unit, "startio");
     return;
   }
-  if (load_format()) attach_unit();
+  if (load_format(s)) attach_unit(s);
 }
 
-in::in(const char *buf, int reclen, int nrec, std::string_view fmt, ctl c) : s_(nullptr) {
-  if (!begin(true, false, true, -1, fmt, c)) {
-    s_ = &recursion_mark;
-    return;
-  }
-  s_ = &g;
-  g.ibuf = buf;
-  g.ilen = reclen < 0 ? 0 : reclen;
-  g.nrec = nrec < 0 ? 0 : nrec;
-  load_format();
+in::in(const char *buf, int reclen, int nrec, std::string_view fmt, ctl c)
+    : s_(begin(true, false, true, -1, fmt, c)), refused_(!s_) {
+  if (!s_) return;
+  in_part &i = s_->in;
+  i.ibuf = buf;
+  i.ilen = reclen < 0 ? 0 : reclen;
+  i.nrec = nrec < 0 ? 0 : nrec;
+  load_format(*s_);
 }
 
 in::~in() { end(); }
@@ -461,31 +468,25 @@ in &in::logical(std::int32_t &v) {
   return *this;
 }
 
-int in::status() const {
-  if (s_ == &g) return g.status;
-  if (s_ == &recursion_mark) return e_recursion;
-  return last_status;
-}
+int in::status() const { return status_of(s_, refused_); }
 
 int in::end() {
-  if (s_ == &recursion_mark) {
-    s_ = nullptr;
-    return e_recursion;
-  }
-  if (s_ != &g) return last_status;
-  s_ = nullptr;
-  if (!g.done) {   // the control descriptors up to the next data descriptor
-    in_sink sink;
-    advance(g.pf, g.w, sink, false);
+  int st = 0;
+  stmt *sp = release(s_, refused_, st);
+  if (!sp) return st;
+  stmt &s = *sp;
+  if (!s.done) {   // the control descriptors up to the next data descriptor
+    in_sink sink(s);
+    advance(s.pf, s.w, sink, false);
   }
   // A failed statement leaves the rest of its record for the next statement.
-  if (!g.done || g.stopped) {
-    int r = skip_record();
-    if (r == skip_none && !g.internal && g.end && g.status == 0) g.status = st_eof;
-    if (r == skip_error) fail(g.rd_st, "fmt");
+  if (!s.done || s.stopped) {
+    int r = skip_record(s);
+    if (r == skip_none && !s.internal && s.end && s.status == 0) s.status = st_eof;
+    if (r == skip_error) fail(s, s.in.rd_st, "fmt");
   }
-  int st = g.status;
-  finish();
+  st = s.status;
+  finish(s);
   return st;
 }
 

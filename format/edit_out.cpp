@@ -14,8 +14,10 @@ namespace {
 // Control actions of an output statement. Writing costs what it writes, so
 // only passes that write nothing are folded (see walk.h).
 struct out_sink : fold_sink {
+  stmt &s;
+  explicit out_sink(stmt &st) : s(st) {}
   bool control(const entry &e) {
-    out_record &r = g.rec;
+    out_record &r = s.out.rec;
     switch (e.c) {
       case code::X:
       case code::TR:
@@ -43,24 +45,28 @@ struct out_sink : fold_sink {
       case code::slash:
         ++events;
         ++progress;
-        end_record(true);
+        end_record(s, true);
         break;
-      case code::P: g.scale = e.p1; break;
+      case code::P: s.scale = e.p1; break;
       case code::S:
-      case code::SS: g.plus = false; break;
-      case code::SP: g.plus = true; break;
-      case code::dollar: g.nolf = true; break;
+      case code::SS: s.out.plus = false; break;
+      case code::SP: s.out.plus = true; break;
+      case code::dollar: s.out.nolf = true; break;
       case code::literal: {
         if (e.p1 > 0) {
           ++events;
           ++progress;
         }
-        const char *p = g.fmt.data() + e.text;
-        if (e.p2 == 0) {
-          put_n(p, e.p1);
+        const char *p = s.fmt.data() + e.text;
+        // Without a doubled quote among them, the characters are the text's own.
+        bool plain = true;
+        if (e.p2 != 0)
+          for (int k = 0; k < e.p1 && plain; ++k) plain = p[k] != e.p2;
+        if (plain) {
+          put_n(s, p, e.p1);
         } else {
           for (int k = 0; k < e.p1; ++k) {   // a doubled quote stands for one
-            put(*p);
+            put(s, *p);
             p += *p == e.p2 ? 2 : 1;
           }
         }
@@ -71,48 +77,46 @@ struct out_sink : fold_sink {
     return true;
   }
   bool next_record() {
-    end_record(true);
+    end_record(s, true);
     return true;
   }
   // A pass after a reversion that takes no item would repeat forever.
   bool idle_pass() { return true; }
-  void snap(fold_snap &s) const {
-    s.a = g.rec.pos;
-    s.b = g.rec.skip;
-    s.o[0] = g.rec.hwm;
-    s.o[1] = g.scale;
-    s.o[2] = g.plus;
-    s.o[3] = g.nolf;
+  void snap(fold_snap &f) const {
+    f.a = s.out.rec.pos;
+    f.b = s.out.rec.skip;
+    f.o[0] = s.out.rec.hwm;
+    f.o[1] = s.scale;
+    f.o[2] = s.out.plus;
+    f.o[3] = s.out.nolf;
   }
   void shift(long long da, long long db) {
-    g.rec.pos = sat_add(g.rec.pos, da);
-    g.rec.skip = sat_add(g.rec.skip, db);
+    s.out.rec.pos = sat_add(s.out.rec.pos, da);
+    s.out.rec.skip = sat_add(s.out.rec.skip, db);
   }
 };
 
-void stars(long w) {
-  out_record &r = g.rec;
-  put_blanks(w);
-  std::memset(r.buf + r.pos - w, '*', static_cast<std::size_t>(w));
+void stars(stmt &s, long w) {
+  if (w > 0) std::memset(reserve(s, w), '*', static_cast<std::size_t>(w));
 }
 
 // Right-justifies sign and text in w columns; else w asterisks.
-void put_field(long w, char sign, const char *text, long n) {
+void put_field(stmt &s, long w, char sign, const char *text, long n) {
   long need = n + (sign ? 1 : 0);
   if (need > w) {
-    stars(w);
+    stars(s, w);
     return;
   }
-  put_blanks(w - need);
-  if (sign) put(sign);
-  put_n(text, n);
+  put_blanks(s, w - need);
+  if (sign) put(s, sign);
+  put_n(s, text, n);
 }
 
 // Iw.m, Ow.m, Zw.m: the digits of an integer in base 10, 8 or 16.
-void edit_int(const entry &e, long long v, int base) {
+void edit_int(stmt &s, const entry &e, long long v, int base) {
   long min = e.p2 < 0 ? 1 : e.p2;   // Iw.m: at least m digits; Iw.0 of 0 is blank
   if (min > 64) {
-    stars(e.p1);
+    stars(s, e.p1);
     return;
   }
   bool neg = base == 10 && v < 0;
@@ -129,49 +133,63 @@ void edit_int(const entry &e, long long v, int base) {
       t[--at] = "0123456789ABCDEF"[m % static_cast<unsigned>(base)];
   }
   while (72 - at < min) t[--at] = '0';
-  put_field(e.p1, neg ? '-' : (g.plus && base == 10 ? '+' : 0), t + at, 72 - at);
+  // The field goes straight into the record: blanks, sign and digits.
+  char sign = neg ? '-' : (s.out.plus && base == 10 ? '+' : 0);
+  long n = 72 - at, need = n + (sign ? 1 : 0), w = e.p1;
+  if (need > w) {
+    stars(s, w);
+    return;
+  }
+  char *d = reserve(s, w);
+  fill_few(d, ' ', w - need);
+  d += w - need;
+  if (sign) *d++ = sign;
+  copy_few(d, t + at, n);
 }
 
 char *fbuf = nullptr;   // conversion text of a real
 long fcap = 0;
 
 // Fw.d: fixed notation of the value widened to double.
-void edit_f(long w, long d, double x) {
+void edit_f(stmt &s, long w, long d, double x) {
   if (d < 0) d = 0;
-  if (g.scale != 0) x *= std::pow(10.0, g.scale);
+  if (s.scale != 0) x *= std::pow(10.0, s.scale);
   // The shortest text, "0." and d digits, would not fit even without its zero.
   if (d + 2 > w + 1) {
-    stars(w);
+    stars(s, w);
     return;
   }
   bool negative = std::signbit(x) && !std::isnan(x);
   double a = std::fabs(x);
   long need = d + 320;
-  grow(fbuf, fcap, need);
+  if (!grow(fbuf, fcap, need)) {
+    fail(s, e_space, "malloc failure");
+    return;
+  }
   int n = fixed(a, static_cast<int>(d), fbuf, need);
   bool nonzero = !std::isfinite(a);
   for (int k = 0; k < n && !nonzero; ++k) nonzero = fbuf[k] >= '1' && fbuf[k] <= '9';
   // A negative value that rounds to zero is written without its sign.
-  char sign = negative && nonzero ? '-' : (g.plus ? '+' : 0);
+  char sign = negative && nonzero ? '-' : (s.out.plus ? '+' : 0);
   long len = n + (sign ? 1 : 0);
   if (len == w + 1 && fbuf[0] == '0') {   // a magnitude below 1: its leading zero goes
-    if (sign) put(sign);
-    put_n(fbuf + 1, n - 1);
+    if (sign) put(s, sign);
+    put_n(s, fbuf + 1, n - 1);
     return;
   }
-  put_field(w, sign, fbuf, n);
+  put_field(s, w, sign, fbuf, n);
 }
 
 // Ew.dEe and Dw.d: a fraction of d digits and a decimal exponent.
-void edit_e(long w, long d, long e, double x, char letter) {
+void edit_e(stmt &s, long w, long d, long e, double x, char letter) {
   if (d <= 0 || d > 100 || e > 20) {
-    stars(w);
+    stars(s, w);
     return;
   }
   bool negative = std::signbit(x) && !std::isnan(x);
   double a = std::fabs(x);
   if (!std::isfinite(a)) {
-    put_field(w, negative ? '-' : 0, std::isnan(a) ? "NaN" : "Inf", 3);
+    put_field(s, w, negative ? '-' : 0, std::isnan(a) ? "NaN" : "Inf", 3);
     return;
   }
   char t[160];
@@ -183,44 +201,44 @@ void edit_e(long w, long d, long e, double x, char letter) {
     if (*p >= '0' && *p <= '9') digits[nd++] = *p;
   if (a != 0) exp = std::atoi(std::strchr(t, 'e') + 1) + 1;
   bool nonzero = a != 0;
-  char sign = negative && nonzero ? '-' : (g.plus ? '+' : 0);
-  char s[200];
+  char sign = negative && nonzero ? '-' : (s.out.plus ? '+' : 0);
+  char f[200];
   int n = 0;
-  s[n++] = '0';
-  s[n++] = '.';
-  for (int k = 0; k < nd; ++k) s[n++] = digits[k];
+  f[n++] = '0';
+  f[n++] = '.';
+  for (int k = 0; k < nd; ++k) f[n++] = digits[k];
   int ae = exp < 0 ? -exp : exp;
   int ed = e > 0 ? static_cast<int>(e) : 2;
   char ex[24];
   int ne = std::snprintf(ex, sizeof ex, "%d", ae);
   if (e > 0) {
     if (ne > ed) {
-      stars(w);
+      stars(s, w);
       return;
     }
-    s[n++] = letter;
+    f[n++] = letter;
   } else if (ae > 999) {
-    stars(w);
+    stars(s, w);
     return;
   } else if (ae > 99) {
     ed = 3;   // the exponent letter gives way to a third digit
   } else {
-    s[n++] = letter;
+    f[n++] = letter;
   }
-  s[n++] = exp < 0 ? '-' : '+';
-  for (int k = ne; k < ed; ++k) s[n++] = '0';
-  for (int k = 0; k < ne; ++k) s[n++] = ex[k];
+  f[n++] = exp < 0 ? '-' : '+';
+  for (int k = ne; k < ed; ++k) f[n++] = '0';
+  for (int k = 0; k < ne; ++k) f[n++] = ex[k];
   long len = n + (sign ? 1 : 0);
   if (len == w + 1) {
-    if (sign) put(sign);
-    put_n(s + 1, n - 1);
+    if (sign) put(s, sign);
+    put_n(s, f + 1, n - 1);
     return;
   }
-  put_field(w, sign, s, n);
+  put_field(s, w, sign, f, n);
 }
 
 // Gw.dEe: fixed notation when the value's magnitude suits d digits, else E.
-void edit_g(long w, long d, long e, double x) {
+void edit_g(stmt &s, long w, long d, long e, double x) {
   double a = std::fabs(x);
   if (d < 0) d = 0;
   long n = e > 0 ? e + 2 : 4;
@@ -229,14 +247,14 @@ void edit_g(long w, long d, long e, double x) {
     long k = a == 0 ? 1 : static_cast<long>(std::floor(std::log10(a))) + 1;
     if (k < 0) k = 0;
     if (k > d) k = d;
-    int s = g.scale;
-    g.scale = 0;
-    edit_f(w - n, d - k, x);
-    g.scale = s;
-    put_blanks(n);
+    int scale = s.scale;
+    s.scale = 0;
+    edit_f(s, w - n, d - k, x);
+    s.scale = scale;
+    put_blanks(s, n);
     return;
   }
-  edit_e(w, d, e, x, 'E');
+  edit_e(s, w, d, e, x, 'E');
 }
 
 // The value of one output item.
@@ -248,9 +266,9 @@ struct value {
   long len = 0;
 };
 
-[[gnu::noinline]] void edit(const entry &e, const value &v) {
+[[gnu::noinline]] void edit(stmt &s, const entry &e, const value &v) {
   long w = e.p1;
-  if (g.rec.pos + w > out_limit) fatal(e_space, "malloc failure");
+  if (s.out.rec.pos + w > out_limit && fail(s, e_space, "malloc failure")) return;
   switch (e.c) {
     case code::A: {
       char b[8];
@@ -268,19 +286,19 @@ struct value {
       }
       if (w == 0) w = len;
       if (w >= len) {
-        put_blanks(w - len);
-        put_n(p, len);
+        put_blanks(s, w - len);
+        put_n(s, p, len);
       } else if (w == 1) {   // one character, as the two-way table writes them
-        put(*p);
+        put(s, *p);
       } else {
-        put_n(p, w);
+        put_n(s, p, w);
       }
       return;
     }
     default: break;
   }
   if (v.k == value::chars) {   // a character value under a numeric descriptor
-    stars(w);
+    stars(s, w);
     return;
   }
   double x = v.k == value::integer ? static_cast<double>(v.i) : v.r;
@@ -293,73 +311,101 @@ struct value {
       i = bits;
     } else if (e.c == code::I || e.c == code::L) {
       if (!(std::fabs(v.r) < 9.0e18)) {
-        stars(w);
+        stars(s, w);
         return;
       }
       i = static_cast<long long>(v.r);
     }
   }
   switch (e.c) {
-    case code::I: edit_int(e, i, 10); break;
-    case code::O: edit_int(e, i, 8); break;
-    case code::Z: edit_int(e, i, 16); break;
-    case code::F: edit_f(w, e.p2, x); break;
-    case code::E: edit_e(w, e.p2, e.p3, x, 'E'); break;
-    case code::D: edit_e(w, e.p2, -1, x, 'D'); break;
-    case code::G: edit_g(w, e.p2, e.p3, x); break;
+    case code::I: edit_int(s, e, i, 10); break;
+    case code::O: edit_int(s, e, i, 8); break;
+    case code::Z: edit_int(s, e, i, 16); break;
+    case code::F: edit_f(s, w, e.p2, x); break;
+    case code::E: edit_e(s, w, e.p2, e.p3, x, 'E'); break;
+    case code::D: edit_e(s, w, e.p2, -1, x, 'D'); break;
+    case code::G: edit_g(s, w, e.p2, e.p3, x); break;
     case code::L:
-      put_blanks(w - 1);
-      put(i != 0 ? 'T' : 'F');
+      put_blanks(s, w - 1);
+      put(s, i != 0 ? 'T' : 'F');
       break;
     default: break;
   }
 }
 
-void transfer(void *s, const value &v) {
-  if (s != &g || g.done) return;
-  out_sink sink;
-  int k = advance(g.pf, g.w, sink, true);
-  if (k <= 0) {
-    g.done = g.stopped = true;
+// The data entry of the next item; nullptr when the format takes no more
+// (the statement stops).
+const entry *next_entry(stmt &s) {
+  int k = take_here(s.pf, s.w);
+  if (k == 0) {
+    out_sink sink(s);
+    k = advance(s.pf, s.w, sink, true);
+    if (k <= 0) {
+      s.done = s.stopped = true;
+      return nullptr;
+    }
+  }
+  return &s.pf[k - 1];
+}
+
+// Text under A and integers under I, the commonest items of a listing, go
+// straight to their editing; every other item goes through edit.
+void transfer_chars(stmt *sp, const char *p, long len) {
+  if (!sp || sp->done) return;
+  stmt &s = *sp;
+  const entry *e = next_entry(s);
+  if (!e) return;
+  if (e->c == code::A && e->p1 > 0 && e->p1 <= len) {
+    if (e->p1 == 1) put(s, *p);
+    else put_n(s, p, e->p1);
     return;
   }
-  const entry &e = g.pf[k - 1];
-  // Text under A and integers under I, the commonest items of a listing, go
-  // straight to their editing; every other item goes through edit.
-  if (e.c == code::A && v.k == value::chars && e.p1 > 0 && e.p1 <= v.len) {
-    if (e.p1 == 1) put(*v.p);
-    else put_n(v.p, e.p1);
+  value v{value::chars};
+  v.p = p;
+  v.len = len;
+  edit(s, *e, v);
+}
+
+void transfer_int(stmt *sp, std::int32_t i) {
+  if (!sp || sp->done) return;
+  stmt &s = *sp;
+  const entry *e = next_entry(s);
+  if (!e) return;
+  if (e->c == code::I) {
+    edit_int(s, *e, i, 10);
     return;
   }
-  if (e.c == code::I && v.k == value::integer) {
-    edit_int(e, v.i, 10);
-    return;
-  }
-  edit(e, v);
+  edit(s, *e, value{value::integer, i});
+}
+
+void transfer(stmt *sp, const value &v) {
+  if (!sp || sp->done) return;
+  stmt &s = *sp;
+  if (const entry *e = next_entry(s)) edit(s, *e, v);
 }
 
 }  // namespace
 
-out::out(int unit, std::string_view fmt) : s_(nullptr) {
-  begin(false, false, false, unit, fmt, {});
-  s_ = &g;
-  if (unit < 0 || unit > max_unit) fail(e_unit, "startio");
-  load_format();
-  attach_unit();
+// An output statement handles no failure: a recursion, like every other
+// failure, ends the run, so begin always gives the statement.
+out::out(int unit, std::string_view fmt) : s_(begin(false, false, false, unit, fmt, {})) {
+  if (!s_) return;
+  stmt &s = *s_;
+  if (unit < 0 || unit > max_unit) fail(s, e_unit, "startio");
+  if (load_format(s)) attach_unit(s);
 }
 
-out::out(char *buf, int len, std::string_view fmt) : s_(nullptr) {
-  begin(false, false, true, -1, fmt, {});
-  s_ = &g;
-  g.obuf = buf;
-  g.olen = len;
-  load_format();
+out::out(char *buf, int len, std::string_view fmt) : s_(begin(false, false, true, -1, fmt, {})) {
+  if (!s_) return;
+  s_->out.obuf = buf;
+  s_->out.olen = len;
+  load_format(*s_);
 }
 
 out::~out() { end(); }
 
 out &out::operator<<(std::int32_t v) {
-  transfer(s_, value{value::integer, v});
+  transfer_int(s_, v);
   return *this;
 }
 
@@ -375,28 +421,27 @@ out &out::operator<<(const word &w) { return chars(w.c, 4); }
 out &out::operator<<(std::string_view s) { return chars(s.data(), static_cast<int>(s.size())); }
 
 out &out::chars(const char *p, int len) {
-  value x{value::chars};
-  x.p = p;
-  x.len = len < 0 ? 0 : len;
-  transfer(s_, x);
+  transfer_chars(s_, p, len < 0 ? 0 : len);
   return *this;
 }
 
 void out::end() {
-  if (s_ != &g) return;
+  if (!s_) return;
+  stmt &s = *s_;
   s_ = nullptr;
-  if (!g.stopped) {
-    out_sink sink;
-    advance(g.pf, g.w, sink, false);
+  if (!s.stopped) {
+    out_sink sink(s);
+    advance(s.pf, s.w, sink, false);
   }
-  if (g.internal) {
-    long n = g.rec.hwm < g.olen ? g.rec.hwm : g.olen;
-    if (n > 0) std::memcpy(g.obuf, g.rec.buf, static_cast<std::size_t>(n));
-    if (g.olen > n) std::memset(g.obuf + n, ' ', static_cast<std::size_t>(g.olen - n));
+  if (s.internal) {
+    const out_part &o = s.out;
+    long n = o.rec.hwm < o.olen ? o.rec.hwm : o.olen;
+    if (n > 0) std::memcpy(o.obuf, o.rec.buf->p, static_cast<std::size_t>(n));
+    if (o.olen > n) std::memset(o.obuf + n, ' ', static_cast<std::size_t>(o.olen - n));
   } else {
-    end_record(!g.nolf);
+    end_record(s, !s.out.nolf);
   }
-  finish();
+  finish(s);
 }
 
 }  // namespace fio

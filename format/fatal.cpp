@@ -10,7 +10,7 @@
 
 namespace fio {
 
-report_state rstate;
+constinit report_state rstate;
 
 namespace {
 

@@ -55,6 +55,8 @@ namespace fio {
 
 inline constexpr int st_eof = -1;   // end of file status
 
+struct stmt;   // a statement in progress (the engine's own)
+
 // A 4-character word: how names and single characters are held in tables.
 struct word {
   char c[4] = {' ', ' ', ' ', ' '};
@@ -126,7 +128,7 @@ class out {
   void end();
 
  private:
-  void *s_;
+  stmt *s_;                 // the statement, until end()
 };
 
 // ---- List-directed output ------------------------------------------------------
@@ -142,7 +144,7 @@ class lout {
   void end();
 
  private:
-  void *s_;
+  stmt *s_;
 };
 
 // ---- Formatted input -----------------------------------------------------------
@@ -166,7 +168,8 @@ class in {
   int end();                                           // finishes; returns the status
 
  private:
-  void *s_;
+  stmt *s_;                 // the statement, until end()
+  bool refused_;            // another statement was in progress: error 131
 };
 
 // ---- List-directed input -------------------------------------------------------
@@ -183,7 +186,8 @@ class lin {
   int end();                                           // discards the rest of the line
 
  private:
-  void *s_;
+  stmt *s_;
+  bool refused_;
 };
 
 }  // namespace fio

@@ -15,29 +15,19 @@ constexpr bool blank(int c) { return c == ' ' || c == '\t'; }
 
 inline constexpr long long max_exp = 99999999;
 
-// A value as read: its significant digits and power of ten.
-struct lvalue {
-  bool neg = false;
-  bool point = false, letter = false;   // a "." or an exponent letter was written
-  char sig[max_sig];
-  int nsig = 0;
-  long long exp10 = 0;
-};
-lvalue rep_value;   // the value of a running r*v
-
 // Leaves a character that is not part of the value in the input.
-void give_back(int c) {
-  if (c >= 0) unget();
+void give_back(stmt &s, int c) {
+  if (c >= 0) unget(s);
 }
 
-int fail_read() { return fail(g.rd_st, "list in"); }
+int fail_read(stmt &s) { return fail(s, s.in.rd_st, "list in"); }
 
 // Reads a value whose first character is next. Returns 0 or a failure.
-int scan_value(lvalue &v, bool integer) {
-  int c = get();
+int scan_value(stmt &s, list_value &v, bool integer) {
+  int c = get(s);
   if (c == '+' || c == '-') {
     v.neg = c == '-';
-    c = get();
+    c = get(s);
   }
   int ndig = 0;
   auto add = [&](int ch) {
@@ -53,101 +43,103 @@ int scan_value(lvalue &v, bool integer) {
   };
   while (digit(c)) {
     add(c);
-    c = get();
+    c = get(s);
   }
   if (c == '.') {
     if (integer) {   // a lone point is no value at all
-      if (ndig == 0 && !digit(c = get())) return fail(e_list, "invalid number");
-      return fail(e_char, "invalid integer");
+      if (ndig == 0 && !digit(c = get(s))) return fail(s, e_list, "invalid number");
+      return fail(s, e_char, "invalid integer");
     }
     v.point = true;
-    c = get();
+    c = get(s);
     while (digit(c)) {
       add(c);
-      c = get();
+      c = get(s);
     }
   }
-  if (ndig == 0) return fail(e_list, "invalid number");
+  if (ndig == 0) return fail(s, e_list, "invalid number");
   bool letter = c == 'E' || c == 'e' || c == 'D' || c == 'd';
   if (letter || c == '+' || c == '-') {
-    if (letter && integer) return fail(e_char, "invalid integer");
+    if (letter && integer) return fail(s, e_char, "invalid integer");
     v.letter = letter;
     bool eneg = c == '-';
     if (letter) {
-      c = get();
+      c = get(s);
       if (c == '+' || c == '-') eneg = c == '-';
-      else give_back(c);
+      else give_back(s, c);
     }
     long long ev = 0;
     bool any = false;
-    c = get();
+    c = get(s);
     while (digit(c)) {
       any = true;
       ev = ev * 10 + (c - '0');
-      if (ev > max_exp) return fail(e_list, "exponent field");
-      c = get();
+      if (ev > max_exp) return fail(s, e_list, "exponent field");
+      c = get(s);
     }
-    if (!any) return fail(e_list, "exponent field");
+    if (!any) return fail(s, e_list, "exponent field");
     v.exp10 += eneg ? -ev : ev;
   }
-  give_back(c);
-  if (c == rd_eof && g.rd_st != st_eof) return fail_read();   // a stream error
+  give_back(s, c);
+  if (c == rd_eof && s.in.rd_st != st_eof) return fail_read(s);   // a stream error
   return 0;
 }
 
 // After a value: blanks and tabs, then one comma as its separator.
-void separator() {
+void separator(stmt &s) {
   int c;
-  do c = get(); while (blank(c));
-  if (c != ',') give_back(c);
+  do c = get(s); while (blank(c));
+  if (c != ',') give_back(s, c);
 }
 
 // Stores v into an integer (truncated toward zero) or a real item.
-int store(const lvalue &v, std::int32_t *pi, float *pf) {
+int store(stmt &s, const list_value &v, std::int32_t *pi, float *pf) {
   if (pf) {
     *pf = to_float(v.neg, v.sig, v.nsig, v.exp10);
     return 0;
   }
-  if (v.point || v.letter) return fail(e_char, "invalid integer");
+  if (v.point || v.letter) return fail(s, e_char, "invalid integer");
   // The integer part: the significant digits shifted by the power of ten.
   long long keep = v.nsig > 0 ? v.nsig + v.exp10 : 0;
   unsigned long long m = 0;
-  if (v.nsig > 0 && keep > 10) return fail(e_char, "invalid integer");
+  if (v.nsig > 0 && keep > 10) return fail(s, e_char, "invalid integer");
   for (long long j = 0; j < keep; ++j) m = m * 10 + static_cast<unsigned>(j < v.nsig ? v.sig[j] - '0' : 0);
   unsigned long long lim = v.neg ? 2147483648ull : 2147483647ull;
-  if (m > lim) return fail(e_char, "invalid integer");   // outside 32 bits: nothing wraps
+  if (m > lim) return fail(s, e_char, "invalid integer");   // outside 32 bits: nothing wraps
   *pi = static_cast<std::int32_t>(v.neg ? -static_cast<long long>(m) : static_cast<long long>(m));
   return 0;
 }
 
-void read_item(void *s, std::int32_t *pi, float *pf) {
-  if (s != &g || g.done || g.slashed) return;
-  if (g.rep > 0) {   // a running repeat gives the item its value, or leaves it null
-    --g.rep;
-    if (!g.rep_null) store(rep_value, pi, pf);
+void read_item(stmt *sp, std::int32_t *pi, float *pf) {
+  if (!sp || sp->done || sp->lst.slashed) return;
+  stmt &s = *sp;
+  list_part &l = s.lst;
+  if (l.rep > 0) {   // a running repeat gives the item its value, or leaves it null
+    --l.rep;
+    if (!l.rep_null) store(s, l.value, pi, pf);
     return;
   }
   int c;
   for (;;) {   // blanks, tabs and line ends separate values
-    c = get();
+    c = get(s);
     if (blank(c)) continue;
     if (c == rd_eor) {
-      skip_record();
+      skip_record(s);
       continue;
     }
     if (c == rd_eof) {
-      fail_read();
+      fail_read(s);
       return;
     }
     break;
   }
   if (c == ',') return;   // a null value: the item keeps its value
   if (c == '/') {
-    g.slashed = true;
+    l.slashed = true;
     return;
   }
   // r*: digits directly followed by an asterisk are a repeat count.
-  unit &u = *g.u;
+  unit &u = *s.u;
   long start = u.pos - 1;
   long p = start;
   bool minus = false;
@@ -157,7 +149,7 @@ void read_item(void *s, std::int32_t *pi, float *pf) {
   while (q < u.len && digit(u.line[q])) nonzero |= u.line[q++] != '0';
   if (q > p && q < u.len && u.line[q] == '*') {
     if (minus || !nonzero) {
-      fail(e_list, "bad repetition count");
+      fail(s, e_list, "bad repetition count");
       return;
     }
     long long r = 0;
@@ -166,39 +158,34 @@ void read_item(void *s, std::int32_t *pi, float *pf) {
       if (r > 2147483647) r = 2147483647;   // more than any statement takes
     }
     u.pos = q + 1;
-    int n = get();
+    int n = get(s);
     if (blank(n) || n == ',' || n == '/' || n == rd_eor || n == rd_eof) {
-      if (n == '/') unget();
-      if (blank(n)) separator();
-      g.rep = static_cast<int>(r - 1);
-      g.rep_null = true;
+      if (n == '/') unget(s);
+      if (blank(n)) separator(s);
+      l.rep = static_cast<int>(r - 1);
+      l.rep_null = true;
       return;
     }
-    unget();
-    rep_value = lvalue{};
-    if (scan_value(rep_value, pi != nullptr) != 0) return;
-    separator();
-    g.rep = static_cast<int>(r - 1);
-    g.rep_null = false;
-    store(rep_value, pi, pf);
+    unget(s);
+    l.value = list_value{};
+    if (scan_value(s, l.value, pi != nullptr) != 0) return;
+    separator(s);
+    l.rep = static_cast<int>(r - 1);
+    l.rep_null = false;
+    store(s, l.value, pi, pf);
     return;
   }
-  unget();
-  lvalue v;
-  if (scan_value(v, pi != nullptr) != 0) return;
-  separator();
-  store(v, pi, pf);
+  unget(s);
+  list_value v;
+  if (scan_value(s, v, pi != nullptr) != 0) return;
+  separator(s);
+  store(s, v, pi, pf);
 }
 
 }  // namespace
 
-lin::lin(int unit, ctl c) : s_(nullptr) {
-  if (!begin(true, true, false, unit, {}, c)) {
-    s_ = &recursion_mark;
-    return;
-  }
-  s_ = &g;
-  attach_unit();
+lin::lin(int unit, ctl c) : s_(begin(true, true, false, unit, {}, c)), refused_(!s_) {
+  if (s_) attach_unit(*s_);
 }
 
 lin::~lin() { end(); }
@@ -213,27 +200,21 @@ lin &lin::operator>>(float &v) {
   return *this;
 }
 
-int lin::status() const {
-  if (s_ == &g) return g.status;
-  if (s_ == &recursion_mark) return e_recursion;
-  return last_status;
-}
+int lin::status() const { return status_of(s_, refused_); }
 
 int lin::end() {
-  if (s_ == &recursion_mark) {
-    s_ = nullptr;
-    return e_recursion;
-  }
-  if (s_ != &g) return last_status;
-  s_ = nullptr;
+  int st = 0;
+  stmt *sp = release(s_, refused_, st);
+  if (!sp) return st;
+  stmt &s = *sp;
   // The rest of the line goes; an input that ends within it only sets the
   // end-of-file flag. A failed statement leaves the rest for the next one.
-  if (!g.done) {
-    int r = skip_record();
-    if (r == skip_error) fail(g.rd_st, "list in");
+  if (!s.done) {
+    int r = skip_record(s);
+    if (r == skip_error) fail(s, s.in.rd_st, "list in");
   }
-  int st = g.status;
-  finish();
+  st = s.status;
+  finish(s);
   return st;
 }
 

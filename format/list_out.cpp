@@ -8,16 +8,18 @@ inline constexpr long list_width = 80;   // record length limit
 
 }  // namespace
 
-lout::lout(int unit) : s_(nullptr) {
-  begin(false, true, false, unit, {}, {});
-  s_ = &g;
-  attach_unit();
+// Like formatted output, list-directed output handles no failure, so begin
+// always gives the statement.
+lout::lout(int unit) : s_(begin(false, true, false, unit, {}, {})) {
+  if (s_) attach_unit(*s_);
 }
 
 lout::~lout() { end(); }
 
 lout &lout::operator<<(std::int32_t v) {
-  if (s_ != &g) return *this;
+  if (!s_) return *this;
+  stmt &s = *s_;
+  out_record &r = s.out.rec;
   char t[16];
   int k = 0;
   unsigned long m = v < 0 ? 0ul - static_cast<unsigned long>(static_cast<long>(v)) : static_cast<unsigned long>(v);
@@ -25,28 +27,31 @@ lout &lout::operator<<(std::int32_t v) {
     t[k++] = static_cast<char>('0' + m % 10);
     m /= 10;
   } while (m != 0);
-  if (g.rec.pos > 0 && g.rec.pos + k >= list_width) end_record(true);
-  put(' ');
-  if (v < 0) put('-');
-  while (k > 0) put(t[--k]);
+  if (r.pos > 0 && r.pos + k >= list_width) end_record(s, true);
+  put(s, ' ');
+  if (v < 0) put(s, '-');
+  while (k > 0) put(s, t[--k]);
   return *this;
 }
 
-lout &lout::operator<<(std::string_view s) {
-  if (s_ != &g) return *this;
-  long len = static_cast<long>(s.size());
-  if (g.rec.pos > 0 && g.rec.pos + len >= list_width) end_record(true);
+lout &lout::operator<<(std::string_view text) {
+  if (!s_) return *this;
+  stmt &s = *s_;
+  out_record &r = s.out.rec;
+  long len = static_cast<long>(text.size());
+  if (r.pos > 0 && r.pos + len >= list_width) end_record(s, true);
   // A character value that starts a record gets one leading blank.
-  if (g.rec.pos == 0) put(' ');
-  put_n(s.data(), len);
+  if (r.pos == 0) put(s, ' ');
+  put_n(s, text.data(), len);
   return *this;
 }
 
 void lout::end() {
-  if (s_ != &g) return;
+  if (!s_) return;
+  stmt &s = *s_;
   s_ = nullptr;
-  end_record(true);
-  finish();
+  end_record(s, true);
+  finish(s);
 }
 
 }  // namespace fio

@@ -46,8 +46,13 @@ struct parser {
     while (i < t.size() && t[i] == ' ') ++i;
   }
 
+  bool full = false;   // an entry did not fit: the text is too complicated
+
   int emit(kind k, code c, int p1 = 0, int p2 = 0, int p3 = 0, int text = 0) {
-    if (pf.n == max_entries) too_complicated(t);
+    if (pf.n == max_entries) {
+      full = true;
+      return pf.n;
+    }
     pf.e[pf.n++] = entry{k, c, p1, p2, p3, text};
     return pf.n;
   }
@@ -238,8 +243,10 @@ int parse(std::string_view text, parsed_format &pf, bool &bad_string) {
     ok = p.list(0);
   }
   bad_string = p.bad_string;
+  if (p.full) return e_complicated;   // whatever follows the entry that did not fit
   if (!ok) return e_format;
   p.emit(kind::fmt_end, code::none, p.revert);
+  if (p.full) return e_complicated;
   pf.end = static_cast<int>(p.i);
   return 0;
 }

@@ -31,9 +31,10 @@ struct parsed_format {
   int end = 0;            // characters of the text up to the closing parenthesis
 };
 
-// Parses text into pf. Returns 0, or 100 when the text does not parse; then
-// bad_string tells that a quoted literal was not closed. A format needing more
-// than max_entries entries ends the run.
+// Parses text into pf. Returns 0; 100 when the text does not parse, then
+// bad_string tells that a quoted literal was not closed; or e_complicated
+// (status.h) when it needs more than max_entries entries, which ends the run
+// of a statement that meets it.
 int parse(std::string_view text, parsed_format &pf, bool &bad_string);
 
 // The characters of a text that did not parse that the report shows: up to the

@@ -24,6 +24,10 @@ enum : int {
   e_exists = 128,     // 'new' file exists
   e_recursion = 131,  // I/O started while already doing I/O
 };
+// Not a status any caller sees: a format needing more entries than its parsed
+// form holds. Like exhausted memory (113) it ends the run whether or not the
+// caller handles errors, with a report of its own.
+inline constexpr int e_complicated = 1000;
 
 // What the report says about the latest statement; the statements keep it.
 struct report_state {

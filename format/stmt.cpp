@@ -1,5 +1,5 @@
-// Starting and ending statements, the parsed-format cache, and the records
-// the editors work on.
+// Starting and ending statements, the one decision on failures, the
+// parsed-format cache, and the records the editors work on.
 #include "format/stmt.h"
 
 #include <cstring>
@@ -9,16 +9,30 @@
 
 namespace fio {
 
-stmt g;
-long long out_limit = pos_cap;
-long long out_budget = -1;
-int recursion_mark = 0;
-int last_status = 0;
+constinit long long out_limit = pos_cap;
+constinit long long out_budget = -1;
+constinit int last_status = 0;
 
 namespace {
 
-// Parsed formats by their text. Only texts that parse are kept, so a text in
-// error is parsed (and reported) again at every statement.
+constinit stmt current;            // the statement in progress, or the latest one
+constinit record_buffer out_buf;   // the characters of every output record
+
+// Where output records take characters without a check: the buffer's end,
+// or none while a budget is counted.
+long direct_room() {
+  if (out_budget >= 0) return 0;
+  return out_buf.cap < out_limit ? out_buf.cap : static_cast<long>(out_limit);
+}
+
+// The record holder of an internal read, built on first use.
+unit &internal_rec() {
+  static unit u;
+  return u;
+}
+
+// Parsed formats by their text, built on first use. Only texts that parse are
+// kept, so a text in error is parsed (and reported) again at every statement.
 struct text_hash {
   using is_transparent = void;
   std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
@@ -28,59 +42,50 @@ struct cached {
   int end = 0;
 };
 inline constexpr std::size_t max_cached = 512;
-std::unordered_map<std::string, cached, text_hash, std::equal_to<>> cache;
-std::string last_text;
-const cached *last = nullptr;
-parsed_format scratch;
-
-unit internal_rec;   // the record holder of an internal read
+struct format_cache {
+  std::unordered_map<std::string, cached, text_hash, std::equal_to<>> map;
+  std::string last_text;     // the text of the latest statement, and its entry
+  const cached *last = nullptr;
+  parsed_format scratch;     // a text parsed when the cache is full
+};
+format_cache &formats() {
+  static format_cache c;
+  return c;
+}
 
 }  // namespace
 
-int fail(int st, const char *ctx) {
-  if (!(st == st_eof ? g.end : g.err)) fatal(st, ctx);
-  if (g.status == 0) g.status = st;
-  g.done = true;
+stmt &statement() { return current; }
+
+int fail(stmt &s, int st, const char *ctx) {
+  if (st == e_complicated) too_complicated(s.fmt);
+  bool handled = st != e_space && (st == st_eof ? s.end : s.err);
+  if (!handled) {
+    if (s.unit_op) fatal_unit(st, ctx, s.unit_no);
+    fatal(st, ctx);
+  }
+  if (s.status == 0) s.status = st;
+  s.done = true;
   return st;
 }
 
-bool begin(bool reading, bool list, bool internal, int unit_no, std::string_view fmt, ctl c) {
+stmt *begin(bool reading, bool list, bool internal, int unit_no, std::string_view fmt, ctl c) {
   units();
-  if (g.busy) {
-    if (!c.err) fatal(e_recursion, "I/O recursion");
-    return false;
+  if (current.busy) {   // the statement in progress stays as it is
+    stmt refused{.err = c.err, .end = c.end};
+    fail(refused, e_recursion, "I/O recursion");
+    return nullptr;
   }
-  g.busy = true;
-  g.err = c.err;
-  g.end = c.end;
-  g.reading = reading;
-  g.list = list;
-  g.internal = internal;
-  g.done = g.stopped = false;
-  g.status = 0;
-  g.unit_no = unit_no;
-  g.u = nullptr;
-  g.fmt = fmt;
-  g.pf = nullptr;
-  g.w.cur = 1;
-  g.w.ncount = g.w.nret = 0;
-  g.w.moved = g.w.pass_moved = g.w.again = false;
-  g.w.taken = 0;
-  g.scale = 0;
-  g.plus = false;
-  g.rec.pos = g.rec.hwm = g.rec.skip = 0;
-  g.nolf = false;
-  g.obuf = nullptr;
-  g.olen = 0;
-  g.bz = false;
-  g.move = 0;
-  g.ibuf = nullptr;
-  g.ilen = 0;
-  g.nrec = g.irec = 0;
-  g.rd_st = 0;
-  g.rep = 0;
-  g.rep_null = false;
-  g.slashed = false;
+  current = stmt{.busy = true,
+                 .err = c.err,
+                 .end = c.end,
+                 .reading = reading,
+                 .list = list,
+                 .internal = internal,
+                 .unit_no = unit_no,
+                 .u = internal ? &internal_rec() : nullptr,
+                 .fmt = fmt,
+                 .out = {.rec = {.buf = &out_buf, .text = out_buf.p, .room = direct_room()}}};
   rstate.any = rstate.active = true;
   rstate.internal = internal;
   rstate.reading = reading;
@@ -89,184 +94,209 @@ bool begin(bool reading, bool list, bool internal, int unit_no, std::string_view
   rstate.fmt = fmt;
   rstate.fmt_len = -1;
   if (internal) {
-    internal_rec.have = false;
-    internal_rec.pos = internal_rec.len = 0;
-    g.u = &internal_rec;
+    unit &h = *current.u;
+    h.have = false;
+    h.pos = h.len = 0;
   }
-  return true;
+  return &current;
 }
 
-bool load_format() {
-  std::string_view t = g.fmt;
+bool load_format(stmt &s) {
+  format_cache &fc = formats();
+  std::string_view t = s.fmt;
   const cached *c = nullptr;
-  if (last && t == last_text) {
-    c = last;
-  } else if (auto it = cache.find(t); it != cache.end()) {
+  if (fc.last && t == fc.last_text) {
+    c = fc.last;
+  } else if (auto it = fc.map.find(t); it != fc.map.end()) {
     c = &it->second;
   } else {
     bool bad_string = false;
-    if (parse(t, scratch, bad_string) != 0) {
-      fail(e_format, bad_string ? "bad string" : g.internal ? "startint" : "startio");
+    if (int st = parse(t, fc.scratch, bad_string); st != 0) {
+      fail(s, st, bad_string ? "bad string" : s.internal ? "startint" : "startio");
       return false;
     }
-    if (cache.size() >= max_cached) {   // no more room: use the scratch copy
-      g.pf = scratch.e;
-      rstate.fmt_len = scratch.end;
+    if (fc.map.size() >= max_cached) {   // no more room: use the scratch copy
+      s.pf = fc.scratch.e;
+      rstate.fmt_len = fc.scratch.end;
       return true;
     }
     cached n;
-    n.e = std::make_unique<entry[]>(static_cast<std::size_t>(scratch.n));
-    std::memcpy(static_cast<void *>(n.e.get()), scratch.e, sizeof(entry) * static_cast<std::size_t>(scratch.n));
-    n.end = scratch.end;
-    c = &cache.emplace(std::string(t), std::move(n)).first->second;
+    n.e = std::make_unique<entry[]>(static_cast<std::size_t>(fc.scratch.n));
+    std::memcpy(static_cast<void *>(n.e.get()), fc.scratch.e,
+                sizeof(entry) * static_cast<std::size_t>(fc.scratch.n));
+    n.end = fc.scratch.end;
+    c = &fc.map.emplace(std::string(t), std::move(n)).first->second;
   }
-  if (c != last) {
-    last = c;
-    last_text.assign(t);
+  if (c != fc.last) {
+    fc.last = c;
+    fc.last_text.assign(t);
   }
-  g.pf = c->e.get();
+  s.pf = c->e.get();
   rstate.fmt_len = c->end;
   return true;
 }
 
-bool attach_unit() {
-  const char *ctx = g.reading ? "read start" : g.list ? "list output start" : "write start";
-  if (g.unit_no < 0 || g.unit_no > max_unit) {
-    fail(e_unit, "startio");
+bool attach_unit(stmt &s) {
+  const char *ctx = s.reading ? "read start" : s.list ? "list output start" : "write start";
+  if (s.unit_no < 0 || s.unit_no > max_unit) {
+    fail(s, e_unit, "startio");
     return false;
   }
   int st = 0;
-  unit *u = attach(g.unit_no, &st);
+  unit *u = attach(s.unit_no, &st);
   if (!u) {   // an output unit that cannot be connected is "not connected"
-    if (g.reading)
-      fail(st, "startio");
+    if (s.reading)
+      fail(s, st, "startio");
     else
-      fail(e_notconn, "sfe");
+      fail(s, e_notconn, "sfe");
     return false;
   }
-  g.u = u;
-  if (g.reading) {
+  s.u = u;
+  if (s.reading) {
     if (u->eof) {
-      fail(st_eof, "read start");
+      fail(s, st_eof, "read start");
       return false;
     }
     if (!to_reading(*u)) {
-      fail(e_read, ctx);
+      fail(s, e_read, ctx);
       return false;
     }
-    g.bz = u->blank_zero;
+    s.in.bz = u->blank_zero;
   } else if (!to_writing(*u)) {
-    fail(e_write, ctx);
+    fail(s, e_write, ctx);
     return false;
   }
   return true;
 }
 
-void finish() {
-  last_status = g.status;
-  g.busy = false;
+void finish(stmt &s) {
+  last_status = s.status;
+  s.busy = false;
   rstate.active = false;
-  if (g.internal) g.u = nullptr;
+  if (s.internal) s.u = nullptr;
 }
 
-bool fetch_record() {
-  unit &u = *g.u;
-  if (g.internal) {
-    if (g.irec >= g.nrec) {
-      g.rd_st = st_eof;
+int status_of(const stmt *s, bool refused) {
+  if (s) return s->status;
+  return refused ? e_recursion : last_status;
+}
+
+stmt *release(stmt *&s, bool &refused, int &st) {
+  stmt *r = s;
+  st = status_of(s, refused);
+  s = nullptr;
+  refused = false;
+  return r;
+}
+
+// ---- Open and rewind: failures decided as a statement's are -------------------
+
+int open(int unit, std::string_view name, status_kw st, bool blank_zero, bool handle_err) {
+  units();
+  std::size_t n = name.size();
+  while (n > 0 && name[n - 1] == ' ') --n;
+  int r = open_unit(unit, std::string(name.substr(0, n)), st, blank_zero);
+  if (r != 0) {
+    stmt op{.unit_op = true, .err = handle_err, .unit_no = unit};
+    fail(op, r, "open");
+  }
+  return r;
+}
+
+int rewind(int unit, bool handle_err) {
+  units();
+  int r = rewind_unit(unit);
+  if (r != 0) {
+    stmt op{.unit_op = true, .err = handle_err, .unit_no = unit};
+    fail(op, r, "rewind");
+  }
+  return r;
+}
+
+// ---- Input records ---------------------------------------------------------------
+
+bool fetch_record(stmt &s) {
+  unit &u = *s.u;
+  if (s.internal) {
+    if (s.in.irec >= s.in.nrec) {
+      s.in.rd_st = st_eof;
       return false;
     }
-    u.line = const_cast<char *>(g.ibuf + static_cast<long>(g.irec) * g.ilen);
-    u.len = g.ilen;
+    u.line = const_cast<char *>(s.in.ibuf + static_cast<long>(s.in.irec) * s.in.ilen);
+    u.len = s.in.ilen;
     u.pos = 0;
     u.have = u.terminated = true;
     return true;
   }
   int st = fetch(u);
+  if (st == e_space) fail(s, st, "malloc failure");
   if (st != 0) {
-    g.rd_st = st;
+    s.in.rd_st = st;
     return false;
   }
   return true;
 }
 
-int get() {
-  unit &u = *g.u;
-  if (!u.have && !fetch_record()) return rd_eof;
+int get_slow(stmt &s) {
+  unit &u = *s.u;
+  if (!u.have && !fetch_record(s)) return rd_eof;
   if (u.pos < u.len) return static_cast<unsigned char>(u.line[u.pos++]);
   if (u.terminated) return rd_eor;
-  if (!g.internal) u.eof = true;
-  g.rd_st = st_eof;
+  if (!s.internal) u.eof = true;
+  s.in.rd_st = st_eof;
   return rd_eof;
 }
 
-int skip_record() {
-  unit &u = *g.u;
-  if (g.internal) {
+int skip_record(stmt &s) {
+  unit &u = *s.u;
+  if (s.internal) {
     u.have = false;
-    if (g.irec >= g.nrec) return skip_none;
-    ++g.irec;
+    if (s.in.irec >= s.in.nrec) return skip_none;
+    ++s.in.irec;
     return skip_ok;
   }
-  if (!u.have && !fetch_record()) return skip_error;
+  if (!u.have && !fetch_record(s)) return skip_error;
   u.have = false;
   if (u.terminated) return skip_ok;
   u.eof = true;
   return u.len > 0 ? skip_last : skip_none;
 }
 
-namespace {
+// ---- Output records --------------------------------------------------------------
 
-// Makes room for n characters at the current position: applies the pending
-// skip first (past the end of an internal record it is fatal), then fills the
-// columns between the high-water mark and the position with blanks.
-out_record &make_room(long n) {
-  out_record &r = g.rec;
+// Applies the pending skip first (past the end of an internal record it is an
+// error), then fills the columns between the high-water mark and the position
+// with blanks.
+char *reserve_slow(stmt &s, long n) {
+  out_record &r = s.out.rec;
   if (r.skip) {
     long long at = sat_add(r.pos, r.skip);
-    if (g.internal && at >= g.olen) fatal(e_offend, "recend");
+    if (s.internal && at >= s.out.olen) fail(s, e_offend, "recend");
     r.pos = at;
     r.skip = 0;
   }
-  if (r.pos + n > out_limit || (out_budget >= 0 && (out_budget -= n) < 0)) fatal(e_space, "malloc failure");
-  if (r.pos + n > r.cap) grow(r.buf, r.cap, r.pos + n);
-  if (r.pos > r.hwm) std::memset(r.buf + r.hwm, ' ', static_cast<std::size_t>(r.pos - r.hwm));
-  return r;
-}
-
-// Advances the position past n characters just placed.
-void placed(out_record &r, long n) {
+  // Exhausted memory ends the run whatever the caller handles.
+  if (r.pos + n > out_limit || (out_budget >= 0 && (out_budget -= n) < 0)) fail(s, e_space, "malloc failure");
+  record_buffer &b = *r.buf;
+  if (r.pos + n > b.cap) {
+    if (!grow(b.p, b.cap, r.pos + n)) fail(s, e_space, "malloc failure");
+    r.text = b.p;
+    r.room = direct_room();
+  }
+  if (r.pos > r.hwm) fill_few(b.p + r.hwm, ' ', r.pos - r.hwm);
+  char *at = b.p + r.pos;
   r.pos += n;
   if (r.pos > r.hwm) r.hwm = r.pos;
+  return at;
 }
 
-}  // namespace
-
-void put(char c) {
-  out_record &r = make_room(1);
-  r.buf[r.pos] = c;
-  placed(r, 1);
-}
-
-void put_n(const char *p, long n) {
-  if (n <= 0) return;
-  out_record &r = make_room(n);
-  std::memcpy(r.buf + r.pos, p, static_cast<std::size_t>(n));
-  placed(r, n);
-}
-
-void put_blanks(long n) {
-  if (n <= 0) return;
-  out_record &r = make_room(n);
-  std::memset(r.buf + r.pos, ' ', static_cast<std::size_t>(n));
-  placed(r, n);
-}
-
-void end_record(bool lf) {
-  if (g.internal) fatal(e_offend, "recend");   // an internal variable holds one record
-  if (out_budget >= 0 && --out_budget < 0) fatal(e_space, "malloc failure");
-  write_record(*g.u, g.rec.buf, g.rec.hwm, lf);
-  g.rec.pos = g.rec.hwm = g.rec.skip = 0;
+void end_record(stmt &s, bool lf) {
+  // An internal variable holds one record.
+  if (s.internal && fail(s, e_offend, "recend")) return;
+  if (out_budget >= 0 && --out_budget < 0) fail(s, e_space, "malloc failure");
+  out_record &r = s.out.rec;
+  if (!write_record(*s.u, r.text, r.hwm, lf)) fail(s, e_write, "write");
+  r.pos = r.hwm = r.skip = 0;
 }
 
 }  // namespace fio

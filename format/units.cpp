@@ -15,9 +15,7 @@
 namespace fio {
 namespace {
 
-unit table[max_unit + 1];
-bool started = false;
-bool reporting = false;   // the fatal report is closing the units: no further report
+constinit bool reporting = false;   // the fatal report is closing the units: no further report
 
 void preconnect(unit &u, std::FILE *f, bool reads) {
   u.f = f;
@@ -48,6 +46,10 @@ bool trim(unit &u) {
 }  // namespace
 
 unit *units() {
+  // Built on first use: every unit is closed (close_units, registered here)
+  // before the table itself goes.
+  static unit table[max_unit + 1];
+  static bool started = false;
   if (!started) {
     started = true;
     preconnect(table[0], stderr, false);
@@ -58,14 +60,15 @@ unit *units() {
   return table;
 }
 
-void grow(char *&p, long &cap, long need) {
-  if (need <= cap) return;
+bool grow(char *&p, long &cap, long need) {
+  if (need <= cap) return true;
   long c = cap < 256 ? 256 : cap;
   while (c < need) c *= 2;
   void *q = std::realloc(p, static_cast<std::size_t>(c));
-  if (!q) fatal(e_space, "malloc failure");
+  if (!q) return false;
   p = static_cast<char *>(q);
   cap = c;
+  return true;
 }
 
 unit *attach(int n, int *st) {
@@ -88,7 +91,12 @@ int fetch(unit &u) {
   for (;;) {
     c = getc_unlocked(f);
     if (c == EOF || c == '\n') break;
-    if (n == u.cap) grow(u.line, u.cap, n + 1);
+    if (n == u.cap && !grow(u.line, u.cap, n + 1)) {
+      u.len = n;
+      u.pos = 0;
+      u.have = false;
+      return e_space;
+    }
     u.line[n++] = static_cast<char>(c);
   }
   u.terminated = c == '\n';
@@ -121,14 +129,14 @@ bool to_writing(unit &u) {
   return true;
 }
 
-void write_record(unit &u, const char *p, long n, bool lf) {
+bool write_record(unit &u, const char *p, long n, bool lf) {
   bool ok = n <= 0 || std::fwrite(p, 1, static_cast<std::size_t>(n), u.f) == static_cast<std::size_t>(n);
   if (lf)
     ok = putc_unlocked('\n', u.f) != EOF && ok;
   else
     ok = std::fflush(u.f) == 0 && ok;
   // The error indicator also keeps a failure of an earlier flush of the buffer.
-  if (!ok || std::ferror(u.f)) fatal(e_write, "write");
+  return ok && !std::ferror(u.f);
 }
 
 int open_unit(int n, const std::string &name, status_kw kw, bool blank_zero) {
@@ -246,15 +254,6 @@ void flush_units() {
 
 // ---- The operations of the public interface ------------------------------------
 
-int open(int unit, std::string_view name, status_kw st, bool blank_zero, bool handle_err) {
-  units();
-  std::size_t n = name.size();
-  while (n > 0 && name[n - 1] == ' ') --n;
-  int r = open_unit(unit, std::string(name.substr(0, n)), st, blank_zero);
-  if (r != 0 && !handle_err) fatal_unit(r, "open", unit);
-  return r;
-}
-
 int probe(std::string_view name, status_kw st) {
   std::size_t n = name.size();
   while (n > 0 && name[n - 1] == ' ') --n;
@@ -286,13 +285,6 @@ std::string open_reason(int st) {
   if (st == e_exists) return std::strerror(EEXIST);
   if (const char *m = message(st)) return m;
   return std::strerror(st);
-}
-
-int rewind(int unit, bool handle_err) {
-  units();
-  int r = rewind_unit(unit);
-  if (r != 0 && !handle_err) fatal_unit(r, "rewind", unit);
-  return r;
 }
 
 void close(int unit) {

@@ -37,19 +37,18 @@ unit *units();
 // nullptr with *st set when that connection fails.
 unit *attach(int n, int *st);
 
-// Reads the next record of u into its line buffer. Returns 0, or the system's
-// error number on a stream error.
+// Reads the next record of u into its line buffer. Returns 0, the system's
+// error number on a stream error, or 113 when memory ran out.
 int fetch(unit &u);
 // Prepares u for reading or writing; false when the stream does not allow it.
 bool to_reading(unit &u);
 bool to_writing(unit &u);
 // Writes one record of n characters, with a line end unless lf is false
-// (then the stream is flushed at once). A write or flush that fails ends the
-// run with the report for error 127 at the statement in progress.
-void write_record(unit &u, const char *p, long n, bool lf);
+// (then the stream is flushed at once). False when the write or flush failed.
+[[nodiscard]] bool write_record(unit &u, const char *p, long n, bool lf);
 
 // Open, rewind and close work on the table; they return a status (0 or a
-// failure number) and leave the report to their callers.
+// failure number) and leave the decision to their callers.
 int open_unit(int n, const std::string &name, status_kw kw, bool blank_zero);
 int rewind_unit(int n);
 // A unit that cannot be flushed or closed ends the run with the report for
@@ -61,8 +60,8 @@ void flush_units();
 // Closes every unit after the fatal report: failures are not reported again.
 void close_after_report();
 
-// Grows a buffer to hold at least need bytes; the run ends with the report on
-// exhausted memory.
-void grow(char *&p, long &cap, long need);
+// Grows a buffer to hold at least need bytes; false (the buffer as it was)
+// when memory ran out.
+[[nodiscard]] bool grow(char *&p, long &cap, long need);
 
 }  // namespace fio

@@ -57,17 +57,25 @@ struct walk_state {          // reset at the start of every statement
   int ret[max_nest + 2]{}, nret = 0;       // return positions of open groups
   bool moved = false;        // some item transferred since the start
   bool pass_moved = false;   // some item transferred since the last reversion
-  // Folding: per open group, the state at the start of its current pass.
   long long taken = 0;       // items transferred so far
   bool again = false;        // the group start is entered for a further pass
-  struct pass {
-    long long taken, events, progress;
-    fold_snap start;
-    bool have_prev;          // the previous pass was clear of limits and moved by da, db
-    long long da, db;
-    long long saved_lo, saved_hi, acc_lo, acc_hi;
-  } f[max_nest + 2]{};
 };
+
+// Folding: per open group, the state at the start of its current pass. Every
+// field is set when the group's first pass begins, before it is read, so the
+// frames are kept outside the walk state (one walk is in progress at a time)
+// and starting a statement does not clear them.
+struct fold_pass {
+  long long taken, events, progress;
+  fold_snap start;
+  bool took;                 // the previous pass took an item: so does this one, or
+                             // the walk ends inside it (the same descriptors come in
+                             // the same order), and there is nothing to fold
+  bool have_prev;            // the previous pass was clear of limits and moved by da, db
+  long long da, db;
+  long long saved_lo, saved_hi, acc_lo, acc_hi;
+};
+inline constinit fold_pass fold_frames[max_nest + 2]{};
 
 inline constexpr int walk_done = 0;    // no item left: the statement may finish
 inline constexpr int walk_stop = -1;   // the format takes no item: the statement stops
@@ -79,8 +87,9 @@ inline long long mag(long long v) { return v < 0 ? -v : v; }
 
 template <class Sink>
 void pass_begins(walk_state &w, Sink &s, int lvl) {
-  walk_state::pass &f = w.f[lvl];
+  fold_pass &f = fold_frames[lvl];
   if (!w.again) {
+    f.took = false;
     f.have_prev = false;
     f.saved_lo = s.mlo;
     f.saved_hi = s.mhi;
@@ -89,6 +98,7 @@ void pass_begins(walk_state &w, Sink &s, int lvl) {
   w.again = false;
   s.mlo = s.mhi = pos_cap;
   f.taken = w.taken;
+  if (f.took) return;   // no start state needed
   f.events = s.events;
   f.progress = s.progress;
   f.start = fold_snap{};
@@ -100,9 +110,11 @@ void pass_begins(walk_state &w, Sink &s, int lvl) {
 // transfer none either, since the same descriptors are met in the same order.
 template <class Sink>
 void pass_ends(walk_state &w, Sink &s, int lvl, int &left) {
-  walk_state::pass &f = w.f[lvl];
+  fold_pass &f = fold_frames[lvl];
   long long plo = s.mlo, phi = s.mhi;
-  if (left > 0 && w.taken == f.taken) {
+  if (left > 0 && w.taken == f.taken && f.took) {
+    f.have_prev = false;   // no start state was kept: walked, not folded
+  } else if (left > 0 && w.taken == f.taken) {
     fold_snap now;
     s.snap(now);
     bool quiet = s.progress == f.progress;
@@ -138,6 +150,7 @@ void pass_ends(walk_state &w, Sink &s, int lvl, int &left) {
       f.have_prev = false;
     }
   }
+  f.took = w.taken != f.taken;
   if (plo < f.acc_lo) f.acc_lo = plo;
   if (phi < f.acc_hi) f.acc_hi = phi;
   if (left > 0) {
@@ -148,7 +161,28 @@ void pass_ends(walk_state &w, Sink &s, int lvl, int &left) {
   }
 }
 
+// Takes one repetition of the data entry the walk stands at (it has one left)
+// and returns its index; after the last one the walk moves past it at once.
+inline int take(walk_state &w) {
+  int k = w.cur;
+  if (--w.count[w.ncount - 1] == 0) {
+    --w.ncount;
+    ++w.cur;
+  }
+  ++w.taken;
+  w.moved = w.pass_moved = true;
+  return k;
+}
+
 }  // namespace detail
+
+// Takes one more repetition of the data entry the walk stands at, when it has
+// one left: the commonest step of a walk, which needs no sink. Returns the
+// index of the entry, or 0 (advance takes over).
+inline int take_here(const entry *pf, walk_state &w) {
+  if (pf[w.cur - 1].k != kind::data || w.count[w.ncount - 1] <= 0) return 0;
+  return detail::take(w);
+}
 
 // Advances through the entries pf (entry i is pf[i - 1]) to the next data descriptor and takes one repetition of it.
 // Control descriptors met on the way go to the sink:
@@ -166,6 +200,8 @@ int advance(const entry *pf, walk_state &w, Sink &sink, bool item) {
       case kind::repeat:
         w.count[w.ncount++] = e.p1;
         ++w.cur;
+        // A data entry after its count: taken here, as the next step would.
+        if (item && e.p1 > 0 && pf[w.cur - 1].k == kind::data) return detail::take(w);
         break;
       case kind::group:
         if constexpr (folds) {
@@ -181,10 +217,7 @@ int advance(const entry *pf, walk_state &w, Sink &sink, bool item) {
           break;
         }
         if (!item) return walk_done;
-        --w.count[w.ncount - 1];
-        ++w.taken;
-        w.moved = w.pass_moved = true;
-        return w.cur;
+        return detail::take(w);
       case kind::control:
         if (e.c == code::colon) {
           if (!item) return walk_done;

@@ -25,7 +25,7 @@ inline std::jmp_buf back;
 [[noreturn]] inline void jump_back() { std::longjmp(back, 1); }
 
 inline void reset_engine() {
-  fio::g.busy = false;
+  fio::statement().busy = false;
   fio::rstate.active = false;
 }
 
@@ -87,7 +87,7 @@ void guarded_parse(std::string_view fmt, fio::parsed_format &pf, int &st);
 inline long long literal_cost(std::string_view fmt) {
   static fio::parsed_format pf;
   int st = 1;
-  guarded_parse(fmt, pf, st);   // a format too complicated ends in the hook
+  guarded_parse(fmt, pf, st);   // a format too complicated is not 0 either
   if (st != 0) return 0;
   long long stack[64], mul = 1, cost = 0, pending = 1;
   int depth = 0;

@@ -292,10 +292,10 @@ TEST(edit_in, blank_mode_of_the_unit) {
 }
 
 TEST(edit_in, unhandled_failures) {
-  struct fcase {
+  struct failure {
     const char *text, *fmt, *report1;
   };
-  const fcase cases[] = {
+  const failure cases[] = {
       {"1\t2\n", "(I3)", "fmt: read unexpected character"},
       {"  12", "(I5)", "fmt: end of file"},
       {"ABC\n", "(A2,TL1,A1)", "fmt: can't backspace file"},

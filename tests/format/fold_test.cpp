@@ -42,8 +42,9 @@ read_result read_with(const std::string &fmt, int nitems, bool fold) {
     fio::in r(in_unit, fmt, {.err = true, .end = true});
     res.items.assign(static_cast<std::size_t>(nitems), -7);
     for (auto &v : res.items) r >> v;
-    res.pos = fio::g.u && fio::g.u->have ? fio::g.u->pos : -1;
-    res.move = fio::g.move;
+    const fio::stmt &s = fio::statement();
+    res.pos = s.u && s.u->have ? s.u->pos : -1;
+    res.move = s.in.move;
     res.status = r.end();
   }
   char buf[20];

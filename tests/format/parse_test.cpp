@@ -1,5 +1,6 @@
 // The parser: entries, reversion point, errors, limits.
 #include "format/parse.h"
+#include "format/status.h"
 
 #include <string>
 
@@ -106,6 +107,10 @@ TEST(parse, three_hundred_entries) {
   ASSERT_EQ(parse_text(skips(298), pf), 0);
   EXPECT_EQ(pf.n, 300);
   std::string t = skips(299);
+  EXPECT_EQ(parse_text(t, pf), fio::e_complicated);
+  // What follows the entry that does not fit, an error included, changes nothing.
+  const std::string more = skips(300);
+  EXPECT_EQ(parse_text(more.substr(0, more.size() - 1) + ",Q)", pf), fio::e_complicated);
   // One more ends the run, whether or not the caller handles errors.
   auto c = fio_test::in_child("", [&] {
     int v = 0;
