@@ -103,7 +103,9 @@ case_ abort_stop tests/e2e/cases/intake_abort_crlf/in/bad.dat "$R$R$R$R$R$R$R$R$
 a=$(mktemp -d) b=$(mktemp -d)
 mkfifo "$a/d.dat"
 cp "$root/examples/dune.dat" "$b/d.dat"
-(cat "$root/examples/dune.dat" > "$a/d.dat" &)
+# The writer opens the pipe under its own time limit and holds none of the
+# test's output, so that a run that never reads it cannot hang the test.
+(timeout 60 sh -c 'cat "$1" > "$2"' sh "$root/examples/dune.dat" "$a/d.dat" < /dev/null > /dev/null 2>&1 &)
 (cd "$a" && timeout 60 "$bin/dichotab" d.dat d.lis < /dev/null > .console 2>&1; echo $? > .status)
 (cd "$b" && "$bin/dichotab" d.dat d.lis < /dev/null > .console 2>&1; echo $? > .status)
 if cmp -s "$a/d.lis" "$b/d.lis" && cmp -s "$a/.console" "$b/.console" && cmp -s "$a/.status" "$b/.status"; then
