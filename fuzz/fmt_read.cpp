@@ -56,13 +56,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *p, std::size_t n) {
   int count = in.byte() % 40;
   std::string fmt(in.line());
   std::string data(in.rest());
-  items folded = run(flags, count, fmt, data, true);
-  if (fuzz::literal_cost(fmt) < 20000) {
-    items literal = run(flags, count, fmt, data, false);
-    if (std::memcmp(&folded, &literal, sizeof folded) != 0) {
-      std::fprintf(stderr, "folded and literal walks differ on %s\n", fmt.c_str());
-      std::abort();
-    }
-  }
+  fuzz::folded_as_literal(
+      fmt, [&](bool fold) { return run(flags, count, fmt, data, fold); },
+      [](const items &a, const items &b) { return std::memcmp(&a, &b, sizeof a) == 0; });
   return 0;
 }

@@ -84,13 +84,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *p, std::size_t n) {
   int count = in.byte() % 40;
   std::string fmt(in.line());
   std::string_view vals = in.rest();
-  std::string folded = run(flags, count, fmt, vals, true);
-  if (fuzz::literal_cost(fmt) < 20000) {
-    std::string literal = run(flags, count, fmt, vals, false);
-    if (folded != literal) {
-      std::fprintf(stderr, "folded and literal walks differ on %s\n", fmt.c_str());
-      std::abort();
-    }
-  }
+  fuzz::folded_as_literal(
+      fmt, [&](bool fold) { return run(flags, count, fmt, vals, fold); },
+      [](const std::string &a, const std::string &b) { return a == b; });
   return 0;
 }

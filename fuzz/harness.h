@@ -109,6 +109,19 @@ inline long long literal_cost(std::string_view fmt) {
   return cost;
 }
 
+// The check of the statement targets: the statement run with the folded walk
+// and, where the walk that carries out every repeat is cheap enough, with
+// that one too; the two results must be the same.
+template <class Run, class Same>
+void folded_as_literal(const std::string &fmt, Run run, Same same) {
+  const auto folded = run(true);
+  if (literal_cost(fmt) >= 20000) return;
+  if (!same(folded, run(false))) {
+    std::fprintf(stderr, "folded and literal walks differ on %s\n", fmt.c_str());
+    std::abort();
+  }
+}
+
 // Runs body; a fatal end of the engine comes back here.
 template <class F>
 void guarded(const F &body) {
