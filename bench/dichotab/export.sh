@@ -7,6 +7,7 @@
 set -eu
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build=${1:-$root/build-bench}
+mkdir -p "$build" && build=$(cd "$build" && pwd)   # the runs take place in another directory
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release > /dev/null
 cmake --build "$build" -j 8 --target dichotab dichotab_gen > /dev/null
 work=$(mktemp -d)

@@ -13,6 +13,7 @@
 set -eu
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build=${1:-$root/build-bench}
+mkdir -p "$build" && build=$(cd "$build" && pwd)   # the runs take place in another directory
 top=${TOP:-8}
 if ! command -v valgrind > /dev/null; then
   echo "installing valgrind (Debian package) for the instruction counts" >&2
