@@ -7,7 +7,7 @@
 #include <limits>
 
 #include "dichotab/driver/put.h"
-#include "dichotab/engine/isort.h"
+#include "dichotab/engine/lists.h"
 #include "dichotab/engine/ordin.h"
 
 namespace dt {
@@ -35,11 +35,16 @@ constinit bool live = false;   // a pass of class_ is running on the index
 constinit int filling = 0;     // the level whose row is being written
 constinit int filled = 0;      // items written into that row so far
 
-// Marks that spare clearing a table for every division: an entry marked with
-// the current visit number belongs to the current extraction.
-constinit int visit = 0;
-constinit tab<std::int32_t, maxspe> stamp{};    // attribute t seen in the group
-constinit tab<std::int32_t, maxspe> local{};    // then its local number
+// The attributes present in the group being numbered, one bit each: the bits
+// read in order give the attributes in increasing global order, so that the
+// numbering needs no sort, and reading a word clears it for the next group.
+constexpr int present_words = maxspe / 64 + 1;
+constinit std::uint64_t present[present_words]{};
+constinit tab<std::int32_t, maxspe> local{};   // an attribute's local number in the group
+
+// The length of every item's list (entries before the -1), for the pass: the
+// passes over lists run on a known count rather than testing every entry.
+constinit tab<std::int32_t, MMAX> list_len{};
 
 // The species sums of the last two targets closer summed during a pass: the
 // two children of a group share their uncle, so the second division finds its
@@ -57,6 +62,7 @@ constinit held_sums held[2]{};
 // The species (representative) of every attribute, for the pass: indpot
 // changes sign only for a moment inside the indicator choice.
 constinit tab<std::int32_t, maxspe> species_of{};
+constinit int nrep = 0;   // the largest representative: held sums stop there
 constinit int uses = 0;
 
 void drop_held() { held[0].target = held[1].target = 0; }
@@ -73,37 +79,45 @@ template <class F> void for_target(int target, F f) {
   for (int i = first(target) + 1, e = first(target) + count(target); i <= e; ++i) f(r(i));
 }
 
+// c[k] = map[c[k] - 1] for k = 0 .. len - 1, four a round.
+void remap(std::int32_t *c, int len, const std::int32_t *map) {
+  int k = 0;
+  for (; k + 4 <= len; k += 4) {
+    c[k] = map[c[k] - 1];
+    c[k + 1] = map[c[k + 1] - 1];
+    c[k + 2] = map[c[k + 2] - 1];
+    c[k + 3] = map[c[k + 3] - 1];
+  }
+  for (; k < len; ++k) c[k] = map[c[k] - 1];
+}
+
 // Numbers the attributes present in the n items of a.iirow 1 to m in
 // increasing global order (a.jjcol(local) = global) and rewrites the items'
-// lists to local numbers. Costs the lists and a sort of the m attributes.
+// lists to local numbers. Costs the lists and a scan of one bit per attribute.
 void number(const class_args &a, int n, int &m) {
-  ++visit;
-  m = 0;
-  for (int i = 1; i <= n; ++i)
-    for (int p = a.iaddr(a.iirow(i)); a.dat(p) != -1; ++p) {
-      const int t = a.dat(p);
-      if (stamp(t) == visit) continue;
-      stamp(t) = visit;
-      a.jjcol(++m) = t;
-    }
-  // A large share of all attributes is cheaper to collect in order than to sort.
-  if (m > a.nattr / 16) {
-    m = 0;
-    for (int t = 1; t <= a.nattr; ++t)
-      if (stamp(t) == visit) a.jjcol(++m) = t;
-  } else if (m >= 1) {
-    isort(a.jjcol, m);
-  }
-  for (int l = 1; l <= m; ++l) local(a.jjcol(l)) = l;
-  // The rewrite also indexes the lists for the ordination (index_rows).
+  // The lists are indexed for the ordination (index_rows) on the way.
   ++index_serial;
   for (int i = 1; i <= n; ++i) {
-    const int at = a.iaddr(a.iirow(i));
-    int p = at;
-    for (; a.dat(p) != -1; ++p) a.dat(p) = local(a.dat(p));
+    const int k = a.iirow(i), at = a.iaddr(k), len = list_len(k);
     index_at[i - 1] = at - 1;
-    index_len[i - 1] = p - at;
+    index_len[i - 1] = len;
+    lists::each(&a.dat(at), len, [&](std::int32_t t) {
+      assert(t >= 1 && t <= a.nattr && a.nattr <= maxspe);
+      present[t >> 6] |= std::uint64_t{1} << (t & 63);
+    });
   }
+  m = 0;
+  for (int w = 0, e = a.nattr >> 6; w <= e; ++w) {
+    std::uint64_t b = present[w];
+    if (b == 0) continue;
+    present[w] = 0;
+    for (; b != 0; b &= b - 1) {
+      const int t = w * 64 + std::countr_zero(b);
+      a.jjcol(++m) = t;
+      local(t) = m;
+    }
+  }
+  for (int i = 1; i <= n; ++i) remap(a.dat.p + index_at[i - 1], index_len[i - 1], local.v);
 }
 
 // Files the n items of group g, just divided, under its children 2g (side 0)
@@ -162,7 +176,16 @@ void start_index(const class_args &a) {
   }
   filling = deep;
   live = true;
-  for (int t = 1; t <= a.nattr; ++t) species_of(t) = std::abs(a.indpot(t));
+  for (int k = 1; k <= nitem; ++k) {
+    int p = a.iaddr(k);
+    while (a.dat(p) != -1) ++p;
+    list_len(k) = p - a.iaddr(k);
+  }
+  nrep = 0;
+  for (int t = 1; t <= a.nattr; ++t) {
+    species_of(t) = std::abs(a.indpot(t));
+    if (species_of(t) > nrep) nrep = species_of(t);
+  }
   drop_held();
 }
 
@@ -175,8 +198,11 @@ void recode(const class_args &a, int &n, int &m, int g) {
 }
 
 void decode(const class_args &a, int n) {
-  for (int i = 1; i <= n; ++i)
-    for (int p = a.iaddr(a.iirow(i)); a.dat(p) != -1; ++p) a.dat(p) = a.jjcol(a.dat(p));
+  assert(live);
+  for (int i = 1; i <= n; ++i) {
+    const int k = a.iirow(i);
+    remap(&a.dat(a.iaddr(k)), list_len(k), a.jjcol.p);
+  }
 }
 
 void update(const class_args &a, int n, int &g, int &lev) {
@@ -240,14 +266,15 @@ held_sums &sums_for(const class_args &a, int target) {
   float *sum = h->sum.v;   // entry r at [r - 1]
   if (h->target != target) {
     float tw = 0.0f;
-    for (int r = 0; r < a.nattr; ++r) sum[r] = 1e-7f;
+    // Only representatives are summed and read.
+    for (int r = 0; r < nrep; ++r) sum[r] = 1e-7f;
     const std::int32_t *sp = species_of.v;
     const float *cc = a.ccwt.p;
     for_target(target, [&](int k) {
       const float rk = a.rrwt(k);
       tw += rk;
-      for (const std::int32_t *p = &a.dat(a.iaddr(k)); *p != -1; ++p)
-        sum[sp[*p - 1] - 1] += rk * cc[*p - 1];
+      lists::each(&a.dat(a.iaddr(k)), list_len(k),
+                  [&](std::int32_t t) { sum[sp[t - 1] - 1] += rk * cc[t - 1]; });
     });
     h->target = target;
     h->w = tw;

@@ -11,8 +11,8 @@ using namespace tables;
 
 namespace {
 
-inline constexpr int keymul = 10000;     // key = species x keymul + group
-inline constexpr int sentinel = 9999;    // group field of the key that closes a species
+inline constexpr int sentinel = 9999;    // the word that closes a species' groups (above maxgrp)
+static_assert(sentinel > maxgrp);
 
 // Sums a group table up the tree, so that each entry covers g's whole subtree.
 void upsum(tab<float, maxgrp> &t, int ngmax) {
@@ -43,13 +43,12 @@ bool spset(int h, int &ngmax) {
     if (g > ngmax) ngmax = g;
   }
 
-  // Level data and key list. A species may occur more than once in a sample,
-  // and not necessarily next to itself: all its entries add to the one pair
-  // it has there, and its weight counts once per sample. iirow(s) is the
-  // last sample in which species s was seen, izone(s) the word of its level
-  // there.
+  // Level data and key count. A species may occur more than once in a
+  // sample, and not necessarily next to itself: all its entries add to the
+  // one pair it has there, and its weight counts once per sample. iirow(s) is
+  // the last sample in which species s was seen, izone(s) the word of its
+  // level there. Every entry is a key (its species and its sample's group).
   vec<std::int32_t> seen = view(iirow), at = view(izone);
-  vec<std::int32_t> key{idat.from(h + 1)};
   for (int g = 1; g <= ngmax; ++g) grptot(g) = 0.0f;
   for (int s = 1; s <= nspe; ++s) seen(s) = 0;
   int w = 0;    // last word of the level data
@@ -65,7 +64,7 @@ bool spset(int h, int &ngmax) {
       assert(g >= 1);   // a sample with entries was classified
       int s = std::abs(indpot(e));
       if (nk == h) return false;
-      key(++nk) = s * keymul + g;
+      ++nk;
       grptot(g) = grptot(g) + 1.0f;
       if (seen(s) == i) {
         idat(at(s)) += 1;
@@ -83,16 +82,34 @@ bool spset(int h, int &ngmax) {
 
   for (int s = 1; s <= nspe; ++s) rrwt(s) = y(s) + 0.00001f;
 
-  // One sentinel per species; once sorted, each species' keys form one run
-  // ordered by group and closed by its sentinel. The sorted list moves to the
-  // top of the upper half, so that the species data can grow from its bottom.
-  for (int s = 1; s <= nspe; ++s) {
-    if (nk == h) return false;
-    key(++nk) = s * keymul + sentinel;
-  }
-  if (nk >= 1) isort(key, nk);
-  for (int p = nk; p >= 1; --p) idat(2 * h - nk + p) = key(p);
+  // The keys, species by species, fill the top of the upper half, so that the
+  // species data can grow from its bottom: each species' groups (one per
+  // entry, in sample order) and a sentinel after them. The level data give
+  // them again: a pair's count is its entries. Only the groups of a species
+  // matter to it, not their order (it counts them and sorts what they reach).
+  if (nspe > h - nk) return false;   // no room for a sentinel per species
+  nk += nspe;
+  vec<std::int32_t> next = view(iirow);   // by species: its count, then the next word of its keys
+  for (int s = 1; s <= nspe; ++s) next(s) = 0;
+  for (int p = 1; p <= w; ++p)
+    if (idat(p) != -1) {
+      next(idat(p)) += idat(p + 1);
+      ++p;
+    }
   int kr = 2 * h - nk;   // last key read
+  for (int s = 1, q = kr; s <= nspe; ++s) {
+    const int c = next(s);
+    next(s) = q + 1;
+    q += c + 1;
+    idat(q) = sentinel;
+  }
+  for (int i = 1, p = 1; i <= nsam; ++i, ++p) {
+    const int g = iclass(i);
+    for (; idat(p) != -1; p += 2) {
+      int &q = next(idat(p));
+      for (int c = idat(p + 1); c > 0; --c) idat(q++) = g;
+    }
+  }
 
   upsum(grptot, ngmax);
 
@@ -113,7 +130,7 @@ bool spset(int h, int &ngmax) {
   for (int s = 1; s <= nspe; ++s) {
     int nh = 0;
     for (;;) {
-      int g = idat(++kr) % keymul;
+      int g = idat(++kr);
       if (g == sentinel) break;
       for (int a = g; a >= 1; a /= 2) {
         if (grpocc(a) == 0.0f) hit(++nh) = a;
