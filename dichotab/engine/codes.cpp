@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "dichotab/driver/put.h"
+#include "dichotab/engine/lanes.h"
 #include "dichotab/engine/lists.h"
 #include "dichotab/engine/ordin.h"
 
@@ -266,8 +267,16 @@ held_sums &sums_for(const class_args &a, int target) {
   float *sum = h->sum.v;   // entry r at [r - 1]
   if (h->target != target) {
     float tw = 0.0f;
-    // Only representatives are summed and read.
-    for (int r = 0; r < nrep; ++r) sum[r] = 1e-7f;
+    // Only representatives are summed and read; sixteen a round.
+    const lanes::four start = lanes::splat(1e-7f);
+    int r = 0;
+    for (; r + 16 <= nrep; r += 16) {
+      lanes::store(sum + r, start);
+      lanes::store(sum + r + 4, start);
+      lanes::store(sum + r + 8, start);
+      lanes::store(sum + r + 12, start);
+    }
+    for (; r < nrep; ++r) sum[r] = 1e-7f;
     const std::int32_t *sp = species_of.v;
     const float *cc = a.ccwt.p;
     for_target(target, [&](int k) {

@@ -1,9 +1,10 @@
 #include "dichotab/engine/spset.h"
 
+#include <bit>
 #include <cassert>
+#include <cstdint>
 #include <cstdlib>
 
-#include "dichotab/engine/isort.h"
 
 namespace dt {
 
@@ -13,6 +14,9 @@ namespace {
 
 inline constexpr int sentinel = 9999;    // the word that closes a species' groups (above maxgrp)
 static_assert(sentinel > maxgrp);
+
+// The groups a species' keys reach, one bit each, read in increasing order.
+constinit std::uint64_t reached[maxgrp / 64 + 1]{};
 
 // Sums a group table up the tree, so that each entry covers g's whole subtree.
 void upsum(tab<float, maxgrp> &t, int ngmax) {
@@ -116,8 +120,9 @@ bool spset(int h, int &ngmax) {
   // Each species gets up to three attributes per group, one for every
   // preference level its ratio reaches. Only a group holding some occurrence
   // of the species can give it one (elsewhere its ratio is 0): the groups of
-  // its keys and their ancestors. These are listed in jjcol as they are first
-  // reached, and grpocc, counted up the tree key by key, is cleared after.
+  // its keys and their ancestors. These are marked in reached as they are
+  // first reached and then listed in jjcol in increasing order, and grpocc,
+  // counted up the tree key by key, is cleared after.
   int ws = h;   // last word of the species data
   auto emit = [&](int v) {
     if (ws + 1 >= kr) return false;   // would reach the keys not yet read
@@ -127,17 +132,24 @@ bool spset(int h, int &ngmax) {
   vec<std::int32_t> hit = view(jjcol);
   for (int g = 1; g <= ngmax; ++g) grpocc(g) = 0.0f;
   const float t1 = grptot(1);
+  const int last_word = ngmax >> 6;
   for (int s = 1; s <= nspe; ++s) {
-    int nh = 0;
     for (;;) {
       int g = idat(++kr);
       if (g == sentinel) break;
       for (int a = g; a >= 1; a /= 2) {
-        if (grpocc(a) == 0.0f) hit(++nh) = a;
+        if (grpocc(a) == 0.0f) reached[a >> 6] |= std::uint64_t{1} << (a & 63);
         grpocc(a) = grpocc(a) + 1.0f;
       }
     }
-    if (nh >= 1) isort(hit, nh);   // attributes go by group number
+    // Attributes go by group number: the reached groups in increasing order.
+    int nh = 0;
+    for (int v = 0; v <= last_word; ++v) {
+      std::uint64_t b = reached[v];
+      if (b == 0) continue;
+      reached[v] = 0;
+      for (; b != 0; b &= b - 1) hit(++nh) = v * 64 + std::countr_zero(b);
+    }
     const float o1 = grpocc(1);
     for (int k = 1; k <= nh; ++k) {
       int g = hit(k);
