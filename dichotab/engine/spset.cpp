@@ -15,8 +15,17 @@ namespace {
 inline constexpr int sentinel = 9999;    // the word that closes a species' groups (above maxgrp)
 static_assert(sentinel > maxgrp);
 
-// The groups a species' keys reach, one bit each, read in increasing order.
-constinit std::uint64_t reached[maxgrp / 64 + 1]{};
+// The groups a species' keys reach, one bit each, read in increasing order,
+// and a bit for every word of them that has one set.
+constexpr int reached_words = maxgrp / 64 + 1;
+static_assert(reached_words <= 64);
+constinit std::uint64_t reached[reached_words]{};
+constinit std::uint64_t reached_any = 0;
+
+void reach(int g) {
+  reached[g >> 6] |= std::uint64_t{1} << (g & 63);
+  reached_any |= std::uint64_t{1} << (g >> 6);
+}
 
 // Sums a group table up the tree, so that each entry covers g's whole subtree.
 void upsum(tab<float, maxgrp> &t, int ngmax) {
@@ -120,9 +129,9 @@ bool spset(int h, int &ngmax) {
   // Each species gets up to three attributes per group, one for every
   // preference level its ratio reaches. Only a group holding some occurrence
   // of the species can give it one (elsewhere its ratio is 0): the groups of
-  // its keys and their ancestors. These are marked in reached as they are
-  // first reached and then listed in jjcol in increasing order, and grpocc,
-  // counted up the tree key by key, is cleared after.
+  // its keys and their ancestors. These are marked in reached and then listed
+  // in jjcol in increasing order; grpocc, counted at the keys' groups and
+  // summed up the tree, is cleared after.
   int ws = h;   // last word of the species data
   auto emit = [&](int v) {
     if (ws + 1 >= kr) return false;   // would reach the keys not yet read
@@ -132,24 +141,41 @@ bool spset(int h, int &ngmax) {
   vec<std::int32_t> hit = view(jjcol);
   for (int g = 1; g <= ngmax; ++g) grpocc(g) = 0.0f;
   const float t1 = grptot(1);
-  const int last_word = ngmax >> 6;
   for (int s = 1; s <= nspe; ++s) {
     for (;;) {
       int g = idat(++kr);
       if (g == sentinel) break;
-      for (int a = g; a >= 1; a /= 2) {
-        if (grpocc(a) == 0.0f) reached[a >> 6] |= std::uint64_t{1} << (a & 63);
-        grpocc(a) = grpocc(a) + 1.0f;
+      if (grpocc(g) == 0.0f) reach(g);
+      grpocc(g) = grpocc(g) + 1.0f;
+    }
+    // Up the tree: every group, from the highest number down, adds its count
+    // to its parent, which is reached with it. The counts are whole numbers
+    // far below 2^24, so the sums are exact in any order.
+    for (std::uint64_t words = reached_any; words != 0;) {
+      const int v = 63 - std::countl_zero(words);
+      words &= ~(std::uint64_t{1} << v);
+      for (std::uint64_t b = reached[v]; b != 0;) {
+        const int bit = 63 - std::countl_zero(b);
+        b &= ~(std::uint64_t{1} << bit);
+        const int a = v * 64 + bit;
+        if (a == 1) continue;
+        const int up = a / 2;
+        if (grpocc(up) == 0.0f) {
+          reach(up);
+          if (up >> 6 == v) b |= std::uint64_t{1} << (up & 63);
+          else words |= std::uint64_t{1} << (up >> 6);
+        }
+        grpocc(up) = grpocc(up) + grpocc(a);
       }
     }
     // Attributes go by group number: the reached groups in increasing order.
     int nh = 0;
-    for (int v = 0; v <= last_word; ++v) {
-      std::uint64_t b = reached[v];
-      if (b == 0) continue;
+    for (std::uint64_t words = reached_any; words != 0; words &= words - 1) {
+      const int v = std::countr_zero(words);
+      for (std::uint64_t b = reached[v]; b != 0; b &= b - 1) hit(++nh) = v * 64 + std::countr_zero(b);
       reached[v] = 0;
-      for (; b != 0; b &= b - 1) hit(++nh) = v * 64 + std::countr_zero(b);
     }
+    reached_any = 0;
     const float o1 = grpocc(1);
     for (int k = 1; k <= nh; ++k) {
       int g = hit(k);
