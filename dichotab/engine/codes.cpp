@@ -80,16 +80,22 @@ template <class F> void for_target(int target, F f) {
   for (int i = first(target) + 1, e = first(target) + count(target); i <= e; ++i) f(r(i));
 }
 
-// c[k] = map[c[k] - 1] for k = 0 .. len - 1, four a round.
+// c[k] = map[c[k] - 1] for k = 0 .. len - 1: the len % 4 leading entries by a
+// jump into a straight run, then four a round.
 void remap(std::int32_t *c, int len, const std::int32_t *map) {
-  int k = 0;
-  for (; k + 4 <= len; k += 4) {
-    c[k] = map[c[k] - 1];
-    c[k + 1] = map[c[k + 1] - 1];
-    c[k + 2] = map[c[k + 2] - 1];
-    c[k + 3] = map[c[k + 3] - 1];
+  std::int32_t *const e = c + len;
+  switch (len & 3) {
+    case 3: *c = map[*c - 1]; ++c; [[fallthrough]];
+    case 2: *c = map[*c - 1]; ++c; [[fallthrough]];
+    case 1: *c = map[*c - 1]; ++c; [[fallthrough]];
+    default: break;
   }
-  for (; k < len; ++k) c[k] = map[c[k] - 1];
+  for (; c != e; c += 4) {
+    c[0] = map[c[0] - 1];
+    c[1] = map[c[1] - 1];
+    c[2] = map[c[2] - 1];
+    c[3] = map[c[3] - 1];
+  }
 }
 
 // Numbers the attributes present in the n items of a.iirow 1 to m in
