@@ -4,6 +4,7 @@
 #include <cassert>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 
 #include "dichotab/driver/put.h"
@@ -36,11 +37,15 @@ constinit bool live = false;   // a pass of class_ is running on the index
 constinit int filling = 0;     // the level whose row is being written
 constinit int filled = 0;      // items written into that row so far
 
-// The attributes present in the group being numbered, one bit each: the bits
-// read in order give the attributes in increasing global order, so that the
-// numbering needs no sort, and reading a word clears it for the next group.
+// The attributes present in the group being numbered, one bit each, or for
+// a group with many entries one byte each (a store per entry, for a longer
+// scan): read in order they give the attributes in increasing global order,
+// so that the numbering needs no sort, and reading a word clears it for the
+// next group.
 constexpr int present_words = maxspe / 64 + 1;
 constinit std::uint64_t present[present_words]{};
+constexpr int marked_words = maxspe / 8 + 1;
+alignas(8) constinit std::uint8_t marked[marked_words * 8]{};
 constinit tab<std::int32_t, maxspe> local{};   // an attribute's local number in the group
 
 // The length of every item's list (entries before the -1), for the pass: the
@@ -102,26 +107,49 @@ void remap(std::int32_t *c, int len, const std::int32_t *map) {
 // increasing global order (a.jjcol(local) = global) and rewrites the items'
 // lists to local numbers. Costs the lists and a scan of one bit per attribute.
 void number(const class_args &a, int n, int &m) {
+  assert(a.nattr <= maxspe);
   // The lists are indexed for the ordination (index_rows) on the way.
   ++index_serial;
+  int entries = 0;
   for (int i = 1; i <= n; ++i) {
-    const int k = a.iirow(i), at = a.iaddr(k), len = list_len(k);
-    index_at[i - 1] = at - 1;
-    index_len[i - 1] = len;
-    lists::each(&a.dat(at), len, [&](std::int32_t t) {
-      assert(t >= 1 && t <= a.nattr && a.nattr <= maxspe);
-      present[t >> 6] |= std::uint64_t{1} << (t & 63);
-    });
+    const int k = a.iirow(i);
+    index_at[i - 1] = a.iaddr(k) - 1;
+    index_len[i - 1] = list_len(k);
+    entries += list_len(k);
   }
   m = 0;
-  for (int w = 0, e = a.nattr >> 6; w <= e; ++w) {
-    std::uint64_t b = present[w];
-    if (b == 0) continue;
-    present[w] = 0;
-    for (; b != 0; b &= b - 1) {
-      const int t = w * 64 + std::countr_zero(b);
-      a.jjcol(++m) = t;
-      local(t) = m;
+  auto take = [&](int t) {
+    a.jjcol(++m) = t;
+    local(t) = m;
+  };
+  // A byte costs about three instructions less per entry and eight times the
+  // words to scan.
+  if (entries > a.nattr / 8) {
+    for (int i = 0; i < n; ++i)
+      lists::each(a.dat.p + index_at[i], index_len[i], [&](std::int32_t t) {
+        assert(t >= 1 && t <= a.nattr);
+        marked[t] = 1;
+      });
+    for (int w = 0, e = a.nattr >> 3; w <= e; ++w) {
+      std::uint64_t b;
+      std::memcpy(&b, marked + 8 * w, sizeof b);
+      if (b == 0) continue;
+      const std::uint64_t none = 0;
+      std::memcpy(marked + 8 * w, &none, sizeof none);
+      // Every marked byte is 1: one bit per attribute, the lowest of its byte.
+      for (; b != 0; b &= b - 1) take(w * 8 + (std::countr_zero(b) >> 3));
+    }
+  } else {
+    for (int i = 0; i < n; ++i)
+      lists::each(a.dat.p + index_at[i], index_len[i], [&](std::int32_t t) {
+        assert(t >= 1 && t <= a.nattr);
+        present[t >> 6] |= std::uint64_t{1} << (t & 63);
+      });
+    for (int w = 0, e = a.nattr >> 6; w <= e; ++w) {
+      std::uint64_t b = present[w];
+      if (b == 0) continue;
+      present[w] = 0;
+      for (; b != 0; b &= b - 1) take(w * 64 + std::countr_zero(b));
     }
   }
   for (int i = 1; i <= n; ++i) remap(a.dat.p + index_at[i - 1], index_len[i - 1], local.v);
