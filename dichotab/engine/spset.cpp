@@ -14,6 +14,7 @@ namespace {
 
 inline constexpr int sentinel = 9999;    // the word that closes a species' groups (above maxgrp)
 static_assert(sentinel > maxgrp);
+inline constexpr int few_keys = 32;      // below it a species' keys walk up the tree one by one
 
 // The groups a species' keys reach, one bit each, read in increasing order,
 // and a bit for every word of them that has one set.
@@ -142,30 +143,39 @@ bool spset(int h, int &ngmax) {
   for (int g = 1; g <= ngmax; ++g) grpocc(g) = 0.0f;
   const float t1 = grptot(1);
   for (int s = 1; s <= nspe; ++s) {
-    for (;;) {
-      int g = idat(++kr);
-      if (g == sentinel) break;
-      if (grpocc(g) == 0.0f) reach(g);
-      grpocc(g) = grpocc(g) + 1.0f;
-    }
-    // Up the tree: every group, from the highest number down, adds its count
-    // to its parent, which is reached with it. The counts are whole numbers
-    // far below 2^24, so the sums are exact in any order.
-    for (std::uint64_t words = reached_any; words != 0;) {
-      const int v = 63 - std::countl_zero(words);
-      words &= ~(std::uint64_t{1} << v);
-      for (std::uint64_t b = reached[v]; b != 0;) {
-        const int bit = 63 - std::countl_zero(b);
-        b &= ~(std::uint64_t{1} << bit);
-        const int a = v * 64 + bit;
-        if (a == 1) continue;
-        const int up = a / 2;
-        if (grpocc(up) == 0.0f) {
-          reach(up);
-          if (up >> 6 == v) b |= std::uint64_t{1} << (up & 63);
-          else words |= std::uint64_t{1} << (up >> 6);
+    // next(s) is where the species' sentinel stands. A species of few keys
+    // counts every key on each of its ancestors; one of many counts each key
+    // at its own group and then sums the counts up the tree once, every
+    // group from the highest number down adding its count to its parent. The
+    // counts are whole numbers far below 2^24, so the sums are exact in any
+    // order.
+    if (next(s) - kr - 1 < few_keys) {
+      for (int g = idat(++kr); g != sentinel; g = idat(++kr))
+        for (int a = g; a >= 1; a /= 2) {
+          if (grpocc(a) == 0.0f) reach(a);
+          grpocc(a) = grpocc(a) + 1.0f;
         }
-        grpocc(up) = grpocc(up) + grpocc(a);
+    } else {
+      for (int g = idat(++kr); g != sentinel; g = idat(++kr)) {
+        if (grpocc(g) == 0.0f) reach(g);
+        grpocc(g) = grpocc(g) + 1.0f;
+      }
+      for (std::uint64_t words = reached_any; words != 0;) {
+        const int v = 63 - std::countl_zero(words);
+        words &= ~(std::uint64_t{1} << v);
+        for (std::uint64_t b = reached[v]; b != 0;) {
+          const int bit = 63 - std::countl_zero(b);
+          b &= ~(std::uint64_t{1} << bit);
+          const int a = v * 64 + bit;
+          if (a == 1) continue;
+          const int up = a / 2;
+          if (grpocc(up) == 0.0f) {
+            reach(up);
+            if (up >> 6 == v) b |= std::uint64_t{1} << (up & 63);
+            else words |= std::uint64_t{1} << (up >> 6);
+          }
+          grpocc(up) = grpocc(up) + grpocc(a);
+        }
       }
     }
     // Attributes go by group number: the reached groups in increasing order.

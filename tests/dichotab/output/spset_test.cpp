@@ -336,7 +336,8 @@ outcome run_setup(bool former, int h) {
 }
 
 // Generated sample passes: species with up to four levels, repeated in a
-// sample and apart, codes deep enough to be truncated, empty samples; in
+// sample and apart, species of a few keys and of many, codes deep enough to
+// be truncated, empty samples; in
 // halves from ample down to the sizes where each kind of array-space stop
 // comes, both methods must give the same data or both stop.
 TEST(spset, placing_the_keys_by_species_gives_what_sorting_them_gave) {
