@@ -105,7 +105,8 @@ void remap(std::int32_t *c, int len, const std::int32_t *map) {
 
 // Numbers the attributes present in the n items of a.iirow 1 to m in
 // increasing global order (a.jjcol(local) = global) and rewrites the items'
-// lists to local numbers. Costs the lists and a scan of one bit per attribute.
+// lists to local numbers. Costs the lists and a scan of a bit or a byte per
+// attribute.
 void number(const class_args &a, int n, int &m) {
   assert(a.nattr <= maxspe);
   // The lists are indexed for the ordination (index_rows) on the way.

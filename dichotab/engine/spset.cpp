@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <cstdlib>
 
-
 namespace dt {
 
 using namespace tables;
@@ -100,7 +99,8 @@ bool spset(int h, int &ngmax) {
   // species data can grow from its bottom: each species' groups (one per
   // entry, in sample order) and a sentinel after them. The level data give
   // them again: a pair's count is its entries. Only the groups of a species
-  // matter to it, not their order (it counts them and sorts what they reach).
+  // matter to it, not their order (it counts them and lists the groups they
+  // reach in increasing order).
   if (nspe > h - nk) return false;   // no room for a sentinel per species
   nk += nspe;
   vec<std::int32_t> next = view(iirow);   // by species: its count, then the next word of its keys
@@ -182,7 +182,8 @@ bool spset(int h, int &ngmax) {
     int nh = 0;
     for (std::uint64_t words = reached_any; words != 0; words &= words - 1) {
       const int v = std::countr_zero(words);
-      for (std::uint64_t b = reached[v]; b != 0; b &= b - 1) hit(++nh) = v * 64 + std::countr_zero(b);
+      for (std::uint64_t b = reached[v]; b != 0; b &= b - 1)
+        hit(++nh) = v * 64 + std::countr_zero(b);
       reached[v] = 0;
     }
     reached_any = 0;
