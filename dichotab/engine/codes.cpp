@@ -344,19 +344,21 @@ float closeness(float tneg, float tpos, float tnon, float mneg, float mpos, floa
 // The sums over the group's species of one target (h2 null) or of two at
 // once: every term that does not depend on the target is formed once, and
 // each target's sums take their terms in the same order as alone.
-void close_sums(const class_args &a, const held_sums &h1, const held_sums *h2, int m, float wn,
-                float wp, vec<float> yneg, vec<float> ypos, float &c1, float &c2) {
-  const float *s1 = h1.sum.v, *s2 = h2 != nullptr ? h2->sum.v : nullptr;
-  const float w1 = h1.w, w2 = h2 != nullptr ? h2->w : 0.0f;
+template <bool two>
+void close_sums_of(const class_args &a, const held_sums &h1, const held_sums *h2, int m,
+                   float wn, float wp, vec<float> yneg, vec<float> ypos, float &c1, float &c2) {
+  const float *s1 = h1.sum.v, *s2 = two ? h2->sum.v : nullptr;
+  const float w1 = h1.w, w2 = two ? h2->w : 0.0f;
+  const std::int32_t *sp = species_of.v;
   float tneg = 0.0f, tpos = 0.0f, tnon = 0.0f, mneg = 0.0f, mpos = 0.0f, mnon = 0.0f;
   float uneg = 0.0f, upos = 0.0f, unon = 0.0f;
   for (int j = 1; j <= m; ++j) {
     const int t = a.jjcol(j);
-    if (t != std::abs(a.indpot(t))) continue;   // each species once, by its representative
+    if (sp[t - 1] != t) continue;   // each species once, by its representative
     const float k = s1[t - 1] / w1;
     const float an = yneg(t) / wn, bp = ypos(t) / wp;
     float e = std::fabs(an - bp) / (an + bp) / 0.3f;
-    if (e > 1.0f) e = 1.0f;
+    e = 1.0f < e ? 1.0f : e;
     const float gp = e * e * e * e;
     const float ab = an + bp;
     if (bp <= an) {
@@ -368,7 +370,7 @@ void close_sums(const class_args &a, const held_sums &h1, const held_sums *h2, i
     }
     tnon += k * (1.0f - gp);
     mnon += ab * (1.0f - gp);
-    if (s2 != nullptr) {
+    if constexpr (two) {
       const float k2 = s2[t - 1] / w2;
       if (bp <= an) uneg += k2 * gp;
       else upos += k2 * gp;
@@ -376,7 +378,13 @@ void close_sums(const class_args &a, const held_sums &h1, const held_sums *h2, i
     }
   }
   c1 = closeness(tneg, tpos, tnon, mneg, mpos, mnon, w1);
-  if (s2 != nullptr) c2 = closeness(uneg, upos, unon, mneg, mpos, mnon, w2);
+  if constexpr (two) c2 = closeness(uneg, upos, unon, mneg, mpos, mnon, w2);
+}
+
+void close_sums(const class_args &a, const held_sums &h1, const held_sums *h2, int m, float wn,
+                float wp, vec<float> yneg, vec<float> ypos, float &c1, float &c2) {
+  if (h2 != nullptr) close_sums_of<true>(a, h1, h2, m, wn, wp, yneg, ypos, c1, c2);
+  else close_sums_of<false>(a, h1, h2, m, wn, wp, yneg, ypos, c1, c2);
 }
 
 }  // namespace
