@@ -4,10 +4,12 @@
 #include <cassert>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 
 #include "dichotab/driver/put.h"
-#include "dichotab/engine/isort.h"
+#include "dichotab/engine/lanes.h"
+#include "dichotab/engine/lists.h"
 #include "dichotab/engine/ordin.h"
 
 namespace dt {
@@ -35,11 +37,20 @@ constinit bool live = false;   // a pass of class_ is running on the index
 constinit int filling = 0;     // the level whose row is being written
 constinit int filled = 0;      // items written into that row so far
 
-// Marks that spare clearing a table for every division: an entry marked with
-// the current visit number belongs to the current extraction.
-constinit int visit = 0;
-constinit tab<std::int32_t, maxspe> stamp{};    // attribute t seen in the group
-constinit tab<std::int32_t, maxspe> local{};    // then its local number
+// The attributes present in the group being numbered, one bit each, or for
+// a group with many entries one byte each (a store per entry, for a longer
+// scan): read in order they give the attributes in increasing global order,
+// so that the numbering needs no sort, and reading a word clears it for the
+// next group.
+constexpr int present_words = maxspe / 64 + 1;
+constinit std::uint64_t present[present_words]{};
+constexpr int marked_words = maxspe / 8 + 1;
+alignas(8) constinit std::uint8_t marked[marked_words * 8]{};
+constinit tab<std::int32_t, maxspe> local{};   // an attribute's local number in the group
+
+// The length of every item's list (entries before the -1), for the pass: the
+// passes over lists run on a known count rather than testing every entry.
+constinit tab<std::int32_t, MMAX> list_len{};
 
 // The species sums of the last two targets closer summed during a pass: the
 // two children of a group share their uncle, so the second division finds its
@@ -57,6 +68,7 @@ constinit held_sums held[2]{};
 // The species (representative) of every attribute, for the pass: indpot
 // changes sign only for a moment inside the indicator choice.
 constinit tab<std::int32_t, maxspe> species_of{};
+constinit int nrep = 0;   // the largest representative: held sums stop there
 constinit int uses = 0;
 
 void drop_held() { held[0].target = held[1].target = 0; }
@@ -73,37 +85,75 @@ template <class F> void for_target(int target, F f) {
   for (int i = first(target) + 1, e = first(target) + count(target); i <= e; ++i) f(r(i));
 }
 
+// c[k] = map[c[k] - 1] for k = 0 .. len - 1: the len % 4 leading entries by a
+// jump into a straight run, then four a round.
+void remap(std::int32_t *c, int len, const std::int32_t *map) {
+  std::int32_t *const e = c + len;
+  switch (len & 3) {
+    case 3: *c = map[*c - 1]; ++c; [[fallthrough]];
+    case 2: *c = map[*c - 1]; ++c; [[fallthrough]];
+    case 1: *c = map[*c - 1]; ++c; [[fallthrough]];
+    default: break;
+  }
+  for (; c != e; c += 4) {
+    c[0] = map[c[0] - 1];
+    c[1] = map[c[1] - 1];
+    c[2] = map[c[2] - 1];
+    c[3] = map[c[3] - 1];
+  }
+}
+
 // Numbers the attributes present in the n items of a.iirow 1 to m in
 // increasing global order (a.jjcol(local) = global) and rewrites the items'
-// lists to local numbers. Costs the lists and a sort of the m attributes.
+// lists to local numbers. Costs the lists and a scan of a bit or a byte per
+// attribute.
 void number(const class_args &a, int n, int &m) {
-  ++visit;
-  m = 0;
-  for (int i = 1; i <= n; ++i)
-    for (int p = a.iaddr(a.iirow(i)); a.dat(p) != -1; ++p) {
-      const int t = a.dat(p);
-      if (stamp(t) == visit) continue;
-      stamp(t) = visit;
-      a.jjcol(++m) = t;
-    }
-  // A large share of all attributes is cheaper to collect in order than to sort.
-  if (m > a.nattr / 16) {
-    m = 0;
-    for (int t = 1; t <= a.nattr; ++t)
-      if (stamp(t) == visit) a.jjcol(++m) = t;
-  } else if (m >= 1) {
-    isort(a.jjcol, m);
-  }
-  for (int l = 1; l <= m; ++l) local(a.jjcol(l)) = l;
-  // The rewrite also indexes the lists for the ordination (index_rows).
+  assert(a.nattr <= maxspe);
+  // The lists are indexed for the ordination (index_rows) on the way.
   ++index_serial;
+  int entries = 0;
   for (int i = 1; i <= n; ++i) {
-    const int at = a.iaddr(a.iirow(i));
-    int p = at;
-    for (; a.dat(p) != -1; ++p) a.dat(p) = local(a.dat(p));
-    index_at[i - 1] = at - 1;
-    index_len[i - 1] = p - at;
+    const int k = a.iirow(i);
+    index_at[i - 1] = a.iaddr(k) - 1;
+    index_len[i - 1] = list_len(k);
+    entries += list_len(k);
   }
+  m = 0;
+  auto take = [&](int t) {
+    a.jjcol(++m) = t;
+    local(t) = m;
+  };
+  // A byte costs about three instructions less per entry and eight times the
+  // words to scan.
+  if (entries > a.nattr / 8) {
+    for (int i = 0; i < n; ++i)
+      lists::each(a.dat.p + index_at[i], index_len[i], [&](std::int32_t t) {
+        assert(t >= 1 && t <= a.nattr);
+        marked[t] = 1;
+      });
+    for (int w = 0, e = a.nattr >> 3; w <= e; ++w) {
+      std::uint64_t b;
+      std::memcpy(&b, marked + 8 * w, sizeof b);
+      if (b == 0) continue;
+      const std::uint64_t none = 0;
+      std::memcpy(marked + 8 * w, &none, sizeof none);
+      // Every marked byte is 1: one bit per attribute, the lowest of its byte.
+      for (; b != 0; b &= b - 1) take(w * 8 + (std::countr_zero(b) >> 3));
+    }
+  } else {
+    for (int i = 0; i < n; ++i)
+      lists::each(a.dat.p + index_at[i], index_len[i], [&](std::int32_t t) {
+        assert(t >= 1 && t <= a.nattr);
+        present[t >> 6] |= std::uint64_t{1} << (t & 63);
+      });
+    for (int w = 0, e = a.nattr >> 6; w <= e; ++w) {
+      std::uint64_t b = present[w];
+      if (b == 0) continue;
+      present[w] = 0;
+      for (; b != 0; b &= b - 1) take(w * 64 + std::countr_zero(b));
+    }
+  }
+  for (int i = 1; i <= n; ++i) remap(a.dat.p + index_at[i - 1], index_len[i - 1], local.v);
 }
 
 // Files the n items of group g, just divided, under its children 2g (side 0)
@@ -162,7 +212,16 @@ void start_index(const class_args &a) {
   }
   filling = deep;
   live = true;
-  for (int t = 1; t <= a.nattr; ++t) species_of(t) = std::abs(a.indpot(t));
+  for (int k = 1; k <= nitem; ++k) {
+    int p = a.iaddr(k);
+    while (a.dat(p) != -1) ++p;
+    list_len(k) = p - a.iaddr(k);
+  }
+  nrep = 0;
+  for (int t = 1; t <= a.nattr; ++t) {
+    species_of(t) = std::abs(a.indpot(t));
+    if (species_of(t) > nrep) nrep = species_of(t);
+  }
   drop_held();
 }
 
@@ -175,8 +234,11 @@ void recode(const class_args &a, int &n, int &m, int g) {
 }
 
 void decode(const class_args &a, int n) {
-  for (int i = 1; i <= n; ++i)
-    for (int p = a.iaddr(a.iirow(i)); a.dat(p) != -1; ++p) a.dat(p) = a.jjcol(a.dat(p));
+  assert(live);
+  for (int i = 1; i <= n; ++i) {
+    const int k = a.iirow(i);
+    remap(&a.dat(a.iaddr(k)), list_len(k), a.jjcol.p);
+  }
 }
 
 void update(const class_args &a, int n, int &g, int &lev) {
@@ -240,14 +302,23 @@ held_sums &sums_for(const class_args &a, int target) {
   float *sum = h->sum.v;   // entry r at [r - 1]
   if (h->target != target) {
     float tw = 0.0f;
-    for (int r = 0; r < a.nattr; ++r) sum[r] = 1e-7f;
+    // Only representatives are summed and read; sixteen a round.
+    const lanes::four start = lanes::splat(1e-7f);
+    int r = 0;
+    for (; r + 16 <= nrep; r += 16) {
+      lanes::store(sum + r, start);
+      lanes::store(sum + r + 4, start);
+      lanes::store(sum + r + 8, start);
+      lanes::store(sum + r + 12, start);
+    }
+    for (; r < nrep; ++r) sum[r] = 1e-7f;
     const std::int32_t *sp = species_of.v;
     const float *cc = a.ccwt.p;
     for_target(target, [&](int k) {
       const float rk = a.rrwt(k);
       tw += rk;
-      for (const std::int32_t *p = &a.dat(a.iaddr(k)); *p != -1; ++p)
-        sum[sp[*p - 1] - 1] += rk * cc[*p - 1];
+      lists::each(&a.dat(a.iaddr(k)), list_len(k),
+                  [&](std::int32_t t) { sum[sp[t - 1] - 1] += rk * cc[t - 1]; });
     });
     h->target = target;
     h->w = tw;
@@ -273,19 +344,21 @@ float closeness(float tneg, float tpos, float tnon, float mneg, float mpos, floa
 // The sums over the group's species of one target (h2 null) or of two at
 // once: every term that does not depend on the target is formed once, and
 // each target's sums take their terms in the same order as alone.
-void close_sums(const class_args &a, const held_sums &h1, const held_sums *h2, int m, float wn,
-                float wp, vec<float> yneg, vec<float> ypos, float &c1, float &c2) {
-  const float *s1 = h1.sum.v, *s2 = h2 != nullptr ? h2->sum.v : nullptr;
-  const float w1 = h1.w, w2 = h2 != nullptr ? h2->w : 0.0f;
+template <bool two>
+void close_sums_of(const class_args &a, const held_sums &h1, const held_sums *h2, int m,
+                   float wn, float wp, vec<float> yneg, vec<float> ypos, float &c1, float &c2) {
+  const float *s1 = h1.sum.v, *s2 = two ? h2->sum.v : nullptr;
+  const float w1 = h1.w, w2 = two ? h2->w : 0.0f;
+  const std::int32_t *sp = species_of.v;
   float tneg = 0.0f, tpos = 0.0f, tnon = 0.0f, mneg = 0.0f, mpos = 0.0f, mnon = 0.0f;
   float uneg = 0.0f, upos = 0.0f, unon = 0.0f;
   for (int j = 1; j <= m; ++j) {
     const int t = a.jjcol(j);
-    if (t != std::abs(a.indpot(t))) continue;   // each species once, by its representative
+    if (sp[t - 1] != t) continue;   // each species once, by its representative
     const float k = s1[t - 1] / w1;
     const float an = yneg(t) / wn, bp = ypos(t) / wp;
     float e = std::fabs(an - bp) / (an + bp) / 0.3f;
-    if (e > 1.0f) e = 1.0f;
+    e = 1.0f < e ? 1.0f : e;
     const float gp = e * e * e * e;
     const float ab = an + bp;
     if (bp <= an) {
@@ -297,7 +370,7 @@ void close_sums(const class_args &a, const held_sums &h1, const held_sums *h2, i
     }
     tnon += k * (1.0f - gp);
     mnon += ab * (1.0f - gp);
-    if (s2 != nullptr) {
+    if constexpr (two) {
       const float k2 = s2[t - 1] / w2;
       if (bp <= an) uneg += k2 * gp;
       else upos += k2 * gp;
@@ -305,7 +378,13 @@ void close_sums(const class_args &a, const held_sums &h1, const held_sums *h2, i
     }
   }
   c1 = closeness(tneg, tpos, tnon, mneg, mpos, mnon, w1);
-  if (s2 != nullptr) c2 = closeness(uneg, upos, unon, mneg, mpos, mnon, w2);
+  if constexpr (two) c2 = closeness(uneg, upos, unon, mneg, mpos, mnon, w2);
+}
+
+void close_sums(const class_args &a, const held_sums &h1, const held_sums *h2, int m, float wn,
+                float wp, vec<float> yneg, vec<float> ypos, float &c1, float &c2) {
+  if (h2 != nullptr) close_sums_of<true>(a, h1, h2, m, wn, wp, yneg, ypos, c1, c2);
+  else close_sums_of<false>(a, h1, h2, m, wn, wp, yneg, ypos, c1, c2);
 }
 
 }  // namespace

@@ -1,9 +1,9 @@
 #include "dichotab/engine/spset.h"
 
+#include <bit>
 #include <cassert>
+#include <cstdint>
 #include <cstdlib>
-
-#include "dichotab/engine/isort.h"
 
 namespace dt {
 
@@ -11,8 +11,21 @@ using namespace tables;
 
 namespace {
 
-inline constexpr int keymul = 10000;     // key = species x keymul + group
-inline constexpr int sentinel = 9999;    // group field of the key that closes a species
+inline constexpr int sentinel = 9999;    // the word that closes a species' groups (above maxgrp)
+static_assert(sentinel > maxgrp);
+inline constexpr int few_keys = 32;      // below it a species' keys walk up the tree one by one
+
+// The groups a species' keys reach, one bit each, read in increasing order,
+// and a bit for every word of them that has one set.
+constexpr int reached_words = maxgrp / 64 + 1;
+static_assert(reached_words <= 64);
+constinit std::uint64_t reached[reached_words]{};
+constinit std::uint64_t reached_any = 0;
+
+void reach(int g) {
+  reached[g >> 6] |= std::uint64_t{1} << (g & 63);
+  reached_any |= std::uint64_t{1} << (g >> 6);
+}
 
 // Sums a group table up the tree, so that each entry covers g's whole subtree.
 void upsum(tab<float, maxgrp> &t, int ngmax) {
@@ -43,13 +56,12 @@ bool spset(int h, int &ngmax) {
     if (g > ngmax) ngmax = g;
   }
 
-  // Level data and key list. A species may occur more than once in a sample,
-  // and not necessarily next to itself: all its entries add to the one pair
-  // it has there, and its weight counts once per sample. iirow(s) is the
-  // last sample in which species s was seen, izone(s) the word of its level
-  // there.
+  // Level data and key count. A species may occur more than once in a
+  // sample, and not necessarily next to itself: all its entries add to the
+  // one pair it has there, and its weight counts once per sample. iirow(s) is
+  // the last sample in which species s was seen, izone(s) the word of its
+  // level there. Every entry is a key (its species and its sample's group).
   vec<std::int32_t> seen = view(iirow), at = view(izone);
-  vec<std::int32_t> key{idat.from(h + 1)};
   for (int g = 1; g <= ngmax; ++g) grptot(g) = 0.0f;
   for (int s = 1; s <= nspe; ++s) seen(s) = 0;
   int w = 0;    // last word of the level data
@@ -65,7 +77,7 @@ bool spset(int h, int &ngmax) {
       assert(g >= 1);   // a sample with entries was classified
       int s = std::abs(indpot(e));
       if (nk == h) return false;
-      key(++nk) = s * keymul + g;
+      ++nk;
       grptot(g) = grptot(g) + 1.0f;
       if (seen(s) == i) {
         idat(at(s)) += 1;
@@ -83,24 +95,44 @@ bool spset(int h, int &ngmax) {
 
   for (int s = 1; s <= nspe; ++s) rrwt(s) = y(s) + 0.00001f;
 
-  // One sentinel per species; once sorted, each species' keys form one run
-  // ordered by group and closed by its sentinel. The sorted list moves to the
-  // top of the upper half, so that the species data can grow from its bottom.
-  for (int s = 1; s <= nspe; ++s) {
-    if (nk == h) return false;
-    key(++nk) = s * keymul + sentinel;
-  }
-  if (nk >= 1) isort(key, nk);
-  for (int p = nk; p >= 1; --p) idat(2 * h - nk + p) = key(p);
+  // The keys, species by species, fill the top of the upper half, so that the
+  // species data can grow from its bottom: each species' groups (one per
+  // entry, in sample order) and a sentinel after them. The level data give
+  // them again: a pair's count is its entries. Only the groups of a species
+  // matter to it, not their order (it counts them and lists the groups they
+  // reach in increasing order).
+  if (nspe > h - nk) return false;   // no room for a sentinel per species
+  nk += nspe;
+  vec<std::int32_t> next = view(iirow);   // by species: its count, then the next word of its keys
+  for (int s = 1; s <= nspe; ++s) next(s) = 0;
+  for (int p = 1; p <= w; ++p)
+    if (idat(p) != -1) {
+      next(idat(p)) += idat(p + 1);
+      ++p;
+    }
   int kr = 2 * h - nk;   // last key read
+  for (int s = 1, q = kr; s <= nspe; ++s) {
+    const int c = next(s);
+    next(s) = q + 1;
+    q += c + 1;
+    idat(q) = sentinel;
+  }
+  for (int i = 1, p = 1; i <= nsam; ++i, ++p) {
+    const int g = iclass(i);
+    for (; idat(p) != -1; p += 2) {
+      int &q = next(idat(p));
+      for (int c = idat(p + 1); c > 0; --c) idat(q++) = g;
+    }
+  }
 
   upsum(grptot, ngmax);
 
   // Each species gets up to three attributes per group, one for every
   // preference level its ratio reaches. Only a group holding some occurrence
   // of the species can give it one (elsewhere its ratio is 0): the groups of
-  // its keys and their ancestors. These are listed in jjcol as they are first
-  // reached, and grpocc, counted up the tree key by key, is cleared after.
+  // its keys and their ancestors. These are marked in reached and then listed
+  // in jjcol in increasing order; grpocc, counted at the keys' groups and
+  // summed up the tree, is cleared after.
   int ws = h;   // last word of the species data
   auto emit = [&](int v) {
     if (ws + 1 >= kr) return false;   // would reach the keys not yet read
@@ -111,16 +143,50 @@ bool spset(int h, int &ngmax) {
   for (int g = 1; g <= ngmax; ++g) grpocc(g) = 0.0f;
   const float t1 = grptot(1);
   for (int s = 1; s <= nspe; ++s) {
-    int nh = 0;
-    for (;;) {
-      int g = idat(++kr) % keymul;
-      if (g == sentinel) break;
-      for (int a = g; a >= 1; a /= 2) {
-        if (grpocc(a) == 0.0f) hit(++nh) = a;
-        grpocc(a) = grpocc(a) + 1.0f;
+    // next(s) is where the species' sentinel stands. A species of few keys
+    // counts every key on each of its ancestors; one of many counts each key
+    // at its own group and then sums the counts up the tree once, every
+    // group from the highest number down adding its count to its parent. The
+    // counts are whole numbers far below 2^24, so the sums are exact in any
+    // order.
+    if (next(s) - kr - 1 < few_keys) {
+      for (int g = idat(++kr); g != sentinel; g = idat(++kr))
+        for (int a = g; a >= 1; a /= 2) {
+          if (grpocc(a) == 0.0f) reach(a);
+          grpocc(a) = grpocc(a) + 1.0f;
+        }
+    } else {
+      for (int g = idat(++kr); g != sentinel; g = idat(++kr)) {
+        if (grpocc(g) == 0.0f) reach(g);
+        grpocc(g) = grpocc(g) + 1.0f;
+      }
+      for (std::uint64_t words = reached_any; words != 0;) {
+        const int v = 63 - std::countl_zero(words);
+        words &= ~(std::uint64_t{1} << v);
+        for (std::uint64_t b = reached[v]; b != 0;) {
+          const int bit = 63 - std::countl_zero(b);
+          b &= ~(std::uint64_t{1} << bit);
+          const int a = v * 64 + bit;
+          if (a == 1) continue;
+          const int up = a / 2;
+          if (grpocc(up) == 0.0f) {
+            reach(up);
+            if (up >> 6 == v) b |= std::uint64_t{1} << (up & 63);
+            else words |= std::uint64_t{1} << (up >> 6);
+          }
+          grpocc(up) = grpocc(up) + grpocc(a);
+        }
       }
     }
-    if (nh >= 1) isort(hit, nh);   // attributes go by group number
+    // Attributes go by group number: the reached groups in increasing order.
+    int nh = 0;
+    for (std::uint64_t words = reached_any; words != 0; words &= words - 1) {
+      const int v = std::countr_zero(words);
+      for (std::uint64_t b = reached[v]; b != 0; b &= b - 1)
+        hit(++nh) = v * 64 + std::countr_zero(b);
+      reached[v] = 0;
+    }
+    reached_any = 0;
     const float o1 = grpocc(1);
     for (int k = 1; k <= nh; ++k) {
       int g = hit(k);

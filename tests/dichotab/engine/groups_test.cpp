@@ -171,8 +171,9 @@ trace pass(const std::vector<std::vector<int>> &ls, int maxlev, bool kept, rng r
 }
 
 struct pcase { int nitem, nattr, maxlev; std::uint32_t seed; };
-// Levels 1 and 2, a deep pass that reuses the rows of the index, and sizes at
-// which the attributes are numbered both by sorting and by collecting in order.
+// Levels 1 and 2, a deep pass that reuses the rows of the index, and numbers
+// of attributes within one word of the attribute bits, at its edge (64) and
+// over many words.
 constexpr pcase p_cases[] = {{40, 16, 1, 1}, {60, 30, 2, 2},  {500, 64, 6, 3},
                              {3000, 400, 15, 4}, {2, 4, 15, 5}, {300, 2000, 9, 6},
                              {1500, 40, 12, 7}};

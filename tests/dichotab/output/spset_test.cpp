@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
 #include <initializer_list>
 #include <vector>
 
@@ -196,6 +199,194 @@ TEST(spset, array_space) {
   EXPECT_EQ(words(29 + 1, 28),
             (ivec{4, 5, 6, 10, 11, 12, -1, 4, 5, 6, 13, 14, 15, -1, 7, 8, 9, 16, 17, 18, -1,
                   7, 8, 9, 19, 20, 21, -1}));
+}
+
+// The former set-up: every key (species x 10000 + group) in one list sorted
+// whole, then each species' reached groups sorted. The keys are unique up to
+// repeats of the same key, so any correct sort gives this order.
+bool former_spset(int h, int &ngmax) {
+  int end = iaddr(nsam);
+  while (idat(end) != -1) ++end;
+  if (end > h) return false;
+  for (int s = 1; s <= nspe; ++s) y(s) = 0.0f;
+  for (int p = end; p >= 1; --p) idat(h - end + p) = idat(p);
+  int r = h - end;
+  ngmax = 0;
+  for (int i = 1; i <= nsam; ++i) {
+    int g = iclass(i);
+    while (3 * g > maxspe) g /= 2;
+    iclass(i) = g;
+    if (g > ngmax) ngmax = g;
+  }
+  std::vector<int> seen(nspe + 1, 0), at(nspe + 1, 0), key;
+  for (int g = 1; g <= ngmax; ++g) grptot(g) = 0.0f;
+  int w = 0;
+  for (int i = 1; i <= nsam; ++i) {
+    const int g = iclass(i);
+    for (;;) {
+      const int e = idat(++r);
+      if (e == -1) {
+        idat(++w) = -1;
+        break;
+      }
+      const int s = std::abs(indpot(e));
+      if (static_cast<int>(key.size()) == h) return false;
+      key.push_back(s * 10000 + g);
+      grptot(g) = grptot(g) + 1.0f;
+      if (seen[s] == i) {
+        idat(at[s]) += 1;
+        continue;
+      }
+      seen[s] = i;
+      y(s) = y(s) + ccwt(s) * rrwt(i);
+      if (w + 2 >= r) return false;
+      idat(w + 1) = s;
+      idat(w + 2) = 1;
+      at[s] = w + 2;
+      w += 2;
+    }
+  }
+  for (int s = 1; s <= nspe; ++s) rrwt(s) = y(s) + 0.00001f;
+  for (int s = 1; s <= nspe; ++s) {
+    if (static_cast<int>(key.size()) == h) return false;
+    key.push_back(s * 10000 + 9999);
+  }
+  std::sort(key.begin(), key.end());
+  const int nk = static_cast<int>(key.size());
+  for (int g = ngmax; g >= 2; --g) grptot(g / 2) = grptot(g / 2) + grptot(g);
+  int kr = 2 * h - nk, k = 0, ws = h;
+  auto emit = [&](int v) {
+    if (ws + 1 >= kr) return false;
+    idat(++ws) = v;
+    return true;
+  };
+  for (int g = 1; g <= ngmax; ++g) grpocc(g) = 0.0f;
+  const float t1 = grptot(1);
+  for (int s = 1; s <= nspe; ++s) {
+    std::vector<int> hit;
+    for (;;) {
+      ++kr;
+      const int g = key[static_cast<std::size_t>(k++)] % 10000;
+      if (g == 9999) break;
+      for (int a = g; a >= 1; a /= 2) {
+        if (grpocc(a) == 0.0f) hit.push_back(a);
+        grpocc(a) = grpocc(a) + 1.0f;
+      }
+    }
+    std::sort(hit.begin(), hit.end());
+    const float o1 = grpocc(1);
+    for (int g : hit) {
+      const float tg = grptot(g), og = grpocc(g);
+      const float rat = (t1 - tg) * og / ((o1 - og) * tg + 0.0000001f);
+      if (rat >= spespe.prflv1) {
+        if (!emit(3 * g - 2)) return false;
+        if (rat >= spespe.prflv2) {
+          if (!emit(3 * g - 1)) return false;
+          if (rat >= spespe.prflv3 && !emit(3 * g)) return false;
+        }
+      }
+    }
+    for (int g : hit) grpocc(g) = 0.0f;
+    if (!emit(-1)) return false;
+  }
+  for (int g = 1; g <= ngmax; ++g) {
+    float f = 1.0f;
+    for (int v = g; 2 * v <= 1023; v *= 2) f = f * 1.414f;
+    const float wt = f * grptot(g);
+    ccwt(3 * g - 2) = wt;
+    ccwt(3 * g - 1) = wt * spespe.prefwt;
+    ccwt(3 * g) = wt * spespe.prefwt;
+    for (int a = 3 * g - 2; a <= 3 * g; ++a) indpot(a) = a;
+  }
+  return true;
+}
+
+// What a set-up leaves for the species pass: its answer, the level data, the
+// species lists, codes, weights, frequencies and the group attributes.
+struct outcome {
+  bool ok;
+  int ngmax;
+  ivec level, lists, codes, groupattr;
+  std::vector<float> weights, group_weights;
+  bool operator==(const outcome &) const = default;
+};
+
+outcome run_setup(bool former, int h) {
+  outcome o{};
+  o.ok = former ? former_spset(h, o.ngmax) : spset(h, o.ngmax);
+  if (!o.ok) return o;
+  for (int p = 1, ends = 0; ends < nsam; ++p) {
+    o.level.push_back(idat(p));
+    if (idat(p) == -1) ++ends;
+  }
+  for (int p = h + 1, ends = 0; ends < nspe; ++p) {
+    o.lists.push_back(idat(p));
+    if (idat(p) == -1) ++ends;
+  }
+  for (int i = 1; i <= nsam; ++i) o.codes.push_back(iclass(i));
+  for (int s = 1; s <= nspe; ++s) {
+    o.weights.push_back(rrwt(s));
+    o.weights.push_back(y(s));
+  }
+  for (int a = 1; a <= 3 * o.ngmax; ++a) {
+    o.group_weights.push_back(ccwt(a));
+    o.groupattr.push_back(indpot(a));
+  }
+  return o;
+}
+
+// Generated sample passes: species with up to four levels, repeated in a
+// sample and apart, species of a few keys and of many, codes deep enough to
+// be truncated, empty samples; in
+// halves from ample down to the sizes where each kind of array-space stop
+// comes, both methods must give the same data or both stop.
+TEST(spset, placing_the_keys_by_species_gives_what_sorting_them_gave) {
+  std::uint32_t st = 12345;
+  auto draw = [&](int n) {
+    st = st * 1664525u + 1013904223u;
+    return static_cast<int>((st >> 8) % static_cast<std::uint32_t>(n));
+  };
+  struct gcase { int nsam, nspecies, perlist, maxcode; };
+  const gcase cases[] = {{30, 5, 4, 15}, {400, 60, 9, 1023}, {2000, 300, 12, 40000},
+                         {500, 2400, 3, 7000}};
+  for (const gcase &c : cases) {
+    SCOPED_TRACE(c.nsam);
+    std::vector<ivec> lists(static_cast<std::size_t>(c.nsam));
+    ivec codes, sp;
+    // Pseudospecies 1..nspecies are level 1; then up to three further levels.
+    for (int l = 0; l < 4; ++l)
+      for (int s = 1; s <= c.nspecies; ++s) sp.push_back(s);
+    for (auto &l : lists) {
+      const int len = draw(8) == 0 ? 0 : 1 + draw(c.perlist);
+      for (int k = 0; k < len; ++k) {
+        const int s = 1 + draw(c.nspecies);
+        const int lev = draw(4);
+        for (int v = 0; v <= lev; ++v) l.push_back(s + v * c.nspecies);
+      }
+      codes.push_back(l.empty() ? 0 : 1 + draw(c.maxcode));
+    }
+    int total = 0;
+    for (const auto &l : lists) total += static_cast<int>(l.size()) + 1;
+    // The smallest half the former method could work in (the species lists
+    // decide it here), and sizes around it and around the other stops.
+    int lo = total, hi = halfdat;
+    while (lo < hi) {
+      const int mid = lo + (hi - lo) / 2;
+      int ngmax = 0;
+      load(lists, codes, sp, c.nspecies);
+      if (former_spset(mid, ngmax)) hi = mid;
+      else lo = mid + 1;
+    }
+    for (int h : {halfdat, lo + 1, lo, lo - 1, lo - 2, 2 * total, total + 3, total, total - 1}) {
+      SCOPED_TRACE(h);
+      load(lists, codes, sp, c.nspecies);
+      const outcome want = run_setup(true, h);
+      load(lists, codes, sp, c.nspecies);
+      const outcome got = run_setup(false, h);
+      EXPECT_EQ(got.ok, want.ok);
+      EXPECT_TRUE(got == want);
+    }
+  }
 }
 
 }  // namespace
