@@ -366,6 +366,51 @@ void transfer_chars(stmt *sp, const char *p, long len) {
   edit(s, *e, v);
 }
 
+// Words: while the walk stands at A of width 1 to 4 (or none: 4) with
+// repeats left and the record has room for all of them below `room`, the run
+// of words is copied in one loop, each word giving its first w characters at
+// the next w columns, as one transfer at a time would (the checks of reserve
+// hold for the whole run, since each copy starts at the high-water mark).
+// Anything else goes one word at a time.
+void transfer_words(stmt *sp, const word *wd, int n) {
+  while (n > 0) {
+    if (!sp || sp->done) return;
+    stmt &s = *sp;
+    walk_state &w = s.w;
+    const entry &e = s.pf[w.cur - 1];
+    if (e.k == kind::data && e.c == code::A && e.p1 <= 4) {
+      int &left = w.count[w.ncount - 1];
+      long width = e.p1 == 0 ? 4 : e.p1;
+      int k = left < n ? left : n;
+      out_record &r = s.out.rec;
+      if (k > 0 && r.skip == 0 && r.pos == r.hwm && r.pos + k * width <= r.room) {
+        char *d = r.text + r.pos;
+        if (width == 1) {
+          for (int i = 0; i < k; ++i) d[i] = wd[i].c[0];
+        } else if (width == 4) {
+          std::memcpy(d, wd, static_cast<std::size_t>(k) * 4);
+        } else {
+          for (int i = 0; i < k; ++i) std::memcpy(d + i * width, wd[i].c, static_cast<std::size_t>(width));
+        }
+        r.pos = r.hwm = r.pos + k * width;
+        left -= k;
+        if (left == 0) {
+          --w.ncount;
+          ++w.cur;
+        }
+        w.taken += k;
+        w.moved = w.pass_moved = true;
+        wd += k;
+        n -= k;
+        continue;
+      }
+    }
+    transfer_chars(sp, wd->c, 4);
+    ++wd;
+    --n;
+  }
+}
+
 void transfer_int(stmt *sp, std::int32_t i) {
   if (!sp || sp->done) return;
   stmt &s = *sp;
@@ -422,6 +467,11 @@ out &out::operator<<(std::string_view s) { return chars(s.data(), static_cast<in
 
 out &out::chars(const char *p, int len) {
   transfer_chars(s_, p, len < 0 ? 0 : len);
+  return *this;
+}
+
+out &out::words(const word *w, int n) {
+  transfer_words(s_, w, n);
   return *this;
 }
 

@@ -163,7 +163,7 @@ void tabout(int first, int last, int row1, int row2, vec<std::int32_t> dat,
     }
     fio::out o(lst, "(1X,5X,A4,1X,A4,2X,58A1)");
     o << blank << blank;
-    for (int j = 1; j <= n; ++j) o << w(j);
+    o.words(&w(1), n);
     o.end();
   }
   put(lst, "(1X)");
@@ -186,9 +186,9 @@ void tabout(int first, int last, int row1, int row2, vec<std::int32_t> dat,
     }
     fio::out o(lst, "(1X,I4,1X,A4,1X,A4,2X,58A1)");
     o << jnflag(s) << jname1(s) << jname2(s);
-    for (int j = 1; j <= n; ++j) o << w(j);
+    o.words(&w(1), n);
     o << blank << blank;
-    for (int c = 1; c <= 6; ++c) o << w(150 + c);
+    o.words(&w(151), 6);
     o.end();
   }
   put(lst, "(1X)");
@@ -198,7 +198,7 @@ void tabout(int first, int last, int row1, int row2, vec<std::int32_t> dat,
     for (int j = 1; j <= n; ++j) w(30 + j) = code_char(iclass(ix(first + j - 1)), r + 1);
     fio::out o(lst, "(1X,5X,A4,1X,A4,2X,58A1)");
     o << blank << blank;
-    for (int j = 1; j <= n; ++j) o << w(30 + j);
+    o.words(&w(31), n);
     o.end();
   }
   bin(w, iclass(ix(last)));   // work's codes as the last sample's, as before

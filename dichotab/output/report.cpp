@@ -13,7 +13,7 @@ constexpr std::int32_t marker = 1000000;   // border and separator cells; prints
 
 // Writes the first 20 code characters held in work.
 void code_chars(fio::out &o) {
-  for (int i = 1; i <= 20; ++i) o << work(i);
+  o.words(work.from(1), 20);
 }
 
 }  // namespace
@@ -140,7 +140,7 @@ void xlist(int n, vec<float> x, vec<std::int32_t> iirow, int k1, int k2, int k3,
   int k = 0;
   auto flush = [&] {
     fio::out o(lst, fmt);
-    for (int w = 1; w <= 2 * k; ++w) o << work(w);
+    o.words(work.from(1), 2 * k);
     k = 0;
   };
   for (int i = 1; i <= n; ++i) {

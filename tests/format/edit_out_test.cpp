@@ -89,6 +89,42 @@ TEST(edit_out, literals_and_skips) {
   EXPECT_EQ(line_of("(I3,TL2,I1)", 123, 9), "193\n");
 }
 
+// words(w, n) is n items << w[i]: a run under a repeated A goes in at once,
+// anything else (a pending skip, a position before the high-water mark, the
+// end of the repeats, reversion, a format that takes no item) one at a time.
+TEST(edit_out, words_as_single_items) {
+  const fio::word w[5] = {fio::make_word("ABCD"), fio::make_word("EFGH"), fio::make_word("IJKL"),
+                          fio::make_word("MNOP"), fio::make_word("QRST")};
+  struct wcase {
+    const char *fmt;
+    int n;
+    const char *want;
+  };
+  constexpr wcase cases[] = {
+      {"(1X,3A1)", 5, " AEI\n MQ\n"},
+      {"(2A2,A)", 5, "ABEFIJKL\nMNQR\n"},
+      {"(A6,2A4)", 5, "  ABCDEFGHIJKL\n  MNOPQRST\n"},
+      {"(T5,2A1,TL3,2A2)", 5, "   IJMN\n    Q\n"},
+      {"(2(1X,2A1))", 5, " AE IM\n Q\n"},
+      {"(58A1)", 3, "AEI\n"},
+      {"(1X,'=',3A3)", 2, " =ABCEFG\n"},
+      {"(1X)", 2, "\n"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.fmt);
+    std::string bulk = output_of([&] { fio::out(out_unit, c.fmt).words(w, c.n); });
+    std::string one = output_of([&] {
+      fio::out o(out_unit, c.fmt);
+      for (int i = 0; i < c.n; ++i) o << w[i];
+    });
+    EXPECT_EQ(bulk, c.want);
+    EXPECT_EQ(one, c.want);
+  }
+  std::string b(7, '#');
+  fio::out(b.data(), 7, "(3A2)").words(w, 3);
+  EXPECT_EQ(b, "ABEFIJ ");
+}
+
 TEST(edit_out, records_and_statement_end) {
   EXPECT_EQ(line_of("(1X)"), "\n");
   EXPECT_EQ(line_of("(/,/,/,/)"), "\n\n\n\n\n");
