@@ -16,15 +16,29 @@ namespace {
 struct out_sink : fold_sink {
   stmt &s;
   explicit out_sink(stmt &st) : s(st) {}
+  // X and TR, the skips between the fields of a listing, and literals of
+  // one character other than a doubled quote here; every other action in
+  // rare_control, out of the way of the walk's commonest steps.
   bool control(const entry &e) {
+    if (e.c == code::literal && e.p1 == 1) {
+      char c = s.fmt[static_cast<std::size_t>(e.text)];
+      if (e.p2 == 0 || c != e.p2) {
+        ++events;
+        ++progress;
+        put(s, c);
+        return true;
+      }
+    }
+    if (e.c != code::X && e.c != code::TR) return rare_control(e);
+    out_record &r = s.out.rec;
+    r.skip = sat_add(r.skip, e.p1);
+    if (r.skip == pos_cap) ++events;
+    hi(r.skip);
+    return true;
+  }
+  [[gnu::noinline]] bool rare_control(const entry &e) {
     out_record &r = s.out.rec;
     switch (e.c) {
-      case code::X:
-      case code::TR:
-        r.skip = sat_add(r.skip, e.p1);
-        if (r.skip == pos_cap) ++events;
-        hi(r.skip);
-        break;
       case code::T:
         r.skip = 0;
         r.pos = e.p1 > 0 ? e.p1 - 1 : 0;

@@ -83,6 +83,7 @@ TEST(edit_out, literals_and_skips) {
   EXPECT_EQ(line_of("('RECODED ',A8,' as ',A8)", std::string_view("ABCDEFGH"), std::string_view("ABCDEF01")),
             "RECODED ABCDEFGH as ABCDEF01\n");
   EXPECT_EQ(line_of("(I2,3X,I2)", 1, 2), " 1    2\n");
+  EXPECT_EQ(line_of("(I1,'''',I1,'(',1H),\"\"\"\")", 1, 2), "1'2()\"\n");   // one-character literals
   EXPECT_EQ(line_of("(1 0X,I1)", 3), "          3\n");
   EXPECT_EQ(line_of("(I1,5X)", 3), "3\n");                 // a trailing skip adds nothing
   EXPECT_EQ(line_of("(T5,I1,T2,I1,TR2,I1)", 1, 2, 3), " 2  3\n");   // the 3 overwrites the 1
