@@ -20,14 +20,11 @@ struct out_sink : fold_sink {
   // one character other than a doubled quote here; every other action in
   // rare_control, out of the way of the walk's commonest steps.
   bool control(const entry &e) {
-    if (e.c == code::literal && e.p1 == 1) {
-      char c = s.fmt[static_cast<std::size_t>(e.text)];
-      if (e.p2 == 0 || c != e.p2) {
-        ++events;
-        ++progress;
-        put(s, c);
-        return true;
-      }
+    if (e.c == code::literal && e.p1 == 1 && e.p3 == 0) {
+      ++events;
+      ++progress;
+      put(s, s.fmt[static_cast<std::size_t>(e.text)]);
+      return true;
     }
     if (e.c != code::X && e.c != code::TR) return rare_control(e);
     out_record &r = s.out.rec;
@@ -73,10 +70,7 @@ struct out_sink : fold_sink {
         }
         const char *p = s.fmt.data() + e.text;
         // Without a doubled quote among them, the characters are the text's own.
-        bool plain = true;
-        if (e.p2 != 0)
-          for (int k = 0; k < e.p1 && plain; ++k) plain = p[k] != e.p2;
-        if (plain) {
+        if (e.p3 == 0) {
           put_n(s, p, e.p1);
         } else {
           for (int k = 0; k < e.p1; ++k) {   // a doubled quote stands for one
@@ -159,6 +153,27 @@ void edit_int(stmt &s, const entry &e, long long v, int base) {
   d += w - need;
   if (sign) *d++ = sign;
   copy_few(d, t + at, n);
+}
+
+// Iw without .m and without plus signs, the integers of a listing: edit_int's
+// field (at least one digit, a minus sign, else w asterisks) built in fewer steps.
+void int_field(stmt &s, long w, std::int32_t v) {
+  char t[12];
+  int at = 12;
+  std::uint32_t u = v < 0 ? 0u - static_cast<std::uint32_t>(v) : static_cast<std::uint32_t>(v);
+  do {
+    t[--at] = static_cast<char>('0' + u % 10);
+    u /= 10;
+  } while (u != 0);
+  if (v < 0) t[--at] = '-';
+  long n = 12 - at;
+  if (n > w) {
+    stars(s, w);
+    return;
+  }
+  char *d = reserve(s, w);
+  fill_few(d, ' ', w - n);
+  copy_few(d + (w - n), t + at, n);
 }
 
 char *fbuf = nullptr;   // conversion text of a real
@@ -431,7 +446,10 @@ void transfer_int(stmt *sp, std::int32_t i) {
   const entry *e = next_entry(s);
   if (!e) return;
   if (e->c == code::I) {
-    edit_int(s, *e, i, 10);
+    if (e->p2 < 0 && !s.out.plus)
+      int_field(s, e->p1, i);
+    else
+      edit_int(s, *e, i, 10);
     return;
   }
   edit(s, *e, value{value::integer, i});

@@ -74,7 +74,7 @@ struct parser {
 
   bool literal(char q) {
     std::size_t start = ++i;
-    int n = 0;
+    int n = 0, doubled = 0;
     for (;;) {
       if (at_end()) {
         bad_string = true;
@@ -84,6 +84,7 @@ struct parser {
         if (i + 1 < t.size() && t[i + 1] == q) {
           i += 2;
           ++n;
+          doubled = 1;
           continue;
         }
         ++i;
@@ -92,7 +93,7 @@ struct parser {
       ++i;
       ++n;
     }
-    emit(kind::control, code::literal, n, q, 0, static_cast<int>(start));
+    emit(kind::control, code::literal, n, q, doubled, static_cast<int>(start));
     return true;
   }
 

@@ -16,7 +16,8 @@ enum class code : std::uint8_t { none, I, F, E, D, G, L, A, O, Z, X, T, TL, TR, 
 // the count; fmt_end: index of the reversion point; data: w, d, e (w is 0 for
 // A without width, d and e are -1 when omitted); X, TR, TL, T: the count or
 // column; P: the scale; literal: its length in characters, the quote character
-// (0 for nH) and text, the index of its first character in the format text.
+// (0 for nH), 1 when a doubled quote stands among its characters, and text,
+// the index of its first character in the format text.
 struct entry {
   kind k = kind::control;
   code c = code::none;

@@ -265,8 +265,7 @@ template <class Sink>
 //
 // The steps met most often, from one item to the next inside a record, are
 // taken here as walk_on takes them; a group with folding bookkeeping, a
-// colon and the format's end go to walk_on, which carries on from the same
-// state.
+// colon and a reversion go to walk_on, which carries on from the same state.
 template <class Sink>
 inline int advance(const entry *pf, walk_state &w, Sink &sink, bool item) {
   constexpr bool folds = std::is_base_of_v<fold_sink, Sink>;
@@ -306,6 +305,11 @@ inline int advance(const entry *pf, walk_state &w, Sink &sink, bool item) {
           ++w.cur;
         }
         break;
+      case kind::fmt_end:
+        if (item) return detail::walk_on(pf, w, sink, item);
+        w.ncount = w.nret = 0;   // the statement ends here
+        w.cur = e.p1;
+        return walk_done;
       default: return detail::walk_on(pf, w, sink, item);
     }
   }

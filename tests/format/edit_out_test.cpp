@@ -126,6 +126,34 @@ TEST(edit_out, words_as_single_items) {
   EXPECT_EQ(b, "ABEFIJ ");
 }
 
+// Iw is written by its own short path, Iw.1 by the general one: the same
+// field for every value, sign and width, asterisks included.
+TEST(edit_out, i_without_minimum_as_with_one_digit) {
+  const int values[] = {0, 7, -7, 42, -42, 999, -999, 1000, 123456789, -123456789, 2147483647, -2147483647 - 1};
+  for (int w : {1, 2, 3, 4, 6, 11, 12}) {
+    std::string plain = "(I" + std::to_string(w) + ")", one = "(I" + std::to_string(w) + ".1)";
+    for (int v : values) {
+      SCOPED_TRACE(plain + " " + std::to_string(v));
+      EXPECT_EQ(line_of(plain, v), line_of(one, v));
+    }
+  }
+  EXPECT_EQ(line_of("(I3,I2,I11)", -42, -50, -2147483647 - 1), "-42**-2147483648\n");
+}
+
+// A format is found by its text: the same place in memory holding another
+// text of the same length gives that text's format.
+TEST(edit_out, formats_by_text_not_place) {
+  char f[] = "(I3)";
+  std::string got = output_of([&] {
+    fio::out(out_unit, std::string_view(f, 4)) << 5;
+    f[2] = '5';
+    fio::out(out_unit, std::string_view(f, 4)) << 5;
+    f[2] = '3';
+    fio::out(out_unit, std::string_view(f, 4)) << 5;
+  });
+  EXPECT_EQ(got, "  5\n    5\n  5\n");
+}
+
 TEST(edit_out, records_and_statement_end) {
   EXPECT_EQ(line_of("(1X)"), "\n");
   EXPECT_EQ(line_of("(/,/,/,/)"), "\n\n\n\n\n");
