@@ -171,9 +171,12 @@ void tabout(int first, int last, int row1, int row2, vec<std::int32_t> dat,
   // One row per species: its level in every sample of the block, then its
   // code. Each sample's pairs are in row order, so the next one unused is for
   // this row or a later one.
+  // The end of a row, two blanks and the code, goes out as one run of words
+  // with the codes also kept in work.
+  word tail[8] = {blank, blank};
   for (int q = row1; q <= row2; ++q) {
     int s = iy(q);
-    for (int c = 1; c <= 6; ++c) w(150 + c) = code_char(jnam(s), c + 1);
+    for (int c = 1; c <= 6; ++c) tail[1 + c] = w(150 + c) = code_char(jnam(s), c + 1);
     for (int j = 1; j <= n; ++j) {
       int i = ix(first + j - 1), a = iaddr(i);
       if (dat(a) == s) {
@@ -187,8 +190,7 @@ void tabout(int first, int last, int row1, int row2, vec<std::int32_t> dat,
     fio::out o(lst, "(1X,I4,1X,A4,1X,A4,2X,58A1)");
     o << jnflag(s) << jname1(s) << jname2(s);
     o.words(&w(1), n);
-    o << blank << blank;
-    o.words(&w(151), 6);
+    o.words(tail, 8);
     o.end();
   }
   put(lst, "(1X)");
