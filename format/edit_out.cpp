@@ -16,15 +16,26 @@ namespace {
 struct out_sink : fold_sink {
   stmt &s;
   explicit out_sink(stmt &st) : s(st) {}
+  // X and TR, the skips between the fields of a listing, and literals of
+  // one character other than a doubled quote here; every other action in
+  // rare_control, out of the way of the walk's commonest steps.
   bool control(const entry &e) {
+    if (e.c == code::literal && e.p1 == 1 && e.p3 == 0) {
+      ++events;
+      ++progress;
+      put(s, s.fmt[static_cast<std::size_t>(e.text)]);
+      return true;
+    }
+    if (e.c != code::X && e.c != code::TR) return rare_control(e);
+    out_record &r = s.out.rec;
+    r.skip = sat_add(r.skip, e.p1);
+    if (r.skip == pos_cap) ++events;
+    hi(r.skip);
+    return true;
+  }
+  [[gnu::noinline]] bool rare_control(const entry &e) {
     out_record &r = s.out.rec;
     switch (e.c) {
-      case code::X:
-      case code::TR:
-        r.skip = sat_add(r.skip, e.p1);
-        if (r.skip == pos_cap) ++events;
-        hi(r.skip);
-        break;
       case code::T:
         r.skip = 0;
         r.pos = e.p1 > 0 ? e.p1 - 1 : 0;
@@ -59,10 +70,7 @@ struct out_sink : fold_sink {
         }
         const char *p = s.fmt.data() + e.text;
         // Without a doubled quote among them, the characters are the text's own.
-        bool plain = true;
-        if (e.p2 != 0)
-          for (int k = 0; k < e.p1 && plain; ++k) plain = p[k] != e.p2;
-        if (plain) {
+        if (e.p3 == 0) {
           put_n(s, p, e.p1);
         } else {
           for (int k = 0; k < e.p1; ++k) {   // a doubled quote stands for one
@@ -145,6 +153,27 @@ void edit_int(stmt &s, const entry &e, long long v, int base) {
   d += w - need;
   if (sign) *d++ = sign;
   copy_few(d, t + at, n);
+}
+
+// Iw without .m and without plus signs, the integers of a listing: edit_int's
+// field (at least one digit, a minus sign, else w asterisks) built in fewer steps.
+void int_field(stmt &s, long w, std::int32_t v) {
+  char t[12];
+  int at = 12;
+  std::uint32_t u = v < 0 ? 0u - static_cast<std::uint32_t>(v) : static_cast<std::uint32_t>(v);
+  do {
+    t[--at] = static_cast<char>('0' + u % 10);
+    u /= 10;
+  } while (u != 0);
+  if (v < 0) t[--at] = '-';
+  long n = 12 - at;
+  if (n > w) {
+    stars(s, w);
+    return;
+  }
+  char *d = reserve(s, w);
+  fill_few(d, ' ', w - n);
+  copy_few(d + (w - n), t + at, n);
 }
 
 char *fbuf = nullptr;   // conversion text of a real
@@ -366,13 +395,61 @@ void transfer_chars(stmt *sp, const char *p, long len) {
   edit(s, *e, v);
 }
 
+// Words: while the walk stands at A of width 1 to 4 (or none: 4) with
+// repeats left and the record has room for all of them below `room`, the run
+// of words is copied in one loop, each word giving its first w characters at
+// the next w columns, as one transfer at a time would (the checks of reserve
+// hold for the whole run, since each copy starts at the high-water mark).
+// Anything else goes one word at a time.
+void transfer_words(stmt *sp, const word *wd, int n) {
+  while (n > 0) {
+    if (!sp || sp->done) return;
+    stmt &s = *sp;
+    walk_state &w = s.w;
+    const entry &e = s.pf[w.cur - 1];
+    if (e.k == kind::data && e.c == code::A && e.p1 <= 4) {
+      int &left = w.count[w.ncount - 1];
+      long width = e.p1 == 0 ? 4 : e.p1;
+      int k = left < n ? left : n;
+      out_record &r = s.out.rec;
+      if (k > 0 && r.skip == 0 && r.pos == r.hwm && r.pos + k * width <= r.room) {
+        char *d = r.text + r.pos;
+        if (width == 1) {
+          for (int i = 0; i < k; ++i) d[i] = wd[i].c[0];
+        } else if (width == 4) {
+          std::memcpy(d, wd, static_cast<std::size_t>(k) * 4);
+        } else {
+          for (int i = 0; i < k; ++i) std::memcpy(d + i * width, wd[i].c, static_cast<std::size_t>(width));
+        }
+        r.pos = r.hwm = r.pos + k * width;
+        left -= k;
+        if (left == 0) {
+          --w.ncount;
+          ++w.cur;
+        }
+        w.taken += k;
+        w.moved = w.pass_moved = true;
+        wd += k;
+        n -= k;
+        continue;
+      }
+    }
+    transfer_chars(sp, wd->c, 4);
+    ++wd;
+    --n;
+  }
+}
+
 void transfer_int(stmt *sp, std::int32_t i) {
   if (!sp || sp->done) return;
   stmt &s = *sp;
   const entry *e = next_entry(s);
   if (!e) return;
   if (e->c == code::I) {
-    edit_int(s, *e, i, 10);
+    if (e->p2 < 0 && !s.out.plus)
+      int_field(s, e->p1, i);
+    else
+      edit_int(s, *e, i, 10);
     return;
   }
   edit(s, *e, value{value::integer, i});
@@ -422,6 +499,11 @@ out &out::operator<<(std::string_view s) { return chars(s.data(), static_cast<in
 
 out &out::chars(const char *p, int len) {
   transfer_chars(s_, p, len < 0 ? 0 : len);
+  return *this;
+}
+
+out &out::words(const word *w, int n) {
+  transfer_words(s_, w, n);
   return *this;
 }
 

@@ -125,6 +125,9 @@ class out {
   out &operator<<(const word &w);                      // character value of length 4
   out &operator<<(std::string_view s);                 // character value of length s.size()
   out &chars(const char *p, int len);                  // character value of length len
+  // The n words w[0..n-1], exactly as n items `<< w[i]`: the same walk,
+  // record and failures; a run of them under a repeated A goes in at once.
+  out &words(const word *w, int n);
   void end();
 
  private:

@@ -74,7 +74,7 @@ struct parser {
 
   bool literal(char q) {
     std::size_t start = ++i;
-    int n = 0;
+    int n = 0, doubled = 0;
     for (;;) {
       if (at_end()) {
         bad_string = true;
@@ -84,6 +84,7 @@ struct parser {
         if (i + 1 < t.size() && t[i + 1] == q) {
           i += 2;
           ++n;
+          doubled = 1;
           continue;
         }
         ++i;
@@ -92,7 +93,7 @@ struct parser {
       ++i;
       ++n;
     }
-    emit(kind::control, code::literal, n, q, 0, static_cast<int>(start));
+    emit(kind::control, code::literal, n, q, doubled, static_cast<int>(start));
     return true;
   }
 
@@ -203,11 +204,30 @@ struct parser {
     if (depth == max_nest) return false;
     ++i;
     int r = emit(kind::repeat, code::none, static_cast<int>(rep));
-    emit(kind::group, code::none, r);
+    int g = emit(kind::group, code::none, r);
     if (depth == 0) revert = r;   // the last group opened inside the outermost
     if (!list(depth + 1)) return false;
-    emit(kind::group_end, code::none);
+    int takes = full ? 0 : every_pass_takes(g);
+    if (!full) pf.e[g - 1].p2 = takes;
+    emit(kind::group_end, code::none, 0, takes);
     return true;
+  }
+
+  // 1 when every pass of the group whose entry is g (its items are the
+  // entries after it) takes an item: one of its own items is a data
+  // descriptor with a positive count, or a group with a positive count whose
+  // every pass takes one.
+  int every_pass_takes(int g) {
+    int depth = 0;
+    for (int j = g; j < pf.n; ++j) {   // entry j + 1
+      const entry &x = pf.e[j];
+      if (x.k == kind::group) ++depth;
+      else if (x.k == kind::group_end) --depth;
+      if (depth != 0 || x.k != kind::repeat || x.p1 <= 0 || j + 1 >= pf.n) continue;
+      const entry &n = pf.e[j + 1];
+      if (n.k == kind::data || (n.k == kind::group && n.p2 == 1)) return 1;
+    }
+    return 0;
   }
 
   // The items of a group up to and including its closing parenthesis.
@@ -239,7 +259,9 @@ int parse(std::string_view text, parsed_format &pf, bool &bad_string) {
   bool ok = false;
   if (p.peek() == '(') {
     ++p.i;
-    p.emit(kind::group, code::none, 0);
+    // The outermost group ends at the format's end, never at a group end: no
+    // pass of it is folded, so its passes need no folding bookkeeping.
+    p.emit(kind::group, code::none, 0, 1);
     ok = p.list(0);
   }
   bad_string = p.bad_string;

@@ -10,11 +10,14 @@ enum class kind : std::uint8_t { group, repeat, group_end, fmt_end, data, contro
 enum class code : std::uint8_t { none, I, F, E, D, G, L, A, O, Z, X, T, TL, TR, slash, colon,
                                  P, S, SP, SS, BN, BZ, dollar, literal };
 
-// p1, p2, p3 by kind: group: index of its repeat entry (0 outermost); repeat:
+// p1, p2, p3 by kind: group: index of its repeat entry (0 outermost), and 1
+// in p2 when its passes need no folding bookkeeping (every pass takes an
+// item, or it is the outermost); group_end: that p2 of its group; repeat:
 // the count; fmt_end: index of the reversion point; data: w, d, e (w is 0 for
 // A without width, d and e are -1 when omitted); X, TR, TL, T: the count or
 // column; P: the scale; literal: its length in characters, the quote character
-// (0 for nH) and text, the index of its first character in the format text.
+// (0 for nH), 1 when a doubled quote stands among its characters, and text,
+// the index of its first character in the format text.
 struct entry {
   kind k = kind::control;
   code c = code::none;

@@ -2,6 +2,7 @@
 // parsed-format cache, and the records the editors work on.
 #include "format/stmt.h"
 
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -42,10 +43,19 @@ struct cached {
   int end = 0;
 };
 inline constexpr std::size_t max_cached = 512;
+// A text met lately at the same place in memory, with its key in the map: a
+// statement of a program's own texts finds its format after one comparison
+// of characters, whatever other formats came in between.
+struct recent_text {
+  const char *p = nullptr;
+  std::size_t n = 0;
+  const std::string *text = nullptr;
+  const cached *c = nullptr;
+};
+inline constexpr std::size_t recent_slots = 16;
 struct format_cache {
   std::unordered_map<std::string, cached, text_hash, std::equal_to<>> map;
-  std::string last_text;     // the text of the latest statement, and its entry
-  const cached *last = nullptr;
+  recent_text recent[recent_slots];
   parsed_format scratch;     // a text parsed when the cache is full
 };
 format_cache &formats() {
@@ -105,10 +115,12 @@ bool load_format(stmt &s) {
   format_cache &fc = formats();
   std::string_view t = s.fmt;
   const cached *c = nullptr;
-  if (fc.last && t == fc.last_text) {
-    c = fc.last;
+  recent_text &r = fc.recent[((reinterpret_cast<std::uintptr_t>(t.data()) >> 3) ^ t.size()) % recent_slots];
+  if (r.c && r.p == t.data() && r.n == t.size() && t == *r.text) {
+    c = r.c;
   } else if (auto it = fc.map.find(t); it != fc.map.end()) {
     c = &it->second;
+    r = {t.data(), t.size(), &it->first, c};
   } else {
     bool bad_string = false;
     if (int st = parse(t, fc.scratch, bad_string); st != 0) {
@@ -125,11 +137,9 @@ bool load_format(stmt &s) {
     std::memcpy(static_cast<void *>(n.e.get()), fc.scratch.e,
                 sizeof(entry) * static_cast<std::size_t>(fc.scratch.n));
     n.end = fc.scratch.end;
-    c = &fc.map.emplace(std::string(t), std::move(n)).first->second;
-  }
-  if (c != fc.last) {
-    fc.last = c;
-    fc.last_text.assign(t);
+    auto added = fc.map.emplace(std::string(t), std::move(n)).first;
+    c = &added->second;
+    r = {t.data(), t.size(), &added->first, c};
   }
   s.pf = c->e.get();
   rstate.fmt_len = c->end;

@@ -170,8 +170,9 @@ inline void fill_few(char *d, char c, long n) {
 }
 
 // Output records. reserve gives the place of the next n characters (n > 0),
-// which the caller fills; the common case, no pending skip and no gap to
-// blank out, goes straight in.
+// which the caller fills; the common cases go straight in: no pending skip
+// and no gap to blank out, or on a unit a skip (X) from the high-water mark,
+// whose columns are blanked as reserve_slow would.
 char *reserve_slow(stmt &s, long n);
 inline char *reserve(stmt &s, long n) {
   out_record &r = s.out.rec;
@@ -180,6 +181,13 @@ inline char *reserve(stmt &s, long n) {
     r.pos += n;
     if (r.pos > r.hwm) r.hwm = r.pos;
     return at;
+  }
+  if (r.skip > 0 && r.skip <= r.room && r.pos == r.hwm && r.pos + r.skip + n <= r.room && !s.internal) {
+    long at = r.pos + r.skip;
+    fill_few(r.text + r.pos, ' ', r.skip);
+    r.skip = 0;
+    r.pos = r.hwm = at + n;
+    return r.text + at;
   }
   return reserve_slow(s, n);
 }

@@ -130,13 +130,15 @@ bool to_writing(unit &u) {
 }
 
 bool write_record(unit &u, const char *p, long n, bool lf) {
-  bool ok = n <= 0 || std::fwrite(p, 1, static_cast<std::size_t>(n), u.f) == static_cast<std::size_t>(n);
+  // One statement is in progress at a time and the programs have one thread:
+  // the stream needs no lock.
+  bool ok = n <= 0 || fwrite_unlocked(p, 1, static_cast<std::size_t>(n), u.f) == static_cast<std::size_t>(n);
   if (lf)
     ok = putc_unlocked('\n', u.f) != EOF && ok;
   else
     ok = std::fflush(u.f) == 0 && ok;
   // The error indicator also keeps a failure of an earlier flush of the buffer.
-  return ok && !std::ferror(u.f);
+  return ok && !ferror_unlocked(u.f);
 }
 
 int open_unit(int n, const std::string &name, status_kw kw, bool blank_zero) {

@@ -184,15 +184,11 @@ inline int take_here(const entry *pf, walk_state &w) {
   return detail::take(w);
 }
 
-// Advances through the entries pf (entry i is pf[i - 1]) to the next data descriptor and takes one repetition of it.
-// Control descriptors met on the way go to the sink:
-//   bool control(const entry &)  performs X, T, /, P, literals, ...; false on failure
-//   bool next_record()           reversion: ends (output) or skips (input) a record
-//   bool idle_pass()             true when a whole pass after a reversion that
-//                                took no item should stop the statement
-// Returns the index of the data entry, or walk_done, walk_stop, walk_fail.
+namespace detail {
+
+// The walk of advance (below) through every kind of entry.
 template <class Sink>
-int advance(const entry *pf, walk_state &w, Sink &sink, bool item) {
+[[gnu::noinline]] int walk_on(const entry *pf, walk_state &w, Sink &sink, bool item) {
   constexpr bool folds = std::is_base_of_v<fold_sink, Sink>;
   for (;;) {
     const entry &e = pf[w.cur - 1];
@@ -204,8 +200,11 @@ int advance(const entry *pf, walk_state &w, Sink &sink, bool item) {
         if (item && e.p1 > 0 && pf[w.cur - 1].k == kind::data) return detail::take(w);
         break;
       case kind::group:
+        // A group whose every pass takes an item is never folded. Leaving out
+        // its bookkeeping leaves mlo and mhi as the minima over all its
+        // passes, the value its end would restore, and `again` unset.
         if constexpr (folds) {
-          if (fold_passes) detail::pass_begins(w, sink, w.nret);
+          if (fold_passes && e.p2 == 0) detail::pass_begins(w, sink, w.nret);
         }
         w.ret[w.nret++] = e.p1;
         ++w.cur;
@@ -230,7 +229,7 @@ int advance(const entry *pf, walk_state &w, Sink &sink, bool item) {
         int &left = w.count[w.ncount - 1];
         --left;
         if constexpr (folds) {
-          if (fold_passes) detail::pass_ends(w, sink, w.nret - 1, left);
+          if (fold_passes && e.p2 == 0) detail::pass_ends(w, sink, w.nret - 1, left);
         }
         if (left > 0) {
           w.cur = w.ret[--w.nret] + 1;   // the group start pushes itself again
@@ -250,6 +249,68 @@ int advance(const entry *pf, walk_state &w, Sink &sink, bool item) {
         w.pass_moved = false;
         if (!sink.next_record()) return walk_fail;
         break;
+    }
+  }
+}
+
+}  // namespace detail
+
+// Advances through the entries pf (entry i is pf[i - 1]) to the next data descriptor and takes one repetition of it.
+// Control descriptors met on the way go to the sink:
+//   bool control(const entry &)  performs X, T, /, P, literals, ...; false on failure
+//   bool next_record()           reversion: ends (output) or skips (input) a record
+//   bool idle_pass()             true when a whole pass after a reversion that
+//                                took no item should stop the statement
+// Returns the index of the data entry, or walk_done, walk_stop, walk_fail.
+//
+// The steps met most often, from one item to the next inside a record, are
+// taken here as walk_on takes them; a group with folding bookkeeping, a
+// colon and a reversion go to walk_on, which carries on from the same state.
+template <class Sink>
+inline int advance(const entry *pf, walk_state &w, Sink &sink, bool item) {
+  constexpr bool folds = std::is_base_of_v<fold_sink, Sink>;
+  for (;;) {
+    const entry &e = pf[w.cur - 1];
+    switch (e.k) {
+      case kind::repeat:
+        w.count[w.ncount++] = e.p1;
+        ++w.cur;
+        if (item && e.p1 > 0 && pf[w.cur - 1].k == kind::data) return detail::take(w);
+        break;
+      case kind::data:
+        if (w.count[w.ncount - 1] <= 0) {
+          --w.ncount;
+          ++w.cur;
+          break;
+        }
+        if (!item) return walk_done;
+        return detail::take(w);
+      case kind::control:
+        if (e.c == code::colon) return detail::walk_on(pf, w, sink, item);
+        if (!sink.control(e)) return walk_fail;
+        ++w.cur;
+        break;
+      case kind::group:
+        if (folds && fold_passes && e.p2 == 0) return detail::walk_on(pf, w, sink, item);
+        w.ret[w.nret++] = e.p1;
+        ++w.cur;
+        break;
+      case kind::group_end:
+        if (folds && fold_passes && e.p2 == 0) return detail::walk_on(pf, w, sink, item);
+        if (--w.count[w.ncount - 1] > 0) {
+          w.cur = w.ret[--w.nret] + 1;
+        } else {
+          --w.ncount;
+          --w.nret;
+          ++w.cur;
+        }
+        break;
+      case kind::fmt_end:
+        if (item) return detail::walk_on(pf, w, sink, item);
+        w.ncount = w.nret = 0;   // the statement ends here
+        w.cur = e.p1;
+        return walk_done;
+      default: return detail::walk_on(pf, w, sink, item);
     }
   }
 }

@@ -163,7 +163,7 @@ void tabout(int first, int last, int row1, int row2, vec<std::int32_t> dat,
     }
     fio::out o(lst, "(1X,5X,A4,1X,A4,2X,58A1)");
     o << blank << blank;
-    for (int j = 1; j <= n; ++j) o << w(j);
+    o.words(&w(1), n);
     o.end();
   }
   put(lst, "(1X)");
@@ -171,9 +171,12 @@ void tabout(int first, int last, int row1, int row2, vec<std::int32_t> dat,
   // One row per species: its level in every sample of the block, then its
   // code. Each sample's pairs are in row order, so the next one unused is for
   // this row or a later one.
+  // The end of a row, two blanks and the code, goes out as one run of words
+  // with the codes also kept in work.
+  word tail[8] = {blank, blank};
   for (int q = row1; q <= row2; ++q) {
     int s = iy(q);
-    for (int c = 1; c <= 6; ++c) w(150 + c) = code_char(jnam(s), c + 1);
+    for (int c = 1; c <= 6; ++c) tail[1 + c] = w(150 + c) = code_char(jnam(s), c + 1);
     for (int j = 1; j <= n; ++j) {
       int i = ix(first + j - 1), a = iaddr(i);
       if (dat(a) == s) {
@@ -186,9 +189,8 @@ void tabout(int first, int last, int row1, int row2, vec<std::int32_t> dat,
     }
     fio::out o(lst, "(1X,I4,1X,A4,1X,A4,2X,58A1)");
     o << jnflag(s) << jname1(s) << jname2(s);
-    for (int j = 1; j <= n; ++j) o << w(j);
-    o << blank << blank;
-    for (int c = 1; c <= 6; ++c) o << w(150 + c);
+    o.words(&w(1), n);
+    o.words(tail, 8);
     o.end();
   }
   put(lst, "(1X)");
@@ -198,7 +200,7 @@ void tabout(int first, int last, int row1, int row2, vec<std::int32_t> dat,
     for (int j = 1; j <= n; ++j) w(30 + j) = code_char(iclass(ix(first + j - 1)), r + 1);
     fio::out o(lst, "(1X,5X,A4,1X,A4,2X,58A1)");
     o << blank << blank;
-    for (int j = 1; j <= n; ++j) o << w(30 + j);
+    o.words(&w(31), n);
     o.end();
   }
   bin(w, iclass(ix(last)));   // work's codes as the last sample's, as before

@@ -1,5 +1,7 @@
 #include "dichotab/output/report.h"
 
+#include <algorithm>
+
 #include "dichotab/driver/put.h"
 #include "dichotab/engine/codes.h"
 #include "dichotab/engine/refine.h"
@@ -13,7 +15,7 @@ constexpr std::int32_t marker = 1000000;   // border and separator cells; prints
 
 // Writes the first 20 code characters held in work.
 void code_chars(fio::out &o) {
-  for (int i = 1; i <= 20; ++i) o << work(i);
+  o.words(work.from(1), 20);
 }
 
 }  // namespace
@@ -140,7 +142,7 @@ void xlist(int n, vec<float> x, vec<std::int32_t> iirow, int k1, int k2, int k3,
   int k = 0;
   auto flush = [&] {
     fio::out o(lst, fmt);
-    for (int w = 1; w <= 2 * k; ++w) o << work(w);
+    o.words(work.from(1), 2 * k);
     k = 0;
   };
   for (int i = 1; i <= n; ++i) {
@@ -163,8 +165,10 @@ void ylist(int m, vec<float> y, vec<float> yy, vec<std::int32_t> iy, vec<std::in
     for (int e = 0; e < cnt; ++e) o << aname1(t[e]) << aname2(t[e]) << alev(t[e]) << nn[e] << np[e];
     cnt = 0;
   };
-  for (int j = 1; j <= m; ++j) {
-    if (iy(j) != k) continue;
+  // The attributes of kind k, in order: most of the m are of another kind.
+  const std::int32_t *first = &iy(1), *last = first + m;
+  for (const std::int32_t *at = std::find(first, last, k); at != last; at = std::find(at + 1, last, k)) {
+    const int j = static_cast<int>(at - first) + 1;
     t[cnt] = jjcol(j);
     nn[cnt] = static_cast<int>(y(j) + 0.001f);
     np[cnt] = static_cast<int>(yy(j) + 0.001f);

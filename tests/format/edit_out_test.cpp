@@ -83,10 +83,75 @@ TEST(edit_out, literals_and_skips) {
   EXPECT_EQ(line_of("('RECODED ',A8,' as ',A8)", std::string_view("ABCDEFGH"), std::string_view("ABCDEF01")),
             "RECODED ABCDEFGH as ABCDEF01\n");
   EXPECT_EQ(line_of("(I2,3X,I2)", 1, 2), " 1    2\n");
+  EXPECT_EQ(line_of("(I1,'''',I1,'(',1H),\"\"\"\")", 1, 2), "1'2()\"\n");   // one-character literals
   EXPECT_EQ(line_of("(1 0X,I1)", 3), "          3\n");
   EXPECT_EQ(line_of("(I1,5X)", 3), "3\n");                 // a trailing skip adds nothing
   EXPECT_EQ(line_of("(T5,I1,T2,I1,TR2,I1)", 1, 2, 3), " 2  3\n");   // the 3 overwrites the 1
   EXPECT_EQ(line_of("(I3,TL2,I1)", 123, 9), "193\n");
+}
+
+// words(w, n) is n items << w[i]: a run under a repeated A goes in at once,
+// anything else (a pending skip, a position before the high-water mark, the
+// end of the repeats, reversion, a format that takes no item) one at a time.
+TEST(edit_out, words_as_single_items) {
+  const fio::word w[5] = {fio::make_word("ABCD"), fio::make_word("EFGH"), fio::make_word("IJKL"),
+                          fio::make_word("MNOP"), fio::make_word("QRST")};
+  struct wcase {
+    const char *fmt;
+    int n;
+    const char *want;
+  };
+  constexpr wcase cases[] = {
+      {"(1X,3A1)", 5, " AEI\n MQ\n"},
+      {"(2A2,A)", 5, "ABEFIJKL\nMNQR\n"},
+      {"(A6,2A4)", 5, "  ABCDEFGHIJKL\n  MNOPQRST\n"},
+      {"(T5,2A1,TL3,2A2)", 5, "   IJMN\n    Q\n"},
+      {"(2(1X,2A1))", 5, " AE IM\n Q\n"},
+      {"(58A1)", 3, "AEI\n"},
+      {"(1X,'=',3A3)", 2, " =ABCEFG\n"},
+      {"(1X)", 2, "\n"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.fmt);
+    std::string bulk = output_of([&] { fio::out(out_unit, c.fmt).words(w, c.n); });
+    std::string one = output_of([&] {
+      fio::out o(out_unit, c.fmt);
+      for (int i = 0; i < c.n; ++i) o << w[i];
+    });
+    EXPECT_EQ(bulk, c.want);
+    EXPECT_EQ(one, c.want);
+  }
+  std::string b(7, '#');
+  fio::out(b.data(), 7, "(3A2)").words(w, 3);
+  EXPECT_EQ(b, "ABEFIJ ");
+}
+
+// Iw is written by its own short path, Iw.1 by the general one: the same
+// field for every value, sign and width, asterisks included.
+TEST(edit_out, i_without_minimum_as_with_one_digit) {
+  const int values[] = {0, 7, -7, 42, -42, 999, -999, 1000, 123456789, -123456789, 2147483647, -2147483647 - 1};
+  for (int w : {1, 2, 3, 4, 6, 11, 12}) {
+    std::string plain = "(I" + std::to_string(w) + ")", one = "(I" + std::to_string(w) + ".1)";
+    for (int v : values) {
+      SCOPED_TRACE(plain + " " + std::to_string(v));
+      EXPECT_EQ(line_of(plain, v), line_of(one, v));
+    }
+  }
+  EXPECT_EQ(line_of("(I3,I2,I11)", -42, -50, -2147483647 - 1), "-42**-2147483648\n");
+}
+
+// A format is found by its text: the same place in memory holding another
+// text of the same length gives that text's format.
+TEST(edit_out, formats_by_text_not_place) {
+  char f[] = "(I3)";
+  std::string got = output_of([&] {
+    fio::out(out_unit, std::string_view(f, 4)) << 5;
+    f[2] = '5';
+    fio::out(out_unit, std::string_view(f, 4)) << 5;
+    f[2] = '3';
+    fio::out(out_unit, std::string_view(f, 4)) << 5;
+  });
+  EXPECT_EQ(got, "  5\n    5\n  5\n");
 }
 
 TEST(edit_out, records_and_statement_end) {

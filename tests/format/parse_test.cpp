@@ -65,6 +65,40 @@ TEST(parse, same_entries_as) {
   }
 }
 
+// Groups whose passes need no folding bookkeeping: the outermost, and those
+// with an item of their own (a data descriptor, or a group with a positive
+// count that has one) taken on every pass. The group end carries its mark.
+TEST(parse, groups_whose_every_pass_takes_an_item) {
+  static fio::parsed_format pf;
+  struct gcase {
+    const char *fmt;
+    const char *marks;   // p2 of each group entry, in order
+  };
+  constexpr gcase cases[] = {
+      {"(1X)", "1"},
+      {"(1X,2(I1,3(1X)),0(I1))", "1101"},
+      {"(4(2X,0(A1)),5(3(I2)))", "10111"},
+      {"(2(1X,0I4),2('A',/))", "100"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.fmt);
+    ASSERT_EQ(parse_text(c.fmt, pf), 0);
+    std::string marks, stack;
+    for (int i = 0; i < pf.n; ++i) {
+      const fio::entry &e = pf.e[i];
+      if (e.k == fio::kind::group) {
+        marks += static_cast<char>('0' + e.p2);
+        if (i > 0) stack += static_cast<char>('0' + e.p2);
+      } else if (e.k == fio::kind::group_end) {
+        ASSERT_FALSE(stack.empty());
+        EXPECT_EQ(e.p2, stack.back() - '0');
+        stack.pop_back();
+      }
+    }
+    EXPECT_EQ(marks, c.marks);
+  }
+}
+
 TEST(parse, texts_that_do_not_parse) {
   const char *bad[] = {
       "(I5,,I6)", "(I5,Q5)", "(2/)", "(I5",   "",       "I5",    "(,I5)", "()",     "(I)",
