@@ -401,10 +401,143 @@ void edit(stmt &s, const entry &e, const item &it) {
   if (st != 0) fail(s, st, "fmt");
 }
 
+// The commonest fields straight from the current record line[0, len), which
+// has its line end, at position pos (past the end too), with no move pending
+// and blanks not read as zeros: I, F, E, D and G for the 4 bytes at p. The
+// field is what take_field would take: up to w characters, ended early by a
+// comma (consumed) or the record end. One of blanks, a sign first, digits
+// and a point, short enough for the exact conversion, is converted here as
+// parse_int and parse_real convert it, and pos moves past it; for any other
+// (or one longer than the field buffer holds, which edit would grow) nothing
+// changes and the answer is false: edit takes it from the same position.
+inline bool quick_field(const entry &e, const char *line, long len, long &pos, void *p, int scale) {
+  // I, and F, E, D, G after it: codes in this order.
+  static_assert(static_cast<int>(code::F) == static_cast<int>(code::I) + 1 &&
+                static_cast<int>(code::G) == static_cast<int>(code::I) + 4);
+  const code c = e.c;
+  if (c < code::I || c > code::G) return false;
+  const bool integer = c == code::I;
+  long n = e.p1;
+  const long avail = len - pos;
+  if (avail < n) n = avail < 0 ? 0 : avail;
+  // At most 9 characters for an integer: within the item's range whatever
+  // its digits; at most 7 for a real: significant digits the exact
+  // conversion takes.
+  if (n > (integer ? 9 : 7) || n > tcap) return false;
+  const char *f = line + (n > 0 ? pos : 0);
+  long k = 0;
+  while (k < n && f[k] == ' ') ++k;
+  bool neg = false;
+  if (k < n && (f[k] == '+' || f[k] == '-')) {
+    neg = f[k] == '-';
+    ++k;
+  }
+  long m = 0;
+  if (integer) {
+    for (; k < n; ++k) {
+      const unsigned d = static_cast<unsigned>(static_cast<unsigned char>(f[k])) - '0';
+      if (d <= 9)
+        m = m * 10 + d;
+      else if (f[k] == ',')
+        break;
+      else if (f[k] != ' ')
+        return false;
+    }
+    const std::int32_t v = static_cast<std::int32_t>(neg ? -m : m);
+    std::memcpy(p, &v, 4);
+  } else {
+    // Every digit after the point, leading zeros too, moves the point by one.
+    int nd = 0, at_point = -1;
+    for (; k < n; ++k) {
+      const unsigned d = static_cast<unsigned>(static_cast<unsigned char>(f[k])) - '0';
+      if (d <= 9) {
+        m = m * 10 + d;
+        ++nd;
+      } else if (f[k] == ',') {
+        break;
+      } else if (f[k] == '.' && at_point < 0) {
+        at_point = nd;
+      } else if (f[k] != ' ') {
+        return false;
+      }
+    }
+    long long exp10 = at_point < 0 ? -(e.p2 < 0 ? 0 : e.p2) : -(nd - at_point);
+    exp10 -= scale;
+    float v;
+    if (m == 0) {
+      v = neg ? -0.0f : 0.0f;
+    } else {
+      if (exp10 < -10 || exp10 > 10) return false;
+      v = short_float(neg, m, exp10);
+    }
+    std::memcpy(p, &v, 4);
+  }
+  pos += k < n ? k + 1 : n;
+  return true;
+}
+
+// Whether the statement stands where quick_field may read.
+inline bool quick_ok(const stmt &s) {
+  return in_shortcuts && s.in.move == 0 && !s.in.bz && s.u->have && s.u->terminated;
+}
+
+// The walk's commonest steps, which need no sink: a data entry with repeats
+// left or used up, a repeat count with its data entry after it, and the end
+// of a pass of a group that took an item when further passes follow (the
+// next pass takes items too, so folding has nothing to do but note that, and
+// where the pass starts). They change the walk and the folding frames exactly as advance
+// does; at anything else they stop and return 0, and advance goes on from
+// there.
+int step(const entry *pf, walk_state &w) {
+  for (;;) {
+    const entry &e = pf[w.cur - 1];
+    switch (e.k) {
+      case kind::data:
+        if (w.count[w.ncount - 1] > 0) return detail::take(w);
+        --w.ncount;
+        ++w.cur;
+        break;
+      case kind::repeat:
+        if (e.p1 == 1 && pf[w.cur].k == kind::data) {   // pushed and used up at once
+          w.count[w.ncount] = 0;
+          w.cur += 2;
+          ++w.taken;
+          w.moved = w.pass_moved = true;
+          return w.cur - 1;
+        }
+        if (e.p1 <= 0 || pf[w.cur].k != kind::data) return 0;
+        w.count[w.ncount++] = e.p1;
+        ++w.cur;
+        return detail::take(w);
+      case kind::group_end: {
+        int &left = w.count[w.ncount - 1];
+        if (left <= 1) return 0;
+        if (fold_passes) {
+          fold_pass &f = fold_frames[w.nret - 1];
+          if (w.taken == f.taken) return 0;
+          f.took = true;
+          f.taken = w.taken;
+        }
+        --left;
+        w.cur = w.ret[w.nret - 1] + 2;   // the group stays open: on past its start
+        break;
+      }
+      default: return 0;
+    }
+  }
+}
+
+// The item the walk took (entry e): quick_field when it can, else edit.
+void edit_item(stmt &s, const entry &e, const item &it) {
+  if (it.len == 4 && quick_ok(s) && quick_field(e, s.u->line, s.u->len, s.u->pos, it.p, s.scale)) return;
+  if (!apply_move(s)) return;
+  edit(s, e, it);
+}
+
 void transfer(stmt *sp, const item &it) {
   if (!sp || sp->done) return;
   stmt &s = *sp;
-  int k = take_here(s.pf, s.w);
+  int k = in_shortcuts ? step(s.pf, s.w) : take_here(s.pf, s.w);
   if (k == 0) {
     in_sink sink(s);
     k = advance(s.pf, s.w, sink, true);
@@ -413,8 +546,7 @@ void transfer(stmt *sp, const item &it) {
     s.done = s.stopped = true;
     return;
   }
-  if (k <= 0 || !apply_move(s)) return;
-  edit(s, s.pf[k - 1], it);
+  if (k > 0) edit_item(s, s.pf[k - 1], it);
 }
 
 }  // namespace
@@ -453,6 +585,51 @@ in &in::operator>>(float &v) {
 
 in &in::operator>>(double &v) {
   transfer(s_, item{item::real, &v, 8});
+  return *this;
+}
+
+// Item t of the pairs: iv[t / 2] or fv[t / 2]. Runs of items that the walk's
+// steps and quick_field take go in one loop, on copies of the walk and the
+// position; anything else is one item of transfer (or of edit, when the walk
+// took it), and the loop starts again after it.
+in &in::pairs(std::int32_t *iv, float *fv, int n) {
+  const long long total = n > 0 ? 2LL * n : 0;
+  auto item_at = [&](long long t) {
+    return t & 1 ? item{item::real, fv + (t >> 1), 4} : item{item::integer, iv + (t >> 1), 4};
+  };
+  long long t = 0;
+  while (t < total && s_ && !s_->done) {
+    stmt &s = *s_;
+    if (quick_ok(s)) {
+      unit &u = *s.u;
+      const entry *pf = s.pf;
+      walk_state w = s.w;
+      const char *line = u.line;
+      const long len = u.len;
+      long pos = u.pos;
+      const int scale = s.scale;
+      int taken = 0;   // an entry taken whose field is for edit
+      for (; t < total; ++t) {
+        const int k = step(pf, w);
+        if (k == 0) break;
+        void *p = t & 1 ? static_cast<void *>(fv + (t >> 1)) : static_cast<void *>(iv + (t >> 1));
+        if (!quick_field(pf[k - 1], line, len, pos, p, scale)) {
+          taken = k;
+          break;
+        }
+      }
+      s.w = w;
+      u.pos = pos;
+      if (t == total) break;
+      if (taken > 0) {
+        edit_item(s, pf[taken - 1], item_at(t));
+        ++t;
+        continue;
+      }
+    }
+    transfer(s_, item_at(t));
+    ++t;
+  }
   return *this;
 }
 

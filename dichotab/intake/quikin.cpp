@@ -128,7 +128,7 @@ void read_records(int max_sam, int max_spe, int max_dat, std::string_view fmt, i
     {
       fio::in r(dfile, fmt);
       r >> m;
-      for (int j = 1; j <= ncpl; ++j) r >> sp[j] >> ab[j];
+      r.pairs(&sp[1], &ab[1], ncpl);
       r.end();
     }
     if (m != c) {
