@@ -476,6 +476,21 @@ inline bool quick_field(const entry &e, const char *line, long len, long &pos, v
   return true;
 }
 
+// Aw straight from the current record, which has its line end, with no move
+// pending: as read_chars takes it (the last characters of the field, blanks
+// past the record end and for the rest of the item).
+inline void quick_chars(unit &u, const entry &e, const item &it) {
+  char *p = static_cast<char *>(it.p);
+  const long len = it.len;
+  const long w = e.p1 == 0 ? len : e.p1;
+  const long skip = w > len ? w - len : 0, take = w < len ? w : len;
+  const long avail = u.len - u.pos > 0 ? u.len - u.pos : 0;
+  const char *f = u.line + (avail > 0 ? u.pos : 0);
+  for (long k = 0; k < take; ++k) p[k] = skip + k < avail ? f[skip + k] : ' ';
+  fill_few(p + take, ' ', len - take);
+  u.pos += w < avail ? w : avail;
+}
+
 // Whether the statement stands where quick_field may read.
 inline bool quick_ok(const stmt &s) {
   return in_shortcuts && s.in.move == 0 && !s.in.bz && s.u->have && s.u->terminated;
@@ -488,48 +503,52 @@ inline bool quick_ok(const stmt &s) {
 // where the pass starts). They change the walk and the folding frames exactly as advance
 // does; at anything else they stop and return 0, and advance goes on from
 // there.
-int step(const entry *pf, walk_state &w) {
+[[gnu::always_inline]] inline int step(const entry *pf, walk_state &w) {
   for (;;) {
     const entry &e = pf[w.cur - 1];
-    switch (e.k) {
-      case kind::data:
-        if (w.count[w.ncount - 1] > 0) return detail::take(w);
-        --w.ncount;
-        ++w.cur;
-        break;
-      case kind::repeat:
-        if (e.p1 == 1 && pf[w.cur].k == kind::data) {   // pushed and used up at once
-          w.count[w.ncount] = 0;
-          w.cur += 2;
-          ++w.taken;
-          w.moved = w.pass_moved = true;
-          return w.cur - 1;
-        }
-        if (e.p1 <= 0 || pf[w.cur].k != kind::data) return 0;
-        w.count[w.ncount++] = e.p1;
-        ++w.cur;
-        return detail::take(w);
-      case kind::group_end: {
-        int &left = w.count[w.ncount - 1];
-        if (left <= 1) return 0;
-        if (fold_passes) {
-          fold_pass &f = fold_frames[w.nret - 1];
-          if (w.taken == f.taken) return 0;
-          f.took = true;
-          f.taken = w.taken;
-        }
-        --left;
-        w.cur = w.ret[w.nret - 1] + 2;   // the group stays open: on past its start
-        break;
+    if (e.k == kind::repeat) {
+      if (pf[w.cur].k != kind::data || e.p1 <= 0) return 0;
+      if (e.p1 == 1) {   // pushed and used up at once
+        w.count[w.ncount] = 0;
+        w.cur += 2;
+        ++w.taken;
+        w.moved = w.pass_moved = true;
+        return w.cur - 1;
       }
-      default: return 0;
+      w.count[w.ncount++] = e.p1;
+      ++w.cur;
+      return detail::take(w);
     }
+    if (e.k == kind::group_end) {
+      int &left = w.count[w.ncount - 1];
+      if (left <= 1) return 0;
+      if (fold_passes) {
+        fold_pass &f = fold_frames[w.nret - 1];
+        if (w.taken == f.taken) return 0;
+        f.took = true;
+        f.taken = w.taken;
+      }
+      --left;
+      w.cur = w.ret[w.nret - 1] + 2;   // the group stays open: on past its start
+      continue;
+    }
+    if (e.k != kind::data) return 0;
+    if (w.count[w.ncount - 1] > 0) return detail::take(w);
+    --w.ncount;
+    ++w.cur;
   }
 }
 
 // The item the walk took (entry e): quick_field when it can, else edit.
 void edit_item(stmt &s, const entry &e, const item &it) {
-  if (it.len == 4 && quick_ok(s) && quick_field(e, s.u->line, s.u->len, s.u->pos, it.p, s.scale)) return;
+  unit &u = *s.u;
+  if (in_shortcuts && s.in.move == 0 && u.have && u.terminated) {
+    if (e.c == code::A) {
+      quick_chars(u, e, it);
+      return;
+    }
+    if (it.len == 4 && !s.in.bz && quick_field(e, u.line, u.len, u.pos, it.p, s.scale)) return;
+  }
   if (!apply_move(s)) return;
   edit(s, e, it);
 }
@@ -588,6 +607,16 @@ in &in::operator>>(double &v) {
   return *this;
 }
 
+// The end of the group whose repeat count is entry r when each of its passes
+// is a data entry, another data entry and nothing else (each with the count
+// 1), or -1.
+inline int couplet_end(const entry *pf, int r) {
+  const entry *b = pf + r;   // b[0]: the group start, entry r + 1
+  bool one = b[1].k == kind::repeat && b[1].p1 == 1 && b[2].k == kind::data && b[3].k == kind::repeat &&
+             b[3].p1 == 1 && b[4].k == kind::data && b[5].k == kind::group_end;
+  return one ? r + 6 : -1;
+}
+
 // Item t of the pairs: iv[t / 2] or fv[t / 2]. Runs of items that the walk's
 // steps and quick_field take go in one loop, on copies of the walk and the
 // position; anything else is one item of transfer (or of edit, when the walk
@@ -609,13 +638,60 @@ in &in::pairs(std::int32_t *iv, float *fv, int n) {
       long pos = u.pos;
       const int scale = s.scale;
       int taken = 0;   // an entry taken whose field is for edit
+      std::int32_t *ip = iv + (t >> 1);
+      float *fp = fv + (t >> 1);
+      int rep = -1, pass_end = -1;   // an open group and the end of its couplet passes
       for (; t < total; ++t) {
+        // Further passes of a group of an integer field and a real field,
+        // the couplets of a data record, from its end: walked here as step
+        // walks them, two items a pass.
+        if (w.cur == pass_end && w.ret[w.nret - 1] == rep && (t & 1) == 0 && total - t >= 2) {
+          int &left = w.count[w.ncount - 1];
+          fold_pass *f = fold_passes ? &fold_frames[w.nret - 1] : nullptr;
+          const entry &ex = pf[pass_end - 4], &ey = pf[pass_end - 2];
+          bool broke = false;
+          while (left > 1 && total - t >= 2 && !(f && w.taken == f->taken)) {
+            if (f) {
+              f->took = true;
+              f->taken = w.taken;
+            }
+            --left;
+            w.count[w.ncount] = 0;   // each repeat count pushed and used up at once
+            w.moved = w.pass_moved = true;
+            ++w.taken;
+            if (!quick_field(ex, line, len, pos, ip, scale)) {
+              w.cur = pass_end - 2;
+              taken = pass_end - 3;
+              broke = true;
+              break;
+            }
+            ++w.taken;
+            if (!quick_field(ey, line, len, pos, fp, scale)) {
+              ++t;
+              taken = pass_end - 1;
+              broke = true;
+              break;
+            }
+            ++ip;
+            ++fp;
+            t += 2;
+          }
+          if (broke || t == total) break;
+        }
         const int k = step(pf, w);
         if (k == 0) break;
-        void *p = t & 1 ? static_cast<void *>(fv + (t >> 1)) : static_cast<void *>(iv + (t >> 1));
-        if (!quick_field(pf[k - 1], line, len, pos, p, scale)) {
+        if (w.nret > 0 && w.ret[w.nret - 1] != rep) {
+          rep = w.ret[w.nret - 1];
+          pass_end = couplet_end(pf, rep);
+        }
+        const bool real = t & 1;
+        if (!quick_field(pf[k - 1], line, len, pos, real ? static_cast<void *>(fp) : ip, scale)) {
           taken = k;
           break;
+        }
+        if (real) {
+          ++ip;
+          ++fp;
         }
       }
       s.w = w;
