@@ -410,13 +410,15 @@ void edit(stmt &s, const entry &e, const item &it) {
 // parse_int and parse_real convert it, and pos moves past it; for any other
 // (or one longer than the field buffer holds, which edit would grow) nothing
 // changes and the answer is false: edit takes it from the same position.
-inline bool quick_field(const entry &e, const char *line, long len, long &pos, void *p, int scale) {
-  // I, and F, E, D, G after it: codes in this order.
-  static_assert(static_cast<int>(code::F) == static_cast<int>(code::I) + 1 &&
-                static_cast<int>(code::G) == static_cast<int>(code::I) + 4);
-  const code c = e.c;
-  if (c < code::I || c > code::G) return false;
-  const bool integer = c == code::I;
+// I, and F, E, D, G after it: codes in this order.
+static_assert(static_cast<int>(code::F) == static_cast<int>(code::I) + 1 &&
+              static_cast<int>(code::G) == static_cast<int>(code::I) + 4);
+constexpr bool numeric(code c) { return c >= code::I && c <= code::G; }
+constexpr bool real_code(code c) { return c >= code::F && c <= code::G; }
+
+// quick_field for an entry known to be I (integer) or F, E, D, G.
+template <bool integer>
+inline bool quick_number(const entry &e, const char *line, long len, long &pos, void *p, int scale) {
   long n = e.p1;
   const long avail = len - pos;
   if (avail < n) n = avail < 0 ? 0 : avail;
@@ -433,7 +435,7 @@ inline bool quick_field(const entry &e, const char *line, long len, long &pos, v
     ++k;
   }
   long m = 0;
-  if (integer) {
+  if constexpr (integer) {
     for (; k < n; ++k) {
       const unsigned d = static_cast<unsigned>(static_cast<unsigned char>(f[k])) - '0';
       if (d <= 9)
@@ -474,6 +476,11 @@ inline bool quick_field(const entry &e, const char *line, long len, long &pos, v
   }
   pos += k < n ? k + 1 : n;
   return true;
+}
+
+inline bool quick_field(const entry &e, const char *line, long len, long &pos, void *p, int scale) {
+  if (e.c == code::I) return quick_number<true>(e, line, len, pos, p, scale);
+  return real_code(e.c) && quick_number<false>(e, line, len, pos, p, scale);
 }
 
 // Aw straight from the current record, which has its line end, with no move
@@ -542,7 +549,17 @@ inline bool quick_ok(const stmt &s) {
 // The item the walk took (entry e): quick_field when it can, else edit.
 void edit_item(stmt &s, const entry &e, const item &it) {
   unit &u = *s.u;
-  if (in_shortcuts && s.in.move == 0 && u.have && u.terminated) {
+  if (!in_shortcuts || s.in.move != 0) {
+    if (apply_move(s)) edit(s, e, it);
+    return;
+  }
+  // The first field of a record takes a character, which reads the record:
+  // read here first, with the same failure.
+  if (!u.have && e.p1 > 0 && (e.c == code::A || numeric(e.c)) && !fetch_record(s)) {
+    read_failed(s);
+    return;
+  }
+  if (u.have && u.terminated) {
     if (e.c == code::A) {
       quick_chars(u, e, it);
       return;
@@ -649,8 +666,16 @@ in &in::pairs(std::int32_t *iv, float *fv, int n) {
           int &left = w.count[w.ncount - 1];
           fold_pass *f = fold_passes ? &fold_frames[w.nret - 1] : nullptr;
           const entry &ex = pf[pass_end - 4], &ey = pf[pass_end - 2];
+          // The commonest couplet: I, then F, E, D or G. Past the record end
+          // numeric fields are empty: their items read 0 (all bits zero, as
+          // an integer and as a real).
+          const bool usual = ex.c == code::I && real_code(ey.c);
+          const bool zeros = numeric(ex.c) && numeric(ey.c);
           bool broke = false;
-          while (left > 1 && total - t >= 2 && !(f && w.taken == f->taken)) {
+          // The pass that ended here took items (at least the last one), so
+          // every further one does: folding has nothing to do.
+          const bool took = !(f && w.taken == f->taken);
+          while (took && left > 1 && total - t >= 2) {
             if (f) {
               f->took = true;
               f->taken = w.taken;
@@ -658,15 +683,24 @@ in &in::pairs(std::int32_t *iv, float *fv, int n) {
             --left;
             w.count[w.ncount] = 0;   // each repeat count pushed and used up at once
             w.moved = w.pass_moved = true;
+            if (zeros && pos >= len) {
+              w.taken += 2;
+              *ip++ = 0;
+              *fp++ = 0.0f;
+              t += 2;
+              continue;
+            }
             ++w.taken;
-            if (!quick_field(ex, line, len, pos, ip, scale)) {
+            if (!(usual ? quick_number<true>(ex, line, len, pos, ip, scale)
+                        : quick_field(ex, line, len, pos, ip, scale))) {
               w.cur = pass_end - 2;
               taken = pass_end - 3;
               broke = true;
               break;
             }
             ++w.taken;
-            if (!quick_field(ey, line, len, pos, fp, scale)) {
+            if (!(usual ? quick_number<false>(ey, line, len, pos, fp, scale)
+                        : quick_field(ey, line, len, pos, fp, scale))) {
               ++t;
               taken = pass_end - 1;
               broke = true;

@@ -1,5 +1,7 @@
 #include "dichotab/intake/pseudo.h"
 
+#include <algorithm>
+
 #include "dichotab/driver/dialog.h"
 #include "dichotab/driver/put.h"
 
@@ -41,9 +43,11 @@ void pseudo(int nsam, int &ntot, int max_spe, int ncut, int max_dat, int &nspe,
     int k = 0;
     for (; idat(r) != -1; r += 2) {
       const int s = idat(r), m = idat(r + 1);
-      for (int l = 1; l <= m; ++l) tables::wrk(++k) = s + (l - 1) * base;
+      int e = s;   // s + (l - 1) * base for level l
+      for (int l = 1; l <= m; ++l, e += base) tables::wrk(++k) = e;
     }
-    for (int j = 1; j <= k; ++j) idat(++w) = tables::wrk(j);
+    std::copy_n(&tables::wrk(1), k, &idat(w + 1));
+    w += k;
     idat(++w) = -1;
     if (w > r) {   // the written part has reached raw data not yet read
       // To the listing alone (standard error too when the console is quiet).
