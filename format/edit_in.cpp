@@ -635,9 +635,9 @@ inline int couplet_end(const entry *pf, int r) {
 }
 
 // Item t of the pairs: iv[t / 2] or fv[t / 2]. Runs of items that the walk's
-// steps and quick_field take go in one loop, on copies of the walk and the
-// position; anything else is one item of transfer (or of edit, when the walk
-// took it), and the loop starts again after it.
+// steps and quick_field take go in one loop, on a copy of the position;
+// anything else is one item of transfer (or of edit, when the walk took it),
+// and the loop starts again after it.
 in &in::pairs(std::int32_t *iv, float *fv, int n) {
   const long long total = n > 0 ? 2LL * n : 0;
   auto item_at = [&](long long t) {
@@ -649,7 +649,7 @@ in &in::pairs(std::int32_t *iv, float *fv, int n) {
     if (quick_ok(s)) {
       unit &u = *s.u;
       const entry *pf = s.pf;
-      walk_state w = s.w;
+      walk_state &w = s.w;
       const char *line = u.line;
       const long len = u.len;
       long pos = u.pos;
@@ -728,7 +728,6 @@ in &in::pairs(std::int32_t *iv, float *fv, int n) {
           ++fp;
         }
       }
-      s.w = w;
       u.pos = pos;
       if (t == total) break;
       if (taken > 0) {
