@@ -57,6 +57,20 @@ bool apply_move(stmt &s, fold_sink *fs = nullptr) {
 
 long cur_pos(const stmt &s) { return s.u->have ? s.u->pos : 0; }
 
+// The state that the passes of a repeated group act on, the record position
+// being pos.
+void snap_of(const stmt &s, long pos, fold_snap &f) {
+  const unit &u = *s.u;
+  f.a = u.have ? pos : 0;
+  f.b = s.in.move;
+  f.o[0] = u.have;
+  f.o[1] = u.eof;
+  f.o[2] = s.scale;
+  f.o[3] = s.in.bz;
+  f.o[4] = s.in.irec;
+  f.o[5] = u.have ? u.len : -1;
+}
+
 // Control actions of an input statement.
 struct in_sink : fold_sink {
   stmt &s;
@@ -123,17 +137,7 @@ struct in_sink : fold_sink {
     return read_failed(s);
   }
   bool idle_pass() { return false; }
-  void snap(fold_snap &f) const {
-    const unit &u = *s.u;
-    f.a = u.have ? u.pos : 0;
-    f.b = s.in.move;
-    f.o[0] = u.have;
-    f.o[1] = u.eof;
-    f.o[2] = s.scale;
-    f.o[3] = s.in.bz;
-    f.o[4] = s.in.irec;
-    f.o[5] = u.have ? u.len : -1;
-  }
+  void snap(fold_snap &f) const { snap_of(s, s.u->pos, f); }
   void shift(long long da, long long db) {
     if (s.u->have) s.u->pos = sat_add(s.u->pos, da);
     s.in.move = sat_add(s.in.move, db);
@@ -504,16 +508,39 @@ inline bool quick_ok(const stmt &s) {
 }
 
 // The walk's commonest steps, which need no sink: a data entry with repeats
-// left or used up, a repeat count with its data entry after it, and the end
-// of a pass of a group that took an item when further passes follow (the
-// next pass takes items too, so folding has nothing to do but note that, and
-// where the pass starts). They change the walk and the folding frames exactly as advance
-// does; at anything else they stop and return 0, and advance goes on from
-// there.
-[[gnu::always_inline]] inline int step(const entry *pf, walk_state &w) {
+// left or used up, a repeat count with its data entry or group after it, the
+// start of a group, and the end of a pass of a group that took an item when
+// further passes follow (the next pass takes items too, so folding has
+// nothing to do but note that, and where the pass starts). They change the
+// walk and the folding frames exactly as advance does from where they start
+// (a sink that has met nothing yet: no control descriptor comes before them);
+// at anything else they stop and return 0, and advance goes on from there.
+// pos is the record position (the statement's own may lag behind it).
+[[gnu::always_inline]] inline int step(const entry *pf, walk_state &w, const stmt &s, long pos) {
   for (;;) {
     const entry &e = pf[w.cur - 1];
+    if (e.k == kind::group) {
+      // A group's first pass: its folding frame starts afresh, as
+      // pass_begins starts it for a pass not entered again.
+      if (fold_passes) {
+        fold_pass &f = fold_frames[w.nret];
+        f.took = f.have_prev = false;
+        f.saved_lo = f.saved_hi = f.acc_lo = f.acc_hi = pos_cap;
+        f.taken = w.taken;
+        f.events = f.progress = 0;
+        f.start = fold_snap{};
+        snap_of(s, pos, f.start);
+      }
+      w.ret[w.nret++] = e.p1;
+      ++w.cur;
+      continue;
+    }
     if (e.k == kind::repeat) {
+      if (e.p1 > 0 && pf[w.cur].k == kind::group) {
+        w.count[w.ncount++] = e.p1;
+        ++w.cur;
+        continue;
+      }
       if (pf[w.cur].k != kind::data || e.p1 <= 0) return 0;
       if (e.p1 == 1) {   // pushed and used up at once
         w.count[w.ncount] = 0;
@@ -573,7 +600,7 @@ void edit_item(stmt &s, const entry &e, const item &it) {
 void transfer(stmt *sp, const item &it) {
   if (!sp || sp->done) return;
   stmt &s = *sp;
-  int k = in_shortcuts ? step(s.pf, s.w) : take_here(s.pf, s.w);
+  int k = in_shortcuts ? step(s.pf, s.w, s, s.u->pos) : take_here(s.pf, s.w);
   if (k == 0) {
     in_sink sink(s);
     k = advance(s.pf, s.w, sink, true);
@@ -712,7 +739,7 @@ in &in::pairs(std::int32_t *iv, float *fv, int n) {
           }
           if (broke || t == total) break;
         }
-        const int k = step(pf, w);
+        const int k = step(pf, w, s, pos);
         if (k == 0) break;
         if (w.nret > 0 && w.ret[w.nret - 1] != rep) {
           rep = w.ret[w.nret - 1];

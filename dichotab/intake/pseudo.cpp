@@ -14,13 +14,17 @@ void pseudo(int nsam, int &ntot, int max_spe, int ncut, int max_dat, int &nspe,
   constexpr int base = maxspe + 1;   // level stride of an entry before renumbering
 
   // Level counts in place of the abundance codes; the raw and the new length.
+  // The cut levels (at most maxcut of them, as the dialogue allows) are read
+  // from a copy that the stores into idat cannot touch.
+  std::int32_t cut[maxcut];
+  std::copy_n(icut.p, ncut, cut);
   int ndat = 0, newlen = 0;
   for (int i = 1; i <= nsam; ++i) {
     while (idat(ndat + 1) != -1) {
       const std::int32_t a = idat(ndat + 2);
       int m = 0;
-      for (int l = 1; l <= ncut; ++l)
-        if (a >= icut(l)) ++m;
+      for (int l = 0; l < ncut; ++l)
+        if (a >= cut[l]) ++m;
       idat(ndat + 2) = m;
       newlen += m;
       ndat += 2;

@@ -2,7 +2,7 @@
 // straight from the record, the bulk read of pairs) against the general walk
 // and editors item by item: the same values, statuses and positions left, on
 // random records under formats that mix data, groups, repeats and control
-// descriptors.
+// descriptors; and the same walk and folding frames left behind.
 #include <bit>
 #include <cstdint>
 #include <random>
@@ -26,6 +26,7 @@ constexpr const char *formats[] = {
     "(T5,I3,TL2,F4.1)", "(20I4)",            "(I12,F12.0)",       "(0(I2),I3,2(F2.0))",
     "(I1,F1.0)",        "(2(3(I2),F3.0))",   "(I3,'ab',F3.1)",    "(I4,:,F3.0)",
     "(I3,5(I10,F8.2))", "(I2,4(I3,E6.1))",   "(I2,4(F3.0,I2))",   "(I1,3(I2,F2.0),2X)",
+    "(I2,3(1X),F3.0)",  "(I1,5(2X,1X),I2)",  "(2(3X,2(T2)),I3,4(TR1,TL1),F2.0)", "(I1,3(/),I2)",
     "(I0,F0.0,I2)",     "(BN,I3,BZ,F3.1,BN,F2.0)", "(O3,I3,Z2,L2,F3.0)", "(A2,I3,F4.2)",
 };
 
@@ -49,6 +50,25 @@ struct gen {
 // every status, in order.
 using log = std::vector<std::uint64_t>;
 
+// The walk of the latest statement and the folding frames, which the
+// shortcuts must leave as the general walk leaves them.
+void walk_after(log &out) {
+  const fio::walk_state &w = fio::statement().w;
+  out.push_back(static_cast<std::uint64_t>(w.cur) << 32 | static_cast<std::uint32_t>(w.ncount));
+  out.push_back(static_cast<std::uint64_t>(w.nret) << 8 | (w.moved ? 4 : 0) | (w.pass_moved ? 2 : 0) | (w.again ? 1 : 0));
+  out.push_back(static_cast<std::uint64_t>(w.taken));
+  for (int k = 0; k < fio::max_nest + 2; ++k) {
+    out.push_back(static_cast<std::uint64_t>(static_cast<std::uint32_t>(w.count[k])) << 32 |
+                  static_cast<std::uint32_t>(w.ret[k]));
+    const fio::fold_pass &f = fio::fold_frames[k];
+    for (long long v : {f.taken, f.events, f.progress, f.start.a, f.start.b, f.da, f.db, f.saved_lo,
+                        f.saved_hi, f.acc_lo, f.acc_hi})
+      out.push_back(static_cast<std::uint64_t>(v));
+    for (long long v : f.start.o) out.push_back(static_cast<std::uint64_t>(v));
+    out.push_back((f.took ? 2u : 0u) | (f.have_prev ? 1u : 0u));
+  }
+}
+
 // One statement of nitems items of the kinds drawn from kinds (bit k set: a
 // real, else an integer; bit 31: a double for the reals).
 void statement(fio::in &r, std::uint32_t kinds, int nitems, log &out) {
@@ -67,6 +87,7 @@ void statement(fio::in &r, std::uint32_t kinds, int nitems, log &out) {
     }
   }
   out.push_back(static_cast<std::uint64_t>(static_cast<std::uint32_t>(r.end())));
+  walk_after(out);
   for (int k = 0; k < nitems; ++k) {
     out.push_back(static_cast<std::uint32_t>(iv[k]));
     out.push_back(std::bit_cast<std::uint32_t>(fv[k]));
@@ -90,6 +111,7 @@ void pairs_statement(fio::in &r, bool lead, int npairs, bool bulk, log &out) {
     for (int k = 0; k < npairs; ++k) r >> iv[k] >> fv[k];
   }
   out.push_back(static_cast<std::uint32_t>(r.end()));
+  walk_after(out);
   out.push_back(static_cast<std::uint32_t>(first));
   for (int k = 0; k < 20; ++k) {
     out.push_back(static_cast<std::uint32_t>(iv[k]));
@@ -101,6 +123,7 @@ void pairs_statement(fio::in &r, bool lead, int npairs, bool bulk, log &out) {
 // of file or 40 statements; half the statements read pairs (at once when bulk).
 log read_file(const std::string &text, bool bz, const char *fmt, unsigned seed, bool bulk) {
   input(text, bz);
+  for (auto &f : fio::fold_frames) f = {};
   gen g(seed);
   log out;
   for (int n = 0; n < 40; ++n) {
@@ -125,6 +148,7 @@ log read_internal(const std::vector<std::string> &recs, const char *fmt, unsigne
   for (const auto &t : recs) buf += t + std::string(len - t.size(), ' ');
   gen g(seed);
   log out;
+  for (auto &f : fio::fold_frames) f = {};
   fio::in r(buf.data(), static_cast<int>(len), static_cast<int>(recs.size()), fmt, handled);
   statement(r, static_cast<std::uint32_t>(g.r()), 1 + static_cast<int>(g.below(40)), out);
   return out;
