@@ -6,9 +6,10 @@ namespace fio {
 
 inline constexpr int max_sig = 40;   // significant digits retained on input
 
-// The value of (neg ? -1 : 1) * 0.sig... as digits sig[0..nsig) times 10^exp10,
-// where sig holds no leading zero.
+// The value of (neg ? -1 : 1) times the integer that the digits sig[0..nsig)
+// write, times 10^exp10, where sig holds no leading zero.
 float to_float(bool neg, const char *sig, int nsig, long long exp10);
+double to_double(bool neg, const char *sig, int nsig, long long exp10);
 // The exact path of to_float: the integer significand m of at most 7 digits
 // (below 2^24, so exact as a float) times 10^exp10 for exp10 in -10..10, one
 // rounded multiplication or division.
@@ -18,6 +19,5 @@ inline float short_float(bool neg, long m, long long exp10) {
   v = exp10 < 0 ? v / float_pow10[-exp10] : v * float_pow10[exp10];
   return neg ? -v : v;
 }
-double to_double(bool neg, const char *sig, int nsig, long long exp10);
 
 }  // namespace fio

@@ -405,22 +405,22 @@ void edit(stmt &s, const entry &e, const item &it) {
   if (st != 0) fail(s, st, "fmt");
 }
 
-// The commonest fields straight from the current record line[0, len), which
-// has its line end, at position pos (past the end too), with no move pending
-// and blanks not read as zeros: I, F, E, D and G for the 4 bytes at p. The
-// field is what take_field would take: up to w characters, ended early by a
-// comma (consumed) or the record end. One of blanks, a sign first, digits
-// and a point, short enough for the exact conversion, is converted here as
-// parse_int and parse_real convert it, and pos moves past it; for any other
-// (or one longer than the field buffer holds, which edit would grow) nothing
-// changes and the answer is false: edit takes it from the same position.
 // I, and F, E, D, G after it: codes in this order.
 static_assert(static_cast<int>(code::F) == static_cast<int>(code::I) + 1 &&
               static_cast<int>(code::G) == static_cast<int>(code::I) + 4);
 constexpr bool numeric(code c) { return c >= code::I && c <= code::G; }
 constexpr bool real_code(code c) { return c >= code::F && c <= code::G; }
 
-// quick_field for an entry known to be I (integer) or F, E, D, G.
+// The commonest fields straight from the current record line[0, len), which
+// has its line end, at position pos (past the end too), with no move pending
+// and blanks not read as zeros: I (integer set), or F, E, D and G, for the 4
+// bytes at p. The field is what take_field would take: up to w characters,
+// ended early by a comma (consumed) or the record end. One of blanks, a sign
+// first, digits and a point, short enough for the exact conversion, is
+// converted here as parse_int and parse_real convert it, and pos moves past
+// it; for any other (or one longer than the field buffer holds, which edit
+// would grow) nothing changes and the answer is false: edit takes it from the
+// same position.
 template <bool integer>
 inline bool quick_number(const entry &e, const char *line, long len, long &pos, void *p, int scale) {
   long n = e.p1;
@@ -482,6 +482,7 @@ inline bool quick_number(const entry &e, const char *line, long len, long &pos, 
   return true;
 }
 
+// The same for any entry: false for the other descriptors.
 inline bool quick_field(const entry &e, const char *line, long len, long &pos, void *p, int scale) {
   if (e.c == code::I) return quick_number<true>(e, line, len, pos, p, scale);
   return real_code(e.c) && quick_number<false>(e, line, len, pos, p, scale);
