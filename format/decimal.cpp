@@ -26,7 +26,6 @@ int text(char *t, bool neg, const char *sig, int nsig, long long exp10) {
   return k;
 }
 
-constexpr float fpow10[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
 constexpr double dpow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
                              1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
@@ -39,9 +38,7 @@ float to_float(bool neg, const char *sig, int nsig, long long exp10) {
   if (nsig <= 7 && exp10 >= -10 && exp10 <= 10) {
     long m = 0;
     for (int j = 0; j < nsig; ++j) m = m * 10 + (sig[j] - '0');
-    float v = static_cast<float>(m);   // below 2^24: exact
-    v = exp10 < 0 ? v / fpow10[-exp10] : v * fpow10[exp10];
-    return neg ? -v : v;
+    return short_float(neg, m, exp10);
   }
   char t[max_sig + 32];
   text(t, neg, sig, nsig, exp10);

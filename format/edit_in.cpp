@@ -57,6 +57,20 @@ bool apply_move(stmt &s, fold_sink *fs = nullptr) {
 
 long cur_pos(const stmt &s) { return s.u->have ? s.u->pos : 0; }
 
+// The state that the passes of a repeated group act on, the record position
+// being pos.
+void snap_of(const stmt &s, long pos, fold_snap &f) {
+  const unit &u = *s.u;
+  f.a = u.have ? pos : 0;
+  f.b = s.in.move;
+  f.o[0] = u.have;
+  f.o[1] = u.eof;
+  f.o[2] = s.scale;
+  f.o[3] = s.in.bz;
+  f.o[4] = s.in.irec;
+  f.o[5] = u.have ? u.len : -1;
+}
+
 // Control actions of an input statement.
 struct in_sink : fold_sink {
   stmt &s;
@@ -123,17 +137,7 @@ struct in_sink : fold_sink {
     return read_failed(s);
   }
   bool idle_pass() { return false; }
-  void snap(fold_snap &f) const {
-    const unit &u = *s.u;
-    f.a = u.have ? u.pos : 0;
-    f.b = s.in.move;
-    f.o[0] = u.have;
-    f.o[1] = u.eof;
-    f.o[2] = s.scale;
-    f.o[3] = s.in.bz;
-    f.o[4] = s.in.irec;
-    f.o[5] = u.have ? u.len : -1;
-  }
+  void snap(fold_snap &f) const { snap_of(s, s.u->pos, f); }
   void shift(long long da, long long db) {
     if (s.u->have) s.u->pos = sat_add(s.u->pos, da);
     s.in.move = sat_add(s.in.move, db);
@@ -401,10 +405,203 @@ void edit(stmt &s, const entry &e, const item &it) {
   if (st != 0) fail(s, st, "fmt");
 }
 
+// I, and F, E, D, G after it: codes in this order.
+static_assert(static_cast<int>(code::F) == static_cast<int>(code::I) + 1 &&
+              static_cast<int>(code::G) == static_cast<int>(code::I) + 4);
+constexpr bool numeric(code c) { return c >= code::I && c <= code::G; }
+constexpr bool real_code(code c) { return c >= code::F && c <= code::G; }
+
+// The commonest fields straight from the current record line[0, len), which
+// has its line end, at position pos (past the end too), with no move pending
+// and blanks not read as zeros: I (integer set), or F, E, D and G, for the 4
+// bytes at p. The field is what take_field would take: up to w characters,
+// ended early by a comma (consumed) or the record end. One of blanks, a sign
+// first, digits and a point, short enough for the exact conversion, is
+// converted here as parse_int and parse_real convert it, and pos moves past
+// it; for any other (or one longer than the field buffer holds, which edit
+// would grow) nothing changes and the answer is false: edit takes it from the
+// same position.
+template <bool integer>
+inline bool quick_number(const entry &e, const char *line, long len, long &pos, void *p, int scale) {
+  long n = e.p1;
+  const long avail = len - pos;
+  if (avail < n) n = avail < 0 ? 0 : avail;
+  // At most 9 characters for an integer: within the item's range whatever
+  // its digits; at most 7 for a real: significant digits the exact
+  // conversion takes.
+  if (n > (integer ? 9 : 7) || n > tcap) return false;
+  const char *f = line + (n > 0 ? pos : 0);
+  long k = 0;
+  while (k < n && f[k] == ' ') ++k;
+  bool neg = false;
+  if (k < n && (f[k] == '+' || f[k] == '-')) {
+    neg = f[k] == '-';
+    ++k;
+  }
+  long m = 0;
+  if constexpr (integer) {
+    for (; k < n; ++k) {
+      const unsigned d = static_cast<unsigned>(static_cast<unsigned char>(f[k])) - '0';
+      if (d <= 9)
+        m = m * 10 + d;
+      else if (f[k] == ',')
+        break;
+      else if (f[k] != ' ')
+        return false;
+    }
+    const std::int32_t v = static_cast<std::int32_t>(neg ? -m : m);
+    std::memcpy(p, &v, 4);
+  } else {
+    // Every digit after the point, leading zeros too, moves the point by one.
+    int nd = 0, at_point = -1;
+    for (; k < n; ++k) {
+      const unsigned d = static_cast<unsigned>(static_cast<unsigned char>(f[k])) - '0';
+      if (d <= 9) {
+        m = m * 10 + d;
+        ++nd;
+      } else if (f[k] == ',') {
+        break;
+      } else if (f[k] == '.' && at_point < 0) {
+        at_point = nd;
+      } else if (f[k] != ' ') {
+        return false;
+      }
+    }
+    long long exp10 = at_point < 0 ? -(e.p2 < 0 ? 0 : e.p2) : -(nd - at_point);
+    exp10 -= scale;
+    float v;
+    if (m == 0) {
+      v = neg ? -0.0f : 0.0f;
+    } else {
+      if (exp10 < -10 || exp10 > 10) return false;
+      v = short_float(neg, m, exp10);
+    }
+    std::memcpy(p, &v, 4);
+  }
+  pos += k < n ? k + 1 : n;
+  return true;
+}
+
+// The same for any entry: false for the other descriptors.
+inline bool quick_field(const entry &e, const char *line, long len, long &pos, void *p, int scale) {
+  if (e.c == code::I) return quick_number<true>(e, line, len, pos, p, scale);
+  return real_code(e.c) && quick_number<false>(e, line, len, pos, p, scale);
+}
+
+// Aw straight from the current record, which has its line end, with no move
+// pending: as read_chars takes it (the last characters of the field, blanks
+// past the record end and for the rest of the item).
+inline void quick_chars(unit &u, const entry &e, const item &it) {
+  char *p = static_cast<char *>(it.p);
+  const long len = it.len;
+  const long w = e.p1 == 0 ? len : e.p1;
+  const long skip = w > len ? w - len : 0, take = w < len ? w : len;
+  const long avail = u.len - u.pos > 0 ? u.len - u.pos : 0;
+  const char *f = u.line + (avail > 0 ? u.pos : 0);
+  for (long k = 0; k < take; ++k) p[k] = skip + k < avail ? f[skip + k] : ' ';
+  fill_few(p + take, ' ', len - take);
+  u.pos += w < avail ? w : avail;
+}
+
+// Whether the statement stands where quick_field may read.
+inline bool quick_ok(const stmt &s) {
+  return in_shortcuts && s.in.move == 0 && !s.in.bz && s.u->have && s.u->terminated;
+}
+
+// The walk's commonest steps, which need no sink: a data entry with repeats
+// left or used up, a repeat count with its data entry or group after it, the
+// start of a group, and the end of a pass of a group that took an item when
+// further passes follow (the next pass takes items too, so folding has
+// nothing to do but note that, and where the pass starts). They change the
+// walk and the folding frames exactly as advance does from where they start
+// (a sink that has met nothing yet: no control descriptor comes before them);
+// at anything else they stop and return 0, and advance goes on from there.
+// pos is the record position (the statement's own may lag behind it).
+[[gnu::always_inline]] inline int step(const entry *pf, walk_state &w, const stmt &s, long pos) {
+  for (;;) {
+    const entry &e = pf[w.cur - 1];
+    if (e.k == kind::group) {
+      // A group's first pass: its folding frame starts afresh, as
+      // pass_begins starts it for a pass not entered again.
+      if (fold_passes) {
+        fold_pass &f = fold_frames[w.nret];
+        f.took = f.have_prev = false;
+        f.saved_lo = f.saved_hi = f.acc_lo = f.acc_hi = pos_cap;
+        f.taken = w.taken;
+        f.events = f.progress = 0;
+        f.start = fold_snap{};
+        snap_of(s, pos, f.start);
+      }
+      w.ret[w.nret++] = e.p1;
+      ++w.cur;
+      continue;
+    }
+    if (e.k == kind::repeat) {
+      if (e.p1 > 0 && pf[w.cur].k == kind::group) {
+        w.count[w.ncount++] = e.p1;
+        ++w.cur;
+        continue;
+      }
+      if (pf[w.cur].k != kind::data || e.p1 <= 0) return 0;
+      if (e.p1 == 1) {   // pushed and used up at once
+        w.count[w.ncount] = 0;
+        w.cur += 2;
+        ++w.taken;
+        w.moved = w.pass_moved = true;
+        return w.cur - 1;
+      }
+      w.count[w.ncount++] = e.p1;
+      ++w.cur;
+      return detail::take(w);
+    }
+    if (e.k == kind::group_end) {
+      int &left = w.count[w.ncount - 1];
+      if (left <= 1) return 0;
+      if (fold_passes) {
+        fold_pass &f = fold_frames[w.nret - 1];
+        if (w.taken == f.taken) return 0;
+        f.took = true;
+        f.taken = w.taken;
+      }
+      --left;
+      w.cur = w.ret[w.nret - 1] + 2;   // the group stays open: on past its start
+      continue;
+    }
+    if (e.k != kind::data) return 0;
+    if (w.count[w.ncount - 1] > 0) return detail::take(w);
+    --w.ncount;
+    ++w.cur;
+  }
+}
+
+// The item the walk took (entry e): quick_field when it can, else edit.
+void edit_item(stmt &s, const entry &e, const item &it) {
+  unit &u = *s.u;
+  if (!in_shortcuts || s.in.move != 0) {
+    if (apply_move(s)) edit(s, e, it);
+    return;
+  }
+  // The first field of a record takes a character, which reads the record:
+  // read here first, with the same failure.
+  if (!u.have && e.p1 > 0 && (e.c == code::A || numeric(e.c)) && !fetch_record(s)) {
+    read_failed(s);
+    return;
+  }
+  if (u.have && u.terminated) {
+    if (e.c == code::A) {
+      quick_chars(u, e, it);
+      return;
+    }
+    if (it.len == 4 && !s.in.bz && quick_field(e, u.line, u.len, u.pos, it.p, s.scale)) return;
+  }
+  if (!apply_move(s)) return;
+  edit(s, e, it);
+}
+
 void transfer(stmt *sp, const item &it) {
   if (!sp || sp->done) return;
   stmt &s = *sp;
-  int k = take_here(s.pf, s.w);
+  int k = in_shortcuts ? step(s.pf, s.w, s, s.u->pos) : take_here(s.pf, s.w);
   if (k == 0) {
     in_sink sink(s);
     k = advance(s.pf, s.w, sink, true);
@@ -413,8 +610,7 @@ void transfer(stmt *sp, const item &it) {
     s.done = s.stopped = true;
     return;
   }
-  if (k <= 0 || !apply_move(s)) return;
-  edit(s, s.pf[k - 1], it);
+  if (k > 0) edit_item(s, s.pf[k - 1], it);
 }
 
 }  // namespace
@@ -453,6 +649,124 @@ in &in::operator>>(float &v) {
 
 in &in::operator>>(double &v) {
   transfer(s_, item{item::real, &v, 8});
+  return *this;
+}
+
+// The end of the group whose repeat count is entry r when each of its passes
+// is a data entry, another data entry and nothing else (each with the count
+// 1), or -1.
+inline int couplet_end(const entry *pf, int r) {
+  const entry *b = pf + r;   // b[0]: the group start, entry r + 1
+  bool one = b[1].k == kind::repeat && b[1].p1 == 1 && b[2].k == kind::data && b[3].k == kind::repeat &&
+             b[3].p1 == 1 && b[4].k == kind::data && b[5].k == kind::group_end;
+  return one ? r + 6 : -1;
+}
+
+// Item t of the pairs: iv[t / 2] or fv[t / 2]. Runs of items that the walk's
+// steps and quick_field take go in one loop, on a copy of the position;
+// anything else is one item of transfer (or of edit, when the walk took it),
+// and the loop starts again after it.
+in &in::pairs(std::int32_t *iv, float *fv, int n) {
+  const long long total = n > 0 ? 2LL * n : 0;
+  auto item_at = [&](long long t) {
+    return t & 1 ? item{item::real, fv + (t >> 1), 4} : item{item::integer, iv + (t >> 1), 4};
+  };
+  long long t = 0;
+  while (t < total && s_ && !s_->done) {
+    stmt &s = *s_;
+    if (quick_ok(s)) {
+      unit &u = *s.u;
+      const entry *pf = s.pf;
+      walk_state &w = s.w;
+      const char *line = u.line;
+      const long len = u.len;
+      long pos = u.pos;
+      const int scale = s.scale;
+      int taken = 0;   // an entry taken whose field is for edit
+      std::int32_t *ip = iv + (t >> 1);
+      float *fp = fv + (t >> 1);
+      int rep = -1, pass_end = -1;   // an open group and the end of its couplet passes
+      for (; t < total; ++t) {
+        // Further passes of a group of an integer field and a real field,
+        // the couplets of a data record, from its end: walked here as step
+        // walks them, two items a pass.
+        if (w.cur == pass_end && w.ret[w.nret - 1] == rep && (t & 1) == 0 && total - t >= 2) {
+          int &left = w.count[w.ncount - 1];
+          fold_pass *f = fold_passes ? &fold_frames[w.nret - 1] : nullptr;
+          const entry &ex = pf[pass_end - 4], &ey = pf[pass_end - 2];
+          // The commonest couplet: I, then F, E, D or G. Past the record end
+          // numeric fields are empty: their items read 0 (all bits zero, as
+          // an integer and as a real).
+          const bool usual = ex.c == code::I && real_code(ey.c);
+          const bool zeros = numeric(ex.c) && numeric(ey.c);
+          bool broke = false;
+          // The pass that ended here took items (at least the last one), so
+          // every further one does: folding has nothing to do.
+          const bool took = !(f && w.taken == f->taken);
+          while (took && left > 1 && total - t >= 2) {
+            if (f) {
+              f->took = true;
+              f->taken = w.taken;
+            }
+            --left;
+            w.count[w.ncount] = 0;   // each repeat count pushed and used up at once
+            w.moved = w.pass_moved = true;
+            if (zeros && pos >= len) {
+              w.taken += 2;
+              *ip++ = 0;
+              *fp++ = 0.0f;
+              t += 2;
+              continue;
+            }
+            ++w.taken;
+            if (!(usual ? quick_number<true>(ex, line, len, pos, ip, scale)
+                        : quick_field(ex, line, len, pos, ip, scale))) {
+              w.cur = pass_end - 2;
+              taken = pass_end - 3;
+              broke = true;
+              break;
+            }
+            ++w.taken;
+            if (!(usual ? quick_number<false>(ey, line, len, pos, fp, scale)
+                        : quick_field(ey, line, len, pos, fp, scale))) {
+              ++t;
+              taken = pass_end - 1;
+              broke = true;
+              break;
+            }
+            ++ip;
+            ++fp;
+            t += 2;
+          }
+          if (broke || t == total) break;
+        }
+        const int k = step(pf, w, s, pos);
+        if (k == 0) break;
+        if (w.nret > 0 && w.ret[w.nret - 1] != rep) {
+          rep = w.ret[w.nret - 1];
+          pass_end = couplet_end(pf, rep);
+        }
+        const bool real = t & 1;
+        if (!quick_field(pf[k - 1], line, len, pos, real ? static_cast<void *>(fp) : ip, scale)) {
+          taken = k;
+          break;
+        }
+        if (real) {
+          ++ip;
+          ++fp;
+        }
+      }
+      u.pos = pos;
+      if (t == total) break;
+      if (taken > 0) {
+        edit_item(s, pf[taken - 1], item_at(t));
+        ++t;
+        continue;
+      }
+    }
+    transfer(s_, item_at(t));
+    ++t;
+  }
   return *this;
 }
 

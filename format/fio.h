@@ -164,6 +164,9 @@ class in {
   in &operator>>(std::int32_t &v);
   in &operator>>(float &v);
   in &operator>>(double &v);
+  // n pairs of an integer and a real, iv[0], fv[0], iv[1], ...: the same as
+  // `r >> iv[j] >> fv[j]` for each j in turn, in fewer steps.
+  in &pairs(std::int32_t *iv, float *fv, int n);
   in &operator>>(word &w);                             // character item of length 4
   in &chars(char *p, int len);                         // character item of length len
   in &logical(std::int32_t &v);                        // logical item (1 true, 0 false)

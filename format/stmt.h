@@ -45,6 +45,10 @@ struct out_part {
 };
 
 // Formatted input (list-directed input reads its records the same way).
+// Switched off, input statements take every item through the general walk
+// and editors: the reference the tests compare the shortcuts with.
+inline bool in_shortcuts = true;
+
 struct in_part {
   bool bz = false;           // blanks as zeros in numeric fields
   long move = 0;             // pending cursor movement (X, T, TL, TR)

@@ -1,5 +1,7 @@
 #include "dichotab/intake/pseudo.h"
 
+#include <algorithm>
+
 #include "dichotab/driver/dialog.h"
 #include "dichotab/driver/put.h"
 
@@ -12,13 +14,17 @@ void pseudo(int nsam, int &ntot, int max_spe, int ncut, int max_dat, int &nspe,
   constexpr int base = maxspe + 1;   // level stride of an entry before renumbering
 
   // Level counts in place of the abundance codes; the raw and the new length.
+  // The cut levels (at most maxcut of them, as the dialogue allows) are read
+  // from a copy that the stores into idat cannot touch.
+  std::int32_t cut[maxcut];
+  std::copy_n(icut.p, ncut, cut);
   int ndat = 0, newlen = 0;
   for (int i = 1; i <= nsam; ++i) {
     while (idat(ndat + 1) != -1) {
       const std::int32_t a = idat(ndat + 2);
       int m = 0;
-      for (int l = 1; l <= ncut; ++l)
-        if (a >= icut(l)) ++m;
+      for (int l = 0; l < ncut; ++l)
+        if (a >= cut[l]) ++m;
       idat(ndat + 2) = m;
       newlen += m;
       ndat += 2;
@@ -41,9 +47,11 @@ void pseudo(int nsam, int &ntot, int max_spe, int ncut, int max_dat, int &nspe,
     int k = 0;
     for (; idat(r) != -1; r += 2) {
       const int s = idat(r), m = idat(r + 1);
-      for (int l = 1; l <= m; ++l) tables::wrk(++k) = s + (l - 1) * base;
+      int e = s;   // s + (l - 1) * base for level l
+      for (int l = 1; l <= m; ++l, e += base) tables::wrk(++k) = e;
     }
-    for (int j = 1; j <= k; ++j) idat(++w) = tables::wrk(j);
+    std::copy_n(&tables::wrk(1), k, &idat(w + 1));
+    w += k;
     idat(++w) = -1;
     if (w > r) {   // the written part has reached raw data not yet read
       // To the listing alone (standard error too when the console is quiet).

@@ -123,12 +123,13 @@ void read_records(int max_sam, int max_spe, int max_dat, std::string_view fmt, i
   int c = 1;   // current sample number
   std::int32_t sp[maxcpl + 1]{};   // the couplets of one record
   float ab[maxcpl + 1]{};
+  int top = nspe;   // the highest species kept so far
   for (;;) {
     std::int32_t m = 0;
     {
       fio::in r(dfile, fmt);
       r >> m;
-      for (int j = 1; j <= ncpl; ++j) r >> sp[j] >> ab[j];
+      r.pairs(&sp[1], &ab[1], ncpl);
       r.end();
     }
     if (m != c) {
@@ -143,13 +144,14 @@ void read_records(int max_sam, int max_spe, int max_dat, std::string_view fmt, i
       if (m <= max_sam) iaddr(m) = ndat + 1;
       c = m;
     }
+    bool kept = false;   // the record keeps a couplet
     for (int j = 1; j <= ncpl; ++j) {
       const std::int32_t s = sp[j];
       if (s < 0) abort_run("(1X,'***ABORT*** NEGATIVE NUMBER FOUND IN SAMPLE',I4)", m);
       if (s == 0) break;
       if (s <= max_spe && jomit(s) == 1) continue;
-      nspe = std::max(nspe, static_cast<int>(s));
-      if (m <= max_sam) inflag(m) = 1;
+      if (s > top) top = s;
+      kept = true;
       const float a = ab[j];
       if (a < 0.0f) abort_run("(1X,'***ABORT*** NEGATIVE NUMBER FOUND IN SAMPLE',I4)", m);
       // The abundance code: abundance x 1000, rounded half up, formed exactly
@@ -165,7 +167,9 @@ void read_records(int max_sam, int max_spe, int max_dat, std::string_view fmt, i
       idat(++ndat) = s;
       idat(++ndat) = static_cast<std::int32_t>(code);
     }
+    if (kept && m <= max_sam) inflag(m) = 1;
   }
+  nspe = top;
   nsam = c;
   if (nsam > max_sam)
     abort_run("(1X,'***ABORT*** LARGEST SAMPLE NUMBER ','IS',I4,'BUT SHOULD NOT EXCEED',I4)", nsam, max_sam);

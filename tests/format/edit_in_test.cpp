@@ -206,6 +206,52 @@ TEST(edit_in, twelve_couplets_over_two_lines) {
   }
 }
 
+// The bulk read of couplets, one record a statement, on the edges of its own
+// path: couplets past the record end, a comma ending a field early, a sign, a
+// blank inside a number, a field cut by the record end, an error inside a
+// couplet, and a last line without line end that the format outruns.
+TEST(edit_in, couplets_read_at_once) {
+  input("   7  12  3  45 10\n"
+        "   8,5,2.5\n"
+        "   9 -1 1 2   6 .5\n"
+        "  10 123 4.  7 8\n"
+        "  11   x  1\n"
+        "  12  11  2");
+  struct want {
+    int st, m, sp[3];
+    float ab[3];
+  };
+  constexpr int u = -7;   // untouched
+  constexpr float uf = -7.0f;
+  const want rows[] = {
+      {0, 7, {12, 45, 0}, {3.0f, 10.0f, 0.0f}},
+      // ",5,2" ends at once: 0; "5," is 5; "2.5" is no integer (2 is kept).
+      {115, 8, {0, 2, u}, {5.0f, uf, uf}},
+      // " -1 " is -1, "1 2" 12 (the blank is ignored), "   6" 6, " .5" 0.5.
+      {0, 9, {-1, 6, 0}, {12.0f, 0.5f, 0.0f}},
+      // " 123" 123, " 4." 4; "  7 " 7, "8" (cut) 8.
+      {0, 10, {123, 7, 0}, {4.0f, 8.0f, 0.0f}},
+      {115, 11, {0, u, u}, {uf, uf, uf}},
+      // No line end: the second couplet runs into the end of the data.
+      {-1, 12, {11, u, u}, {2.0f, uf, uf}},
+  };
+  for (const want &w : rows) {
+    SCOPED_TRACE(w.m);
+    std::int32_t m = u, sp[3] = {u, u, u};
+    float ab[3] = {uf, uf, uf};
+    fio::in r(in_unit, "(I4,3(I4,F3.0))", handled);
+    r >> m;
+    r.pairs(sp, ab, 3);
+    EXPECT_EQ(r.end(), w.st);
+    EXPECT_EQ(m, w.m);
+    for (int j = 0; j < 3; ++j) {
+      EXPECT_EQ(sp[j], w.sp[j]);
+      EXPECT_EQ(ab[j], w.ab[j]);
+    }
+    if (w.st > 0) fio::in(in_unit, "(A1)").end();   // the rest of the failed record
+  }
+}
+
 TEST(edit_in, line_ends_and_end_of_file) {
   for (const char *text : {"  12\r\nAB\r\n", "  12\nAB\n"}) {
     SCOPED_TRACE(text);
