@@ -522,8 +522,9 @@ inline bool quick_ok(const stmt &s) {
     const entry &e = pf[w.cur - 1];
     if (e.k == kind::group) {
       // A group's first pass: its folding frame starts afresh, as
-      // pass_begins starts it for a pass not entered again.
-      if (fold_passes) {
+      // pass_begins starts it for a pass not entered again. A group whose
+      // every pass takes an item (p2 set) has no folding bookkeeping.
+      if (fold_passes && e.p2 == 0) {
         fold_pass &f = fold_frames[w.nret];
         f.took = f.have_prev = false;
         f.saved_lo = f.saved_hi = f.acc_lo = f.acc_hi = pos_cap;
@@ -557,7 +558,7 @@ inline bool quick_ok(const stmt &s) {
     if (e.k == kind::group_end) {
       int &left = w.count[w.ncount - 1];
       if (left <= 1) return 0;
-      if (fold_passes) {
+      if (fold_passes && e.p2 == 0) {
         fold_pass &f = fold_frames[w.nret - 1];
         if (w.taken == f.taken) return 0;
         f.took = true;
@@ -692,7 +693,7 @@ in &in::pairs(std::int32_t *iv, float *fv, int n) {
         // walks them, two items a pass.
         if (w.cur == pass_end && w.ret[w.nret - 1] == rep && (t & 1) == 0 && total - t >= 2) {
           int &left = w.count[w.ncount - 1];
-          fold_pass *f = fold_passes ? &fold_frames[w.nret - 1] : nullptr;
+          fold_pass *f = fold_passes && pf[pass_end - 1].p2 == 0 ? &fold_frames[w.nret - 1] : nullptr;
           const entry &ex = pf[pass_end - 4], &ey = pf[pass_end - 2];
           // The commonest couplet: I, then F, E, D or G. Past the record end
           // numeric fields are empty: their items read 0 (all bits zero, as
