@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "dichotab/engine/gather.h"
 #include "dichotab/engine/lanes.h"
 #include "dichotab/engine/lists.h"
 
@@ -25,23 +26,26 @@ float dot(const class_args &a, int n, vec<float> u, vec<float> v) {
 // products: every item's list as a start in dat and a length, and, where the
 // attributes hold several items each, the lists turned round: for every
 // attribute j the items holding it in increasing order, col[start[j]] to
-// col[start[j + 1] - 1] (an item listing j twice appears twice). Summing an
+// col[start[j + 1] - 1], as item numbers from 0 (an item listing j twice
+// appears twice). Summing an
 // attribute's entries along its column adds exactly the terms the
 // item-by-item pass adds to it, in the same order, so both forms give the
 // same bits; the column form reads each term once instead of loading and
 // storing the attribute's sum per term, which pays once the columns are long
-// enough to outweigh their own bookkeeping. Local item numbers fit 16 bits;
+// enough to outweigh their own bookkeeping (with the eight-lane sums, as soon
+// as the group has entries at all). Local item numbers fit 16 bits;
 // the turned lists are kept to groups of up to max_column entries, so that
 // they cost little memory: the largest groups of a run gain little from them.
 static_assert(MMAX <= 65535);
 constexpr int min_column = 4;   // entries per attribute, on average, for the column form
 constexpr int max_column = 1 << 16;
-constinit std::uint16_t col[max_column + 1]{};   // entries from 1
+constinit std::uint16_t col[max_column + 2]{};   // entries from 1, and one to read beyond
 constinit std::int32_t start[MMAX + 2]{};
 std::int32_t *const rowat = index_at;    // item i + 1's list: dat.p + rowat[i]
 std::int32_t *const rowlen = index_len;
 constinit bool by_column = false;
-constinit float term[MMAX + 1]{};   // rowwgt(i) * xin(i), or colwgt(j) * yin(j)
+constinit int columns_serial = -1;   // the recode whose lists col holds turned round, or -1
+constinit float term[MMAX + 1]{};   // rowwgt(i + 1) * xin(i + 1) at [i], or colwgt(j) * yin(j) at [j]
 // The recode of the group weight last worked on, while a.y still holds what
 // it left there: every attribute's sum of the item weights, which ra's column
 // totals start from; -1 once ra has used them.
@@ -61,6 +65,7 @@ std::int32_t index_rows(const class_args &a, int n) {
     entries += rowlen[i];
   }
   by_column = false;
+  columns_serial = -1;
   return entries;
 }
 
@@ -70,7 +75,8 @@ void index_group(const class_args &a, int n, int m, bool rows_indexed) {
     for (int i = 0; i < n; ++i) entries += rowlen[i];
   else
     entries = index_rows(a, n);
-  by_column = entries >= min_column * m && entries <= max_column;
+  by_column = entries <= max_column && (gather::wide ? entries > 0 : entries >= min_column * m);
+  columns_serial = by_column && rows_indexed ? index_serial : -1;
   if (!by_column) return;
   for (int j = 1; j <= m; ++j) start[j] = 0;
   for (int i = 0; i < n; ++i) {
@@ -88,7 +94,7 @@ void index_group(const class_args &a, int n, int m, bool rows_indexed) {
   start[m + 1] = pos;
   for (int i = 0; i < n; ++i) {
     const std::int32_t *p = a.dat.p + rowat[i];
-    for (int k = 0; k < rowlen[i]; ++k) col[start[p[k]]++] = static_cast<std::uint16_t>(i + 1);
+    for (int k = 0; k < rowlen[i]; ++k) col[start[p[k]]++] = static_cast<std::uint16_t>(i);
   }
   for (int j = m; j >= 2; --j) start[j] = start[j - 1];
   start[1] = 1;
@@ -112,9 +118,9 @@ void xymult_ix(const class_args &a, int n, int m, vec<float> xin, vec<float> you
   const float *rw = a.rowwgt.p, *xv = xin.p, *cw = a.colwgt.p;
   float *y = yout.p;   // y[j - 1] is yout(j)
   if (by_column) {
-    for (int i = 0; i < n; ++i) term[i + 1] = rw[i] * xv[i];
-    for (int j = 1; j <= m; ++j)
-      y[j - 1] = cw[j - 1] * lists::sum(term, col + start[j], start[j + 1] - start[j]);
+    for (int i = 0; i < n; ++i) term[i] = rw[i] * xv[i];
+    gather::column_sums(term, col, start + 1, m, y);
+    for (int j = 0; j < m; ++j) y[j] = cw[j] * y[j];
     return;
   }
   scatter(a, n, m, xv, y);
@@ -128,8 +134,13 @@ void yxmult_ix(const class_args &a, int n, int m, vec<float> yin, vec<float> xou
   int j = 0;
   for (; j + 4 <= m; j += 4) lanes::store(term + j + 1, lanes::load(cw + j) * lanes::load(yv + j));
   for (; j < m; ++j) term[j + 1] = cw[j] * yv[j];
-  for (int i = 0; i < n; ++i)
-    xout.p[i] = rw[i] * lists::sum(term, a.dat.p + rowat[i], rowlen[i]);
+  gather::row_sums(term, a.dat.p, rowat, rowlen, n, rw, xout.p);
+}
+
+bool columns_current() { return by_column && columns_serial == index_serial; }
+
+void column_side_sums(int m, const float *tp, const float *tn, float *yp, float *yn) {
+  gather::column_sums2(tp, tn, col, start + 1, m, yp, yn);
 }
 
 namespace {
@@ -142,30 +153,30 @@ void step(const class_args &a, int n, int m, vec<float> v, vec<float> out) {
   const float *rw = a.rowwgt.p, *xv = v.p, *cw = a.colwgt.p, *ct = a.ctot.p;
   float *y = a.y.p;   // y[j - 1] is a.y(j)
   // The averages and the terms from the attribute sums in src (src[j - 1]
-  // for attribute j); Clear: src is the accumulator, left zero behind.
-  auto chain = [&]<bool Clear>(float *src) {
+  // for attribute j), as gather::column_step forms them; src is the
+  // accumulator, left zero behind.
+  auto chain = [&](float *src) {
     int j = 0;
     for (; j + 4 <= m; j += 4) {
       const lanes::four c = lanes::load(cw + j);
       lanes::four u = c * lanes::load(src + j);
       u = u / lanes::load(ct + j);
-      if constexpr (Clear) lanes::store(src + j, lanes::splat(0.0f));
+      lanes::store(src + j, lanes::splat(0.0f));
       lanes::store(y + j, u);
       lanes::store(term + j + 1, c * u);
     }
     for (; j < m; ++j) {
       float u = cw[j] * src[j];
       u = u / ct[j];
-      if constexpr (Clear) src[j] = 0.0f;
+      src[j] = 0.0f;
       y[j] = u;
       term[j + 1] = cw[j] * u;
     }
   };
   if (by_column) {
-    for (int i = 0; i < n; ++i) term[i + 1] = rw[i] * xv[i];
-    for (int j = 1; j <= m; ++j)
-      y[j - 1] = lists::sum(term, col + start[j], start[j + 1] - start[j]);
-    chain.template operator()<false>(y);
+    // The item terms wait in out, which the second sweep overwrites.
+    for (int i = 0; i < n; ++i) out.p[i] = rw[i] * xv[i];
+    gather::column_step(out.p, col, start + 1, m, cw, ct, y, term + 1);
   } else {
     // The item-by-item sums go into the step's own accumulator, which is
     // zero between steps: the pass that reads it clears it.
@@ -173,10 +184,9 @@ void step(const class_args &a, int n, int m, vec<float> v, vec<float> out) {
       const float t = rw[i] * xv[i];
       lists::each(a.dat.p + rowat[i], rowlen[i], [&](std::int32_t j) { sums[j] += t; });
     }
-    chain.template operator()<true>(sums + 1);
+    chain(sums + 1);
   }
-  for (int i = 0; i < n; ++i)
-    out.p[i] = rw[i] * lists::sum(term, a.dat.p + rowat[i], rowlen[i]);
+  gather::row_sums(term, a.dat.p, rowat, rowlen, n, rw, out.p);
 }
 
 }  // namespace

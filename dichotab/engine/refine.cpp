@@ -56,6 +56,37 @@ void indsco_ix(const class_args &a, int n, int m, vec<float> x, float &p, float 
   }
 }
 
+// indsco_ix for polish by the attributes of ra's index: each item's weighted
+// score goes to its side's table (a.xx positive, a.x negative) and +0 to the
+// other, whose sums it leaves as they are, and every attribute then adds (or
+// subtracts) its items' entries in item order: the terms the pass over the
+// lists takes, in the same order. a.y gets the negative side, a.yy the
+// positive; a.x is spent (polish replaces it).
+void side_sums_by_column(const class_args &a, int n, int m, float lo, float hi, float &p,
+                         float &q) {
+  float mid = (lo + hi) / 2.0f, h = (hi - lo) / 2.0f + 1e-10f;
+  p = 0.0f;
+  q = 0.0f;
+  const float *rw = a.rowwgt.p;
+  float *xv = a.x.p, *tp = a.xx.p;
+  for (int i = 0; i < n; ++i) {
+    float t = (xv[i] - mid) / h;
+    if (t > 1.0f) t = 1.0f;
+    if (t < -1.0f) t = -1.0f;
+    const float u = rw[i] * t;
+    if (t > 0.0f) {
+      p += u;
+      tp[i] = u;
+      xv[i] = 0.0f;
+    } else {
+      q -= u;
+      tp[i] = 0.0f;
+      xv[i] = u;
+    }
+  }
+  column_side_sums(m, tp, xv, a.yy.p, a.y.p);
+}
+
 // Steps of indicator value counted by topind's sort (values to 8.19).
 constexpr int max_steps = 4096;
 constinit int step_at[max_steps]{};   // by step: count, then next position
@@ -114,7 +145,8 @@ void polish(const class_args &a, int n, int m, bool indexed) {
   float c = (xmax + xmin) / 2.0f, h = (xmax - xmin) / 2.0f * arbs.polfrc;
   float p, q;
   if (!indexed) index_rows(a, n);
-  indsco_ix(a, n, m, x, p, q, c - h, c + h, y, yy);
+  if (indexed && columns_current()) side_sums_by_column(a, n, m, c - h, c + h, p, q);
+  else indsco_ix(a, n, m, x, p, q, c - h, c + h, y, yy);
   float qd = (lims.difrat - 1.0f) / (lims.difrat + 1.0f);
   int j = 1;
   {
