@@ -56,35 +56,33 @@ void indsco_ix(const class_args &a, int n, int m, vec<float> x, float &p, float 
   }
 }
 
-// indsco_ix for polish by the attributes of ra's index: each item's weighted
-// score goes to its side's table (a.xx positive, a.x negative) and +0 to the
-// other, whose sums it leaves as they are, and every attribute then adds (or
-// subtracts) its items' entries in item order: the terms the pass over the
-// lists takes, in the same order. a.y gets the negative side, a.yy the
-// positive; a.x is spent (polish replaces it).
-void side_sums_by_column(const class_args &a, int n, int m, float lo, float hi, float &p,
-                         float &q) {
+// indsco_ix by the attributes of ra's index: each item's weighted score goes
+// to its side's table (tp positive, tn negative) and +0 to the other, whose
+// sums it leaves as they are, and every attribute then adds (or subtracts)
+// its items' entries in item order: the terms the pass over the lists takes,
+// in the same order. x may be tn.
+void side_sums_by_column(const class_args &a, int n, int m, const float *x, float &p, float &q,
+                         float lo, float hi, float *yneg, float *ypos, float *tp, float *tn) {
   float mid = (lo + hi) / 2.0f, h = (hi - lo) / 2.0f + 1e-10f;
   p = 0.0f;
   q = 0.0f;
   const float *rw = a.rowwgt.p;
-  float *xv = a.x.p, *tp = a.xx.p;
   for (int i = 0; i < n; ++i) {
-    float t = (xv[i] - mid) / h;
+    float t = (x[i] - mid) / h;
     if (t > 1.0f) t = 1.0f;
     if (t < -1.0f) t = -1.0f;
     const float u = rw[i] * t;
     if (t > 0.0f) {
       p += u;
       tp[i] = u;
-      xv[i] = 0.0f;
+      tn[i] = 0.0f;
     } else {
       q -= u;
       tp[i] = 0.0f;
-      xv[i] = u;
+      tn[i] = u;
     }
   }
-  column_side_sums(m, tp, xv, a.yy.p, a.y.p);
+  column_side_sums(m, tp, tn, ypos, yneg);
 }
 
 // Steps of indicator value counted by topind's sort (values to 8.19).
@@ -110,7 +108,10 @@ int bits(std::uint32_t v) {
 void indsco(const class_args &a, int n, int m, vec<float> x, float &p, float &q, float lo,
             float hi, vec<float> yneg, vec<float> ypos, bool indexed) {
   if (indexed) {
-    indsco_ix(a, n, m, x, p, q, lo, hi, yneg, ypos);
+    if (columns_current() && x.p != a.xx.p && x.p != a.ix3.p)
+      side_sums_by_column(a, n, m, x.p, p, q, lo, hi, yneg.p, ypos.p, a.xx.p, a.ix3.p);
+    else
+      indsco_ix(a, n, m, x, p, q, lo, hi, yneg, ypos);
     return;
   }
   float mid = (lo + hi) / 2.0f, h = (hi - lo) / 2.0f + 1e-10f;
@@ -145,8 +146,11 @@ void polish(const class_args &a, int n, int m, bool indexed) {
   float c = (xmax + xmin) / 2.0f, h = (xmax - xmin) / 2.0f * arbs.polfrc;
   float p, q;
   if (!indexed) index_rows(a, n);
-  if (indexed && columns_current()) side_sums_by_column(a, n, m, c - h, c + h, p, q);
-  else indsco_ix(a, n, m, x, p, q, c - h, c + h, y, yy);
+  // a.x is spent here (it is replaced below): it holds the negative terms.
+  if (indexed && columns_current())
+    side_sums_by_column(a, n, m, x.p, p, q, c - h, c + h, y.p, yy.p, a.xx.p, x.p);
+  else
+    indsco_ix(a, n, m, x, p, q, c - h, c + h, y, yy);
   float qd = (lims.difrat - 1.0f) / (lims.difrat + 1.0f);
   int j = 1;
   {

@@ -179,8 +179,10 @@ TEST_F(ordination_ways, ra_polish_and_side_sums_agree_to_the_bit) {
                          {300, 900, 4, false, 3},  {2000, 400, 12, false, 4},
                          {9, 3, 2, false, 5},      {1200, 6000, 14, false, 6},
                          {9000, 3000, 16, false, 7}, {200, 150, 5, true, 8}};
+  const char *only = getenv("ONLY");
   for (const auto &c : cases) {
     SCOPED_TRACE(c.seed);
+    if (only && atoi(only) != (int)c.seed) continue;
     result got[2];
     both_ways([&](bool wide) {
       dt::testing::standard();
@@ -212,6 +214,10 @@ TEST_F(ordination_ways, ra_polish_and_side_sums_agree_to_the_bit) {
       fio::close(dt::lst);
       g.listing = dt::testing::slurp(name.c_str());
     });
+    // ra combines its chain vectors with the weights of the small
+    // eigenproblem, 0 for those a short chain left unset: NaN left there by
+    // the last case would spoil the axes of later tests in this program.
+    for (int i = 1; i <= c.n; ++i) dt::ix1(i) = dt::ix2(i) = 0.0f;
     if (!dt::gather::wide) GTEST_SKIP() << "no eight-lane gathers on this processor";
     if (!c.empties) {
       EXPECT_NE(got[0].listing, "");
