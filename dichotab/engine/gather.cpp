@@ -64,98 +64,118 @@ WIDE inline int largest(__m256i v) {
   return _mm_cvtsi128_si32(h);
 }
 
-WIDE void row_sums_wide(const float *t, const std::int32_t *base, const std::int32_t *at,
-                        const std::int32_t *len, int n, const float *w, float *out) {
-  const __m256i one = _mm256_set1_epi32(1), none = _mm256_setzero_si256();
-  const int *b = reinterpret_cast<const int *>(base);
-  for (int i = 0; i < n; i += 8) {
-    const __m256i use = first_lanes(n - i);
-    __m256i p = _mm256_maskload_epi32(reinterpret_cast<const int *>(at + i), use);
-    __m256i left = _mm256_maskload_epi32(reinterpret_cast<const int *>(len + i), use);
-    __m256 s = _mm256_setzero_ps();
-    for (int k = largest(left); k > 0; --k) {
-      const __m256i live = _mm256_cmpgt_epi32(left, none);
-      const __m256i j = _mm256_mask_i32gather_epi32(none, b, p, live, 4);
-      s = _mm256_add_ps(
-          s, _mm256_mask_i32gather_ps(_mm256_setzero_ps(), t, j, _mm256_castsi256_ps(live), 4));
-      p = _mm256_add_epi32(p, one);
-      left = _mm256_sub_epi32(left, one);
-    }
-    const __m256 r = _mm256_mul_ps(_mm256_maskload_ps(w + i, use), s);
-    _mm256_maskstore_ps(out + i, use, r);
+// Lists k..k+7 (those below m) as their starts p and ends e in the table at
+// (start, end): loads where all eight are there, else loads of the lanes in
+// use (the others 0, ending at once).
+WIDE inline void bounds(const std::int32_t *start, const std::int32_t *end, int k, int m,
+                        __m256i &p, __m256i &e) {
+  if (m - k >= 8) {
+    p = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(start + k));
+    e = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(end + k));
+  } else {
+    const __m256i use = first_lanes(m - k);
+    p = _mm256_maskload_epi32(reinterpret_cast<const int *>(start + k), use);
+    e = _mm256_maskload_epi32(reinterpret_cast<const int *>(end + k), use);
   }
 }
 
-// The next column entries of the lanes at p: the two-byte item numbers.
-WIDE inline __m256i entries(const std::uint16_t *col, __m256i p, __m256i live) {
-  const __m256i e = _mm256_mask_i32gather_epi32(_mm256_setzero_si256(),
-                                                reinterpret_cast<const int *>(col), p, live, 2);
-  return _mm256_and_si256(e, _mm256_set1_epi32(0xffff));
+WIDE inline __m256 load8(const float *p, int k, int m) {
+  if (m - k >= 8) return _mm256_loadu_ps(p + k);
+  return _mm256_maskload_ps(p + k, first_lanes(m - k));
 }
 
-// The sums of columns k..k+7 (the lanes in use) into done(k, use, sums).
+WIDE inline void store8(float *p, int k, int m, __m256 v) {
+  if (m - k >= 8) _mm256_storeu_ps(p + k, v);
+  else _mm256_maskstore_ps(p + k, first_lanes(m - k), v);
+}
+
+WIDE void row_sums_wide(const float *t, const std::int32_t *base, const std::int32_t *at,
+                        const std::int32_t *len, int n, const float *w, float *out) {
+  const __m256i one = _mm256_set1_epi32(1);
+  const int *b = reinterpret_cast<const int *>(base);
+  for (int i = 0; i < n; i += 8) {
+    __m256i p, l;
+    bounds(at, len, i, n, p, l);
+    const __m256i e = _mm256_add_epi32(p, l);
+    __m256i j = _mm256_setzero_si256();   // a lane whose list has ended keeps its last entry
+    __m256 s = _mm256_setzero_ps();
+    auto entry = [&]() WIDE {
+      const __m256i live = _mm256_cmpgt_epi32(e, p);
+      j = _mm256_mask_i32gather_epi32(j, b, p, live, 4);
+      s = _mm256_add_ps(
+          s, _mm256_mask_i32gather_ps(_mm256_setzero_ps(), t, j, _mm256_castsi256_ps(live), 4));
+      p = _mm256_add_epi32(p, one);
+    };
+    int k = largest(l);
+    for (; k >= 2; k -= 2) {
+      entry();
+      entry();
+    }
+    if (k == 1) entry();
+    store8(out, i, n, _mm256_mul_ps(load8(w, i, n), s));
+  }
+}
+
+// The sums of columns k..k+7 (those below m) into done(k, sums).
 template <class Done>
 WIDE inline void columns_wide(const float *t, const std::uint16_t *col, const std::int32_t *s,
                               int m, Done done) {
-  const __m256i one = _mm256_set1_epi32(1), none = _mm256_setzero_si256();
+  const __m256i one = _mm256_set1_epi32(1), low = _mm256_set1_epi32(0xffff);
+  const int *c = reinterpret_cast<const int *>(col);
   for (int k = 0; k < m; k += 8) {
-    const __m256i use = first_lanes(m - k);
-    __m256i p = _mm256_maskload_epi32(reinterpret_cast<const int *>(s + k), use);
-    const __m256i e = _mm256_maskload_epi32(reinterpret_cast<const int *>(s + k + 1), use);
-    __m256i left = _mm256_sub_epi32(e, p);
+    __m256i p, e;
+    bounds(s, s + 1, k, m, p, e);
+    __m256i i = _mm256_setzero_si256();   // a lane whose column has ended keeps its last entry
     __m256 sum = _mm256_setzero_ps();
-    for (int r = largest(left); r > 0; --r) {
-      const __m256i live = _mm256_cmpgt_epi32(left, none);
-      const __m256i i = entries(col, p, live);
+    for (int r = largest(_mm256_sub_epi32(e, p)); r > 0; --r) {
+      const __m256i live = _mm256_cmpgt_epi32(e, p);
+      // Two bytes an entry: the gather reads four and the upper two go.
+      i = _mm256_and_si256(_mm256_mask_i32gather_epi32(i, c, p, live, 2), low);
       sum = _mm256_add_ps(sum, _mm256_mask_i32gather_ps(_mm256_setzero_ps(), t, i,
                                                         _mm256_castsi256_ps(live), 4));
       p = _mm256_add_epi32(p, one);
-      left = _mm256_sub_epi32(left, one);
     }
-    done(k, use, sum);
+    done(k, sum);
   }
 }
 
 WIDE void column_sums_wide(const float *t, const std::uint16_t *col, const std::int32_t *s,
                            int m, float *out) {
-  columns_wide(t, col, s, m, [&](int k, __m256i use, __m256 sum) WIDE {
-    _mm256_maskstore_ps(out + k, use, sum);
-  });
+  columns_wide(t, col, s, m, [&](int k, __m256 sum) WIDE { store8(out, k, m, sum); });
 }
 
 WIDE void column_step_wide(const float *t, const std::uint16_t *col, const std::int32_t *s,
                            int m, const float *cw, const float *ct, float *y, float *term) {
-  columns_wide(t, col, s, m, [&](int k, __m256i use, __m256 sum) WIDE {
-    const __m256 c = _mm256_maskload_ps(cw + k, use);
+  columns_wide(t, col, s, m, [&](int k, __m256 sum) WIDE {
+    const __m256 c = load8(cw, k, m);
+    __m256 d = load8(ct, k, m);
     // Lanes out of use divide 0 by 1.
-    const __m256 d = _mm256_blendv_ps(_mm256_set1_ps(1.0f), _mm256_maskload_ps(ct + k, use),
-                                      _mm256_castsi256_ps(use));
+    if (m - k < 8) d = _mm256_blendv_ps(_mm256_set1_ps(1.0f), d, _mm256_castsi256_ps(first_lanes(m - k)));
     const __m256 u = _mm256_div_ps(_mm256_mul_ps(c, sum), d);
-    _mm256_maskstore_ps(y + k, use, u);
-    _mm256_maskstore_ps(term + k, use, _mm256_mul_ps(c, u));
+    store8(y, k, m, u);
+    store8(term, k, m, _mm256_mul_ps(c, u));
   });
 }
 
 WIDE void column_sums2_wide(const float *tp, const float *tn, const std::uint16_t *col,
                             const std::int32_t *s, int m, float *op, float *on) {
-  const __m256i one = _mm256_set1_epi32(1), none = _mm256_setzero_si256();
+  const __m256i one = _mm256_set1_epi32(1), low = _mm256_set1_epi32(0xffff);
+  const int *c = reinterpret_cast<const int *>(col);
   for (int k = 0; k < m; k += 8) {
-    const __m256i use = first_lanes(m - k);
-    __m256i p = _mm256_maskload_epi32(reinterpret_cast<const int *>(s + k), use);
-    const __m256i e = _mm256_maskload_epi32(reinterpret_cast<const int *>(s + k + 1), use);
-    __m256i left = _mm256_sub_epi32(e, p);
+    __m256i p, e;
+    bounds(s, s + 1, k, m, p, e);
+    __m256i i = _mm256_setzero_si256();
     __m256 sp = _mm256_setzero_ps(), sn = _mm256_setzero_ps();
-    for (int r = largest(left); r > 0; --r) {
-      const __m256i live = _mm256_cmpgt_epi32(left, none);
+    for (int r = largest(_mm256_sub_epi32(e, p)); r > 0; --r) {
+      const __m256i live = _mm256_cmpgt_epi32(e, p);
       const __m256 lv = _mm256_castsi256_ps(live);
-      const __m256i i = entries(col, p, live);
+      i = _mm256_and_si256(_mm256_mask_i32gather_epi32(i, c, p, live, 2), low);
       sp = _mm256_add_ps(sp, _mm256_mask_i32gather_ps(_mm256_setzero_ps(), tp, i, lv, 4));
       sn = _mm256_sub_ps(sn, _mm256_mask_i32gather_ps(_mm256_setzero_ps(), tn, i, lv, 4));
       p = _mm256_add_epi32(p, one);
-      left = _mm256_sub_epi32(left, one);
     }
-    _mm256_maskstore_ps(op + k, use, sp);
-    _mm256_maskstore_ps(on + k, use, sn);
+    store8(op, k, m, sp);
+    store8(on, k, m, sn);
   }
 }
 

@@ -15,11 +15,24 @@ namespace dt {
 
 namespace {
 
-// Weighted inner product over items, with the row totals as weights.
-float dot(const class_args &a, int n, vec<float> u, vec<float> v) {
+// u[i] = f(i, u[i]) for i in 0..n-1; returns the weighted inner product of
+// the new u with itself, the row totals r as weights, summed in item order.
+template <class F> float centre(int n, float *u, const float *r, F f) {
   float s = 0.0f;
-  for (int i = 1; i <= n; ++i) s += a.rtot(i) * u(i) * v(i);
+  for (int i = 0; i < n; ++i) {
+    const float v = f(i, u[i]);
+    u[i] = v;
+    s += r[i] * v * v;
+  }
   return s;
+}
+
+// u[i] = u[i] / d for i in 0..n-1, four at a time.
+void divide(int n, float *u, float d) {
+  const lanes::four q = lanes::splat(d);
+  int i = 0;
+  for (; i + 4 <= n; i += 4) lanes::store(u + i, lanes::load(u + i) / q);
+  for (; i < n; ++i) u[i] = u[i] / d;
 }
 
 // The ordination's index of the group, built once by ra for its many
@@ -76,13 +89,28 @@ void index_group(const class_args &a, int n, int m, bool rows_indexed) {
   else
     entries = index_rows(a, n);
   by_column = entries <= max_column && (gather::wide ? entries > 0 : entries >= min_column * m);
+  if (by_column) {
+    for (int j = 1; j <= m; ++j) start[j] = 0;
+    for (int i = 0; i < n; ++i) {
+      const std::int32_t *p = a.dat.p + rowat[i];
+      for (int k = 0; k < rowlen[i]; ++k) ++start[p[k]];
+    }
+    // Eight columns summed side by side take as many rounds as the longest
+    // of them: where the columns are short and uneven, adding entry by entry
+    // into the attributes' sums costs less.
+    if (gather::wide) {
+      std::int64_t rounds = 0;
+      for (int j = 1; j <= m; j += 8) {
+        std::int32_t r = 0;
+        for (int l = j; l < j + 8 && l <= m; ++l) r = start[l] > r ? start[l] : r;
+        rounds += r;
+      }
+      const std::int64_t lanes8 = 30 * ((m + 7) / 8) + 13 * rounds;
+      by_column = 2 * lanes8 <= 9 * std::int64_t{entries} + 6 * std::int64_t{m};
+    }
+  }
   columns_serial = by_column && rows_indexed ? index_serial : -1;
   if (!by_column) return;
-  for (int j = 1; j <= m; ++j) start[j] = 0;
-  for (int i = 0; i < n; ++i) {
-    const std::int32_t *p = a.dat.p + rowat[i];
-    for (int k = 0; k < rowlen[i]; ++k) ++start[p[k]];
-  }
   // From the counts, each column's first position; the fill advances start[j]
   // to the end of column j, and the shift after it puts every start back.
   std::int32_t pos = 1;
@@ -277,14 +305,14 @@ void ra(const class_args &a, int n, int m, float &eig, bool rows_indexed) {
   x(1) = 1.1f;
   int k = 0;
   float a1, b1;
+  // The weighted sum of the trial vector, formed where the vector is.
+  float mean = 0.0f;
+  for (int i = 1; i <= n; ++i) mean += rtot(i) * x(i);
   for (;;) {
     // Centre and normalise the trial vector.
-    float mean = 0.0f;
-    for (int i = 1; i <= n; ++i) mean += rtot(i) * x(i);
     mean = mean / total;
-    for (int i = 1; i <= n; ++i) x(i) = x(i) - mean;
-    float len = std::sqrt(dot(a, n, x, x));
-    for (int i = 1; i <= n; ++i) x(i) = x(i) / len;
+    float len = std::sqrt(centre(n, x.p, rtot.p, [&](int, float v) { return v - mean; }));
+    divide(n, x.p, len);
     a1 = 0.0f, b1 = 0.0f;
     float a2 = 0.0f, b2 = 0.0f, a3 = 0.0f, b3 = 0.0f, a4 = 0.0f;
     float s = 0.0f, p1 = 0.0f, p2 = 0.0f, p3 = 0.0f;
@@ -301,12 +329,13 @@ void ra(const class_args &a, int n, int m, float &eig, bool rows_indexed) {
       switch_.ifail = 1;
       return;
     }
-    for (int i = 1; i <= n; ++i) xx(i) = xx(i) - s / total - a1 * x(i);
-    b1 = std::sqrt(dot(a, n, xx, xx));
+    b1 = std::sqrt(centre(n, xx.p, rtot.p, [&](int i, float v) {
+      return v - s / total - a1 * x.p[i];
+    }));
     if (b1 < lims.ratol) break;
     if (k > 5) break;
     ++k;
-    for (int i = 1; i <= n; ++i) xx(i) = xx(i) / b1;
+    divide(n, xx.p, b1);
 
     // Second to fourth steps; each may end the chain early.
     [&] {
@@ -320,13 +349,14 @@ void ra(const class_args &a, int n, int m, float &eig, bool rows_indexed) {
         p1 += t * x(i);
       }
       if (a2 < eps) return;
-      for (int i = 1; i <= n; ++i) ix1(i) = ix1(i) - s / total - a2 * xx(i) - p1 * x(i);
-      b2 = std::sqrt(dot(a, n, ix1, ix1));
+      b2 = std::sqrt(centre(n, ix1.p, rtot.p, [&](int i, float v) {
+        return v - s / total - a2 * xx.p[i] - p1 * x.p[i];
+      }));
       if (n <= 3 || m <= 2 || b2 < 1e-5f) {
         b2 = 0.0f;
         return;
       }
-      for (int i = 1; i <= n; ++i) ix1(i) = ix1(i) / b2;
+      divide(n, ix1.p, b2);
 
       step(a, n, m, ix1, ix2);
       s = 0.0f;
@@ -339,14 +369,14 @@ void ra(const class_args &a, int n, int m, float &eig, bool rows_indexed) {
         p3 += t * xx(i);
       }
       if (a3 < eps) return;
-      for (int i = 1; i <= n; ++i)
-        ix2(i) = ix2(i) - (a3 * ix1(i) + s / total + p2 * x(i) + p3 * xx(i));
-      b3 = std::sqrt(dot(a, n, ix2, ix2));
+      b3 = std::sqrt(centre(n, ix2.p, rtot.p, [&](int i, float v) {
+        return v - (a3 * ix1.p[i] + s / total + p2 * x.p[i] + p3 * xx.p[i]);
+      }));
       if (n <= 4 || m <= 3 || b3 < 1e-5f) {
         b3 = 0.0f;
         return;
       }
-      for (int i = 1; i <= n; ++i) ix2(i) = ix2(i) / b3;
+      divide(n, ix2.p, b3);
 
       step(a, n, m, ix2, ix3);
       for (int i = 1; i <= n; ++i) a4 += ix2(i) * ix3(i);
@@ -372,7 +402,11 @@ void ra(const class_args &a, int n, int m, float &eig, bool rows_indexed) {
         if (std::sqrt(((d[1] * d[1] + d[2] * d[2]) + d[3] * d[3]) + d[4] * d[4]) < tol) break;
       }
     }
-    for (int i = 1; i <= n; ++i) x(i) = v[1] * x(i) + v[2] * xx(i) + v[3] * ix1(i) + v[4] * ix2(i);
+    mean = 0.0f;
+    for (int i = 1; i <= n; ++i) {
+      x(i) = v[1] * x(i) + v[2] * xx(i) + v[3] * ix1(i) + v[4] * ix2(i);
+      mean += rtot(i) * x(i);
+    }
   }
   exp::note_eigen(a1, k);
   fio::out(lst, "(1X,'EIGENVALUE',F6.3,'  AT ITERATION',I4)") << a1 << k;

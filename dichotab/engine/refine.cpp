@@ -157,11 +157,10 @@ void polish(const class_args &a, int n, int m, bool indexed) {
     using namespace lanes;
     const four zero = splat(0.0f), vq = splat(q), vp = splat(p), vqd = splat(qd);
     const four rar = splat(lims.rarfrq), least = splat(0.001f);
-    const mask qzero = vq == zero, pzero = vp == zero;
     for (; j + 3 <= m; j += 4) {
-      const four fa = pick(qzero, zero, load(&y(j)) / vq);
-      const four fb = pick(pzero, zero, load(&yy(j)) / vp);
-      four d = pick(fb + fa == zero, zero, (fb - fa) / (fb + fa));
+      const four fa = q == 0.0f ? zero : load(&y(j)) / vq;
+      const four fb = p == 0.0f ? zero : load(&yy(j)) / vp;
+      four d = zero_where(fb + fa == zero, (fb - fa) / (fb + fa));
       four s = fa + fb;
       s = pick(s > rar, rar, s);
       d = pick(d > vqd, vqd, d);
@@ -195,9 +194,17 @@ void polish(const class_args &a, int n, int m, bool indexed) {
   if (std::fabs(xmin) > xmax) r = std::fabs(xmin);
   if (r != 0.0f)
     for (int i = 1; i <= n; ++i) x(i) = x(i) / r;
-  for (int l = 1; l <= m; ++l) {
-    yy(l) = 1.0f;
-    colwgt(l) = a.ccwt(a.jjcol(l));
+  {
+    int l = 1;
+    for (; l + 3 <= m; l += 4) {
+      lanes::store(&yy(l), lanes::splat(1.0f));
+      lanes::store(&colwgt(l), lanes::four{a.ccwt(a.jjcol(l)), a.ccwt(a.jjcol(l + 1)),
+                                           a.ccwt(a.jjcol(l + 2)), a.ccwt(a.jjcol(l + 3))});
+    }
+    for (; l <= m; ++l) {
+      yy(l) = 1.0f;
+      colwgt(l) = a.ccwt(a.jjcol(l));
+    }
   }
   // The item totals depend on the group alone: a further pass on the same
   // recoded group finds them in a.rtot already.
