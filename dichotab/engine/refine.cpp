@@ -343,26 +343,33 @@ void table(const class_args &a, int n, int store, int l) {
 void find(const class_args &a, int &u, int &t, int &m) {
   mat<std::int32_t> c{a.itab.p, a.ldtab};
   const int nzone = pict.nzone, nscore = pict.nscore, nbord = pict.nbord;
-  for (int z = 1; z <= nzone; ++z)
-    for (int s = 1; s <= nscore; ++s) {
-      if (z > 1) c(z, s) += c(z - 1, s);
-      if (s > 1) c(z, s) += c(z, s - 1);
-      if (z > 1 && s > 1) c(z, s) -= c(z - 1, s - 1);
+  // c(z, s) becomes the count over zones 1..z and scores 1..s: each score's
+  // column summed down the zones, plus the column before it.
+  for (int s = 1; s <= nscore; ++s) {
+    std::int32_t *col = &c(1, s);
+    const std::int32_t *prev = s > 1 ? &c(1, s - 1) : nullptr;
+    std::int32_t run = 0;
+    for (int z = 0; z < nzone; ++z) {
+      run += col[z];
+      col[z] = prev ? run + prev[z] : run;
     }
+  }
   int best = 10000, bdt = 0, bdu = 0;
   float be = 0.0f;
   bool bundef = false;   // the best imbalance is undefined (no outer items)
   u = 0;
   t = 0;
-  for (int zu = pict.nzout + nbord; zu <= pict.nzout + pict.nzcen; ++zu)
+  for (int zu = pict.nzout + nbord; zu <= pict.nzout + pict.nzcen; ++zu) {
+    // What depends on the zone threshold alone.
+    const int w = zu - nbord;
+    const int na = c(w, nscore), nb = c(nzone, nscore) - c(zu, nscore);
+    const bool undef = na + nb == 0;
+    const float e = undef ? 0.0f
+                          : static_cast<float>(std::abs(na - nb)) / static_cast<float>(na + nb);
+    const int du = std::abs(nzone + nbord + 1 - 2 * zu);
     for (int st = 1; st <= nscore; ++st) {
-      int w = zu - nbord;
       int mis = c(w, nscore) - c(w, st) + c(nzone, st) - c(zu, st);
-      int na = c(w, nscore), nb = c(nzone, nscore) - c(zu, nscore);
-      bool undef = na + nb == 0;
-      float e = undef ? 0.0f
-                      : static_cast<float>(std::abs(na - nb)) / static_cast<float>(na + nb);
-      int dt = std::abs(st - pict.iszero), du = std::abs(nzone + nbord + 1 - 2 * zu);
+      int dt = std::abs(st - pict.iszero);
       bool e_less = !undef && !bundef && e < be;
       bool e_equal = undef || bundef || e == be;
       if (mis < best || (mis == best && e_less) ||
@@ -376,6 +383,7 @@ void find(const class_args &a, int &u, int &t, int &m) {
         bdu = du;
       }
     }
+  }
   m = best;
 }
 
