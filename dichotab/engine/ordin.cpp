@@ -91,10 +91,8 @@ void index_group(const class_args &a, int n, int m, bool rows_indexed) {
   by_column = entries <= max_column && (gather::wide ? entries > 0 : entries >= min_column * m);
   if (by_column) {
     for (int j = 1; j <= m; ++j) start[j] = 0;
-    for (int i = 0; i < n; ++i) {
-      const std::int32_t *p = a.dat.p + rowat[i];
-      for (int k = 0; k < rowlen[i]; ++k) ++start[p[k]];
-    }
+    for (int i = 0; i < n; ++i)
+      lists::each(a.dat.p + rowat[i], rowlen[i], [&](std::int32_t j) { ++start[j]; });
     // Eight columns summed side by side take as many rounds as the longest
     // of them: where the columns are short and uneven, adding entry by entry
     // into the attributes' sums costs less.
@@ -121,8 +119,8 @@ void index_group(const class_args &a, int n, int m, bool rows_indexed) {
   }
   start[m + 1] = pos;
   for (int i = 0; i < n; ++i) {
-    const std::int32_t *p = a.dat.p + rowat[i];
-    for (int k = 0; k < rowlen[i]; ++k) col[start[p[k]]++] = static_cast<std::uint16_t>(i);
+    const auto item = static_cast<std::uint16_t>(i);
+    lists::each(a.dat.p + rowat[i], rowlen[i], [&](std::int32_t j) { col[start[j]++] = item; });
   }
   for (int j = m; j >= 2; --j) start[j] = start[j - 1];
   start[1] = 1;
@@ -235,7 +233,22 @@ void weight(const class_args &a, int n, int m, bool rows_indexed) {
     xymult(a, n, m, a.x, a.y);
   }
   weighed = rows_indexed ? index_serial : -1;
-  for (int j = 1; j <= m; ++j) {
+  const float rar = lims.rarfrq, wtmin = arbs.wtmin;
+  const int wtpow = iarbs.wtpow;
+  int j = 1;
+  {
+    using namespace lanes;
+    const four vs = splat(sum), vr = splat(rar), keep = splat(1.0f - wtmin), least = splat(wtmin);
+    for (; j + 3 <= m; j += 4) {
+      four f = load(&a.y(j)) / vs;
+      f = pick(f >= vr, vr, f);
+      const four p = lanes::pow(f / vr, wtpow);
+      const four cc = {a.ccwt(a.jjcol(j)), a.ccwt(a.jjcol(j + 1)), a.ccwt(a.jjcol(j + 2)),
+                       a.ccwt(a.jjcol(j + 3))};
+      store(&a.colwgt(j), (p * keep + least) * cc);
+    }
+  }
+  for (; j <= m; ++j) {
     float f = a.y(j) / sum;
     if (f >= lims.rarfrq) f = lims.rarfrq;
     float p = ipow(f / lims.rarfrq, iarbs.wtpow);
