@@ -395,26 +395,30 @@ void ra(const class_args &a, int n, int m, float &eig, bool rows_indexed) {
       for (int i = 1; i <= n; ++i) a4 += ix2(i) * ix3(i);
     }();
 
-    // Eigenvector of the tridiagonal matrix by power iteration on its square.
-    float v[5] = {0.0f, 1.0f, 0.1f, 0.01f, 0.001f}, w[5] = {};
-    const float tol = 0.05f * lims.ratol;
-    auto times = [&](const float *u, float *r) {
-      r[1] = a1 * u[1] + b1 * u[2];
-      r[2] = b1 * u[1] + a2 * u[2] + b2 * u[3];
-      r[3] = b2 * u[2] + a3 * u[3] + b3 * u[4];
-      r[4] = b3 * u[3] + a4 * u[4];
+    // Eigenvector of the tridiagonal matrix by power iteration on its square,
+    // the four rows side by side: row q's band terms are added from the left
+    // as lanes, and the rows with two terms add -0, which changes nothing.
+    using lanes::four;
+    const four band1 = {a1, b1, b2, b3}, band2 = {b1, a2, a3, a4};
+    const auto times = [&](four u) {
+      const four u1 = {u[0], u[0], u[1], u[2]}, u2 = {u[1], u[1], u[2], u[3]};
+      const four t3 = {-0.0f, b2 * u[2], b3 * u[3], -0.0f};
+      return (band1 * u1 + band2 * u2) + t3;
     };
+    const auto length = [](four u) {
+      const four q = u * u;
+      return std::sqrt(((q[0] + q[1]) + q[2]) + q[3]);
+    };
+    four vv = {1.0f, 0.1f, 0.01f, 0.001f};
+    const float tol = 0.05f * lims.ratol;
     for (int l = 1; l <= 100; ++l) {
-      times(v, w);
-      times(w, v);
-      float r = std::sqrt(((v[1] * v[1] + v[2] * v[2]) + v[3] * v[3]) + v[4] * v[4]);
-      for (int q = 1; q <= 4; ++q) v[q] = v[q] / r;
-      if (l % 5 == 0) {
-        float sr = std::sqrt(r), d[5];
-        for (int q = 1; q <= 4; ++q) d[q] = v[q] - w[q] / sr;
-        if (std::sqrt(((d[1] * d[1] + d[2] * d[2]) + d[3] * d[3]) + d[4] * d[4]) < tol) break;
-      }
+      const four w = times(vv);
+      vv = times(w);
+      const float r = length(vv);
+      vv = vv / lanes::splat(r);
+      if (l % 5 == 0 && length(vv - w / lanes::splat(std::sqrt(r))) < tol) break;
     }
+    const float v[5] = {0.0f, vv[0], vv[1], vv[2], vv[3]};
     mean = 0.0f;
     for (int i = 1; i <= n; ++i) {
       x(i) = v[1] * x(i) + v[2] * xx(i) + v[3] * ix1(i) + v[4] * ix2(i);
