@@ -64,9 +64,9 @@ WIDE inline int largest(__m256i v) {
   return _mm_cvtsi128_si32(h);
 }
 
-// Lists k..k+7 (those below m) as their starts p and ends e in the table at
-// (start, end): loads where all eight are there, else loads of the lanes in
-// use (the others 0, ending at once).
+// Entries k..k+7 (those below m) of two tables, p from start and e from end
+// (the lists' starts and their ends or lengths): loads where all eight are
+// there, else loads of the lanes in use (the others 0: empty lists).
 WIDE inline void bounds(const std::int32_t *start, const std::int32_t *end, int k, int m,
                         __m256i &p, __m256i &e) {
   if (m - k >= 8) {
@@ -106,6 +106,7 @@ WIDE void row_sums_wide(const float *t, const std::int32_t *base, const std::int
           s, _mm256_mask_i32gather_ps(_mm256_setzero_ps(), t, j, _mm256_castsi256_ps(live), 4));
       p = _mm256_add_epi32(p, one);
     };
+    // Two entries a round: item lists run long and even.
     int k = largest(l);
     for (; k >= 2; k -= 2) {
       entry();

@@ -40,19 +40,19 @@ void divide(int n, float *u, float d) {
 // attributes hold several items each, the lists turned round: for every
 // attribute j the items holding it in increasing order, col[start[j]] to
 // col[start[j + 1] - 1], as item numbers from 0 (an item listing j twice
-// appears twice). Summing an
-// attribute's entries along its column adds exactly the terms the
-// item-by-item pass adds to it, in the same order, so both forms give the
-// same bits; the column form reads each term once instead of loading and
-// storing the attribute's sum per term, which pays once the columns are long
-// enough to outweigh their own bookkeeping (with the eight-lane sums, as soon
-// as the group has entries at all). Local item numbers fit 16 bits;
-// the turned lists are kept to groups of up to max_column entries, so that
-// they cost little memory: the largest groups of a run gain little from them.
+// appears twice). Summing an attribute's entries along its column adds
+// exactly the terms the item-by-item pass adds to it, in the same order, so
+// both forms give the same bits; the column form reads each term once instead
+// of loading and storing the attribute's sum per term, which pays once the
+// columns are long enough to outweigh their own bookkeeping (with the
+// eight-lane sums, once the longest of every eight columns is short enough:
+// see index_group). Local item numbers fit 16 bits; the turned lists are kept
+// to groups of up to max_column entries, so that they cost little memory: the
+// largest groups of a run gain little from them.
 static_assert(MMAX <= 65535);
 constexpr int min_column = 4;   // entries per attribute, on average, for the column form
 constexpr int max_column = 1 << 16;
-constinit std::uint16_t col[max_column + 2]{};   // entries from 1, and one to read beyond
+constinit std::uint16_t col[max_column + 2]{};   // entries from 1, and one the gathers read beyond
 constinit std::int32_t start[MMAX + 2]{};
 std::int32_t *const rowat = index_at;    // item i + 1's list: dat.p + rowat[i]
 std::int32_t *const rowlen = index_len;
@@ -95,7 +95,9 @@ void index_group(const class_args &a, int n, int m, bool rows_indexed) {
       lists::each(a.dat.p + rowat[i], rowlen[i], [&](std::int32_t j) { ++start[j]; });
     // Eight columns summed side by side take as many rounds as the longest
     // of them: where the columns are short and uneven, adding entry by entry
-    // into the attributes' sums costs less.
+    // into the attributes' sums costs less. The weights are the instructions
+    // of a round and of a group of eight, against about four and a half an
+    // entry and three an attribute for the entry-by-entry sums.
     if (gather::wide) {
       std::int64_t rounds = 0;
       for (int j = 1; j <= m; j += 8) {
