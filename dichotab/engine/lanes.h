@@ -31,6 +31,16 @@ inline four pick(mask m, four a, four b) {
   return o;
 }
 
+// m ? 0 : a, lane by lane.
+inline four zero_where(mask m, four a) {
+  mask ai;
+  std::memcpy(&ai, &a, sizeof ai);
+  ai &= ~m;
+  four o;
+  std::memcpy(&o, &ai, sizeof o);
+  return o;
+}
+
 inline four abs(four a) {
   mask ai;
   std::memcpy(&ai, &a, sizeof ai);
@@ -53,10 +63,12 @@ inline void clear(float *p, int n) {
   for (; i < n; ++i) p[i] = 0.0f;
 }
 
-// x to the power n by repeated multiplication from the left, as ipow.
+// x to the power n by repeated multiplication from the left, as ipow (whose
+// first product, 1 * x, is x itself).
 inline four pow(four x, int n) {
-  four p = splat(1.0f);
-  for (int k = 0; k < n; ++k) p = p * x;
+  if (n <= 0) return splat(1.0f);
+  four p = x;
+  for (int k = 1; k < n; ++k) p = p * x;
   return p;
 }
 

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "dichotab/engine/gather.h"
 #include "dichotab/engine/lanes.h"
 #include "dichotab/engine/lists.h"
 
@@ -14,34 +15,50 @@ namespace dt {
 
 namespace {
 
-// Weighted inner product over items, with the row totals as weights.
-float dot(const class_args &a, int n, vec<float> u, vec<float> v) {
+// u[i] = f(i, u[i]) for i in 0..n-1; returns the weighted inner product of
+// the new u with itself, the row totals r as weights, summed in item order.
+template <class F> float centre(int n, float *u, const float *r, F f) {
   float s = 0.0f;
-  for (int i = 1; i <= n; ++i) s += a.rtot(i) * u(i) * v(i);
+  for (int i = 0; i < n; ++i) {
+    const float v = f(i, u[i]);
+    u[i] = v;
+    s += r[i] * v * v;
+  }
   return s;
+}
+
+// u[i] = u[i] / d for i in 0..n-1, four at a time.
+void divide(int n, float *u, float d) {
+  const lanes::four q = lanes::splat(d);
+  int i = 0;
+  for (; i + 4 <= n; i += 4) lanes::store(u + i, lanes::load(u + i) / q);
+  for (; i < n; ++i) u[i] = u[i] / d;
 }
 
 // The ordination's index of the group, built once by ra for its many
 // products: every item's list as a start in dat and a length, and, where the
 // attributes hold several items each, the lists turned round: for every
 // attribute j the items holding it in increasing order, col[start[j]] to
-// col[start[j + 1] - 1] (an item listing j twice appears twice). Summing an
-// attribute's entries along its column adds exactly the terms the
-// item-by-item pass adds to it, in the same order, so both forms give the
-// same bits; the column form reads each term once instead of loading and
-// storing the attribute's sum per term, which pays once the columns are long
-// enough to outweigh their own bookkeeping. Local item numbers fit 16 bits;
-// the turned lists are kept to groups of up to max_column entries, so that
-// they cost little memory: the largest groups of a run gain little from them.
+// col[start[j + 1] - 1], as item numbers from 0 (an item listing j twice
+// appears twice). Summing an attribute's entries along its column adds
+// exactly the terms the item-by-item pass adds to it, in the same order, so
+// both forms give the same bits; the column form reads each term once instead
+// of loading and storing the attribute's sum per term, which pays once the
+// columns are long enough to outweigh their own bookkeeping (with the
+// eight-lane sums, once the longest of every eight columns is short enough:
+// see index_group). Local item numbers fit 16 bits; the turned lists are kept
+// to groups of up to max_column entries, so that they cost little memory: the
+// largest groups of a run gain little from them.
 static_assert(MMAX <= 65535);
 constexpr int min_column = 4;   // entries per attribute, on average, for the column form
 constexpr int max_column = 1 << 16;
-constinit std::uint16_t col[max_column + 1]{};   // entries from 1
+constinit std::uint16_t col[max_column + 2]{};   // entries from 1, and one the gathers read beyond
 constinit std::int32_t start[MMAX + 2]{};
 std::int32_t *const rowat = index_at;    // item i + 1's list: dat.p + rowat[i]
 std::int32_t *const rowlen = index_len;
 constinit bool by_column = false;
-constinit float term[MMAX + 1]{};   // rowwgt(i) * xin(i), or colwgt(j) * yin(j)
+constinit int columns_serial = -1;   // the recode whose lists col holds turned round, or -1
+constinit float term[MMAX + 1]{};   // rowwgt(i + 1) * xin(i + 1) at [i], or colwgt(j) * yin(j) at [j]
 // The recode of the group weight last worked on, while a.y still holds what
 // it left there: every attribute's sum of the item weights, which ra's column
 // totals start from; -1 once ra has used them.
@@ -61,6 +78,7 @@ std::int32_t index_rows(const class_args &a, int n) {
     entries += rowlen[i];
   }
   by_column = false;
+  columns_serial = -1;
   return entries;
 }
 
@@ -70,13 +88,29 @@ void index_group(const class_args &a, int n, int m, bool rows_indexed) {
     for (int i = 0; i < n; ++i) entries += rowlen[i];
   else
     entries = index_rows(a, n);
-  by_column = entries >= min_column * m && entries <= max_column;
-  if (!by_column) return;
-  for (int j = 1; j <= m; ++j) start[j] = 0;
-  for (int i = 0; i < n; ++i) {
-    const std::int32_t *p = a.dat.p + rowat[i];
-    for (int k = 0; k < rowlen[i]; ++k) ++start[p[k]];
+  by_column = entries <= max_column && (gather::wide ? entries > 0 : entries >= min_column * m);
+  if (by_column) {
+    for (int j = 1; j <= m; ++j) start[j] = 0;
+    for (int i = 0; i < n; ++i)
+      lists::each(a.dat.p + rowat[i], rowlen[i], [&](std::int32_t j) { ++start[j]; });
+    // Eight columns summed side by side take as many rounds as the longest
+    // of them: where the columns are short and uneven, adding entry by entry
+    // into the attributes' sums costs less. The weights are the instructions
+    // of a round and of a group of eight, against about four and a half an
+    // entry and three an attribute for the entry-by-entry sums.
+    if (gather::wide) {
+      std::int64_t rounds = 0;
+      for (int j = 1; j <= m; j += 8) {
+        std::int32_t r = 0;
+        for (int l = j; l < j + 8 && l <= m; ++l) r = start[l] > r ? start[l] : r;
+        rounds += r;
+      }
+      const std::int64_t lanes8 = 30 * ((m + 7) / 8) + 13 * rounds;
+      by_column = 2 * lanes8 <= 9 * std::int64_t{entries} + 6 * std::int64_t{m};
+    }
   }
+  columns_serial = by_column && rows_indexed ? index_serial : -1;
+  if (!by_column) return;
   // From the counts, each column's first position; the fill advances start[j]
   // to the end of column j, and the shift after it puts every start back.
   std::int32_t pos = 1;
@@ -87,8 +121,8 @@ void index_group(const class_args &a, int n, int m, bool rows_indexed) {
   }
   start[m + 1] = pos;
   for (int i = 0; i < n; ++i) {
-    const std::int32_t *p = a.dat.p + rowat[i];
-    for (int k = 0; k < rowlen[i]; ++k) col[start[p[k]]++] = static_cast<std::uint16_t>(i + 1);
+    const auto item = static_cast<std::uint16_t>(i);
+    lists::each(a.dat.p + rowat[i], rowlen[i], [&](std::int32_t j) { col[start[j]++] = item; });
   }
   for (int j = m; j >= 2; --j) start[j] = start[j - 1];
   start[1] = 1;
@@ -112,9 +146,9 @@ void xymult_ix(const class_args &a, int n, int m, vec<float> xin, vec<float> you
   const float *rw = a.rowwgt.p, *xv = xin.p, *cw = a.colwgt.p;
   float *y = yout.p;   // y[j - 1] is yout(j)
   if (by_column) {
-    for (int i = 0; i < n; ++i) term[i + 1] = rw[i] * xv[i];
-    for (int j = 1; j <= m; ++j)
-      y[j - 1] = cw[j - 1] * lists::sum(term, col + start[j], start[j + 1] - start[j]);
+    for (int i = 0; i < n; ++i) term[i] = rw[i] * xv[i];
+    gather::column_sums(term, col, start + 1, m, y);
+    for (int j = 0; j < m; ++j) y[j] = cw[j] * y[j];
     return;
   }
   scatter(a, n, m, xv, y);
@@ -128,8 +162,13 @@ void yxmult_ix(const class_args &a, int n, int m, vec<float> yin, vec<float> xou
   int j = 0;
   for (; j + 4 <= m; j += 4) lanes::store(term + j + 1, lanes::load(cw + j) * lanes::load(yv + j));
   for (; j < m; ++j) term[j + 1] = cw[j] * yv[j];
-  for (int i = 0; i < n; ++i)
-    xout.p[i] = rw[i] * lists::sum(term, a.dat.p + rowat[i], rowlen[i]);
+  gather::row_sums(term, a.dat.p, rowat, rowlen, n, rw, xout.p);
+}
+
+bool columns_current() { return by_column && columns_serial == index_serial; }
+
+void column_side_sums(int m, const float *tp, const float *tn, float *yp, float *yn) {
+  gather::column_sums2(tp, tn, col, start + 1, m, yp, yn);
 }
 
 namespace {
@@ -142,30 +181,30 @@ void step(const class_args &a, int n, int m, vec<float> v, vec<float> out) {
   const float *rw = a.rowwgt.p, *xv = v.p, *cw = a.colwgt.p, *ct = a.ctot.p;
   float *y = a.y.p;   // y[j - 1] is a.y(j)
   // The averages and the terms from the attribute sums in src (src[j - 1]
-  // for attribute j); Clear: src is the accumulator, left zero behind.
-  auto chain = [&]<bool Clear>(float *src) {
+  // for attribute j), as gather::column_step forms them; src is the
+  // accumulator, left zero behind.
+  auto chain = [&](float *src) {
     int j = 0;
     for (; j + 4 <= m; j += 4) {
       const lanes::four c = lanes::load(cw + j);
       lanes::four u = c * lanes::load(src + j);
       u = u / lanes::load(ct + j);
-      if constexpr (Clear) lanes::store(src + j, lanes::splat(0.0f));
+      lanes::store(src + j, lanes::splat(0.0f));
       lanes::store(y + j, u);
       lanes::store(term + j + 1, c * u);
     }
     for (; j < m; ++j) {
       float u = cw[j] * src[j];
       u = u / ct[j];
-      if constexpr (Clear) src[j] = 0.0f;
+      src[j] = 0.0f;
       y[j] = u;
       term[j + 1] = cw[j] * u;
     }
   };
   if (by_column) {
-    for (int i = 0; i < n; ++i) term[i + 1] = rw[i] * xv[i];
-    for (int j = 1; j <= m; ++j)
-      y[j - 1] = lists::sum(term, col + start[j], start[j + 1] - start[j]);
-    chain.template operator()<false>(y);
+    // The item terms wait in out, which the second sweep overwrites.
+    for (int i = 0; i < n; ++i) out.p[i] = rw[i] * xv[i];
+    gather::column_step(out.p, col, start + 1, m, cw, ct, y, term + 1);
   } else {
     // The item-by-item sums go into the step's own accumulator, which is
     // zero between steps: the pass that reads it clears it.
@@ -173,10 +212,9 @@ void step(const class_args &a, int n, int m, vec<float> v, vec<float> out) {
       const float t = rw[i] * xv[i];
       lists::each(a.dat.p + rowat[i], rowlen[i], [&](std::int32_t j) { sums[j] += t; });
     }
-    chain.template operator()<true>(sums + 1);
+    chain(sums + 1);
   }
-  for (int i = 0; i < n; ++i)
-    out.p[i] = rw[i] * lists::sum(term, a.dat.p + rowat[i], rowlen[i]);
+  gather::row_sums(term, a.dat.p, rowat, rowlen, n, rw, out.p);
 }
 
 }  // namespace
@@ -197,7 +235,22 @@ void weight(const class_args &a, int n, int m, bool rows_indexed) {
     xymult(a, n, m, a.x, a.y);
   }
   weighed = rows_indexed ? index_serial : -1;
-  for (int j = 1; j <= m; ++j) {
+  const float rar = lims.rarfrq, wtmin = arbs.wtmin;
+  const int wtpow = iarbs.wtpow;
+  int j = 1;
+  {
+    using namespace lanes;
+    const four vs = splat(sum), vr = splat(rar), keep = splat(1.0f - wtmin), least = splat(wtmin);
+    for (; j + 3 <= m; j += 4) {
+      four f = load(&a.y(j)) / vs;
+      f = pick(f >= vr, vr, f);
+      const four p = lanes::pow(f / vr, wtpow);
+      const four cc = {a.ccwt(a.jjcol(j)), a.ccwt(a.jjcol(j + 1)), a.ccwt(a.jjcol(j + 2)),
+                       a.ccwt(a.jjcol(j + 3))};
+      store(&a.colwgt(j), (p * keep + least) * cc);
+    }
+  }
+  for (; j <= m; ++j) {
     float f = a.y(j) / sum;
     if (f >= lims.rarfrq) f = lims.rarfrq;
     float p = ipow(f / lims.rarfrq, iarbs.wtpow);
@@ -267,14 +320,14 @@ void ra(const class_args &a, int n, int m, float &eig, bool rows_indexed) {
   x(1) = 1.1f;
   int k = 0;
   float a1, b1;
+  // The weighted sum of the trial vector, formed where the vector is.
+  float mean = 0.0f;
+  for (int i = 1; i <= n; ++i) mean += rtot(i) * x(i);
   for (;;) {
     // Centre and normalise the trial vector.
-    float mean = 0.0f;
-    for (int i = 1; i <= n; ++i) mean += rtot(i) * x(i);
     mean = mean / total;
-    for (int i = 1; i <= n; ++i) x(i) = x(i) - mean;
-    float len = std::sqrt(dot(a, n, x, x));
-    for (int i = 1; i <= n; ++i) x(i) = x(i) / len;
+    float len = std::sqrt(centre(n, x.p, rtot.p, [&](int, float v) { return v - mean; }));
+    divide(n, x.p, len);
     a1 = 0.0f, b1 = 0.0f;
     float a2 = 0.0f, b2 = 0.0f, a3 = 0.0f, b3 = 0.0f, a4 = 0.0f;
     float s = 0.0f, p1 = 0.0f, p2 = 0.0f, p3 = 0.0f;
@@ -291,12 +344,13 @@ void ra(const class_args &a, int n, int m, float &eig, bool rows_indexed) {
       switch_.ifail = 1;
       return;
     }
-    for (int i = 1; i <= n; ++i) xx(i) = xx(i) - s / total - a1 * x(i);
-    b1 = std::sqrt(dot(a, n, xx, xx));
+    b1 = std::sqrt(centre(n, xx.p, rtot.p, [&](int i, float v) {
+      return v - s / total - a1 * x.p[i];
+    }));
     if (b1 < lims.ratol) break;
     if (k > 5) break;
     ++k;
-    for (int i = 1; i <= n; ++i) xx(i) = xx(i) / b1;
+    divide(n, xx.p, b1);
 
     // Second to fourth steps; each may end the chain early.
     [&] {
@@ -310,13 +364,14 @@ void ra(const class_args &a, int n, int m, float &eig, bool rows_indexed) {
         p1 += t * x(i);
       }
       if (a2 < eps) return;
-      for (int i = 1; i <= n; ++i) ix1(i) = ix1(i) - s / total - a2 * xx(i) - p1 * x(i);
-      b2 = std::sqrt(dot(a, n, ix1, ix1));
+      b2 = std::sqrt(centre(n, ix1.p, rtot.p, [&](int i, float v) {
+        return v - s / total - a2 * xx.p[i] - p1 * x.p[i];
+      }));
       if (n <= 3 || m <= 2 || b2 < 1e-5f) {
         b2 = 0.0f;
         return;
       }
-      for (int i = 1; i <= n; ++i) ix1(i) = ix1(i) / b2;
+      divide(n, ix1.p, b2);
 
       step(a, n, m, ix1, ix2);
       s = 0.0f;
@@ -329,40 +384,48 @@ void ra(const class_args &a, int n, int m, float &eig, bool rows_indexed) {
         p3 += t * xx(i);
       }
       if (a3 < eps) return;
-      for (int i = 1; i <= n; ++i)
-        ix2(i) = ix2(i) - (a3 * ix1(i) + s / total + p2 * x(i) + p3 * xx(i));
-      b3 = std::sqrt(dot(a, n, ix2, ix2));
+      b3 = std::sqrt(centre(n, ix2.p, rtot.p, [&](int i, float v) {
+        return v - (a3 * ix1.p[i] + s / total + p2 * x.p[i] + p3 * xx.p[i]);
+      }));
       if (n <= 4 || m <= 3 || b3 < 1e-5f) {
         b3 = 0.0f;
         return;
       }
-      for (int i = 1; i <= n; ++i) ix2(i) = ix2(i) / b3;
+      divide(n, ix2.p, b3);
 
       step(a, n, m, ix2, ix3);
       for (int i = 1; i <= n; ++i) a4 += ix2(i) * ix3(i);
     }();
 
-    // Eigenvector of the tridiagonal matrix by power iteration on its square.
-    float v[5] = {0.0f, 1.0f, 0.1f, 0.01f, 0.001f}, w[5] = {};
-    const float tol = 0.05f * lims.ratol;
-    auto times = [&](const float *u, float *r) {
-      r[1] = a1 * u[1] + b1 * u[2];
-      r[2] = b1 * u[1] + a2 * u[2] + b2 * u[3];
-      r[3] = b2 * u[2] + a3 * u[3] + b3 * u[4];
-      r[4] = b3 * u[3] + a4 * u[4];
+    // Eigenvector of the tridiagonal matrix by power iteration on its square,
+    // the four rows side by side: row q's band terms are added from the left
+    // as lanes, and the rows with two terms add -0, which changes nothing.
+    using lanes::four;
+    const four band1 = {a1, b1, b2, b3}, band2 = {b1, a2, a3, a4};
+    const auto times = [&](four u) {
+      const four u1 = {u[0], u[0], u[1], u[2]}, u2 = {u[1], u[1], u[2], u[3]};
+      const four t3 = {-0.0f, b2 * u[2], b3 * u[3], -0.0f};
+      return (band1 * u1 + band2 * u2) + t3;
     };
+    const auto length = [](four u) {
+      const four q = u * u;
+      return std::sqrt(((q[0] + q[1]) + q[2]) + q[3]);
+    };
+    four vv = {1.0f, 0.1f, 0.01f, 0.001f};
+    const float tol = 0.05f * lims.ratol;
     for (int l = 1; l <= 100; ++l) {
-      times(v, w);
-      times(w, v);
-      float r = std::sqrt(((v[1] * v[1] + v[2] * v[2]) + v[3] * v[3]) + v[4] * v[4]);
-      for (int q = 1; q <= 4; ++q) v[q] = v[q] / r;
-      if (l % 5 == 0) {
-        float sr = std::sqrt(r), d[5];
-        for (int q = 1; q <= 4; ++q) d[q] = v[q] - w[q] / sr;
-        if (std::sqrt(((d[1] * d[1] + d[2] * d[2]) + d[3] * d[3]) + d[4] * d[4]) < tol) break;
-      }
+      const four w = times(vv);
+      vv = times(w);
+      const float r = length(vv);
+      vv = vv / lanes::splat(r);
+      if (l % 5 == 0 && length(vv - w / lanes::splat(std::sqrt(r))) < tol) break;
     }
-    for (int i = 1; i <= n; ++i) x(i) = v[1] * x(i) + v[2] * xx(i) + v[3] * ix1(i) + v[4] * ix2(i);
+    const float v[5] = {0.0f, vv[0], vv[1], vv[2], vv[3]};
+    mean = 0.0f;
+    for (int i = 1; i <= n; ++i) {
+      x(i) = v[1] * x(i) + v[2] * xx(i) + v[3] * ix1(i) + v[4] * ix2(i);
+      mean += rtot(i) * x(i);
+    }
   }
   exp::note_eigen(a1, k);
   fio::out(lst, "(1X,'EIGENVALUE',F6.3,'  AT ITERATION',I4)") << a1 << k;

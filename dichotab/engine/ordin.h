@@ -46,6 +46,13 @@ inline constinit int index_serial = 0;
 void index_group(const class_args &a, int n, int m, bool rows_indexed = false);
 // yxmult on the group's index: the same values to the bit.
 void yxmult_ix(const class_args &a, int n, int m, vec<float> yin, vec<float> xout);
+// Whether ra has turned the lists of this recode's group round (the index's
+// attributes hold their items), for column_side_sums.
+bool columns_current();
+// indsco's side sums by the index's attributes: over the items i holding
+// attribute j, in increasing item order, yp[j - 1] adds tp[i - 1] and
+// yn[j - 1] subtracts tn[i - 1], both from +0. Needs columns_current().
+void column_side_sums(int m, const float *tp, const float *tn, float *yp, float *yn);
 // Largest and smallest of x(1..n); n = 0 gives -1e10 and 1e10.
 void xmaxmi(vec<float> x, int n, float &xmax, float &xmin);
 // First axis into a.x, eigenvalue into eig; a.rtot, a.ctot left holding the

@@ -56,6 +56,35 @@ void indsco_ix(const class_args &a, int n, int m, vec<float> x, float &p, float 
   }
 }
 
+// indsco_ix by the attributes of ra's index: each item's weighted score goes
+// to its side's table (tp positive, tn negative) and +0 to the other, whose
+// sums it leaves as they are, and every attribute then adds (or subtracts)
+// its items' entries in item order: the terms the pass over the lists takes,
+// in the same order. x may be tn.
+void side_sums_by_column(const class_args &a, int n, int m, const float *x, float &p, float &q,
+                         float lo, float hi, float *yneg, float *ypos, float *tp, float *tn) {
+  float mid = (lo + hi) / 2.0f, h = (hi - lo) / 2.0f + 1e-10f;
+  p = 0.0f;
+  q = 0.0f;
+  const float *rw = a.rowwgt.p;
+  for (int i = 0; i < n; ++i) {
+    float t = (x[i] - mid) / h;
+    if (t > 1.0f) t = 1.0f;
+    if (t < -1.0f) t = -1.0f;
+    const float u = rw[i] * t;
+    if (t > 0.0f) {
+      p += u;
+      tp[i] = u;
+      tn[i] = 0.0f;
+    } else {
+      q -= u;
+      tp[i] = 0.0f;
+      tn[i] = u;
+    }
+  }
+  column_side_sums(m, tp, tn, ypos, yneg);
+}
+
 // Steps of indicator value counted by topind's sort (values to 8.19).
 constexpr int max_steps = 4096;
 constinit int step_at[max_steps]{};   // by step: count, then next position
@@ -79,7 +108,10 @@ int bits(std::uint32_t v) {
 void indsco(const class_args &a, int n, int m, vec<float> x, float &p, float &q, float lo,
             float hi, vec<float> yneg, vec<float> ypos, bool indexed) {
   if (indexed) {
-    indsco_ix(a, n, m, x, p, q, lo, hi, yneg, ypos);
+    if (columns_current() && x.p != a.xx.p && x.p != a.ix3.p)
+      side_sums_by_column(a, n, m, x.p, p, q, lo, hi, yneg.p, ypos.p, a.xx.p, a.ix3.p);
+    else
+      indsco_ix(a, n, m, x, p, q, lo, hi, yneg, ypos);
     return;
   }
   float mid = (lo + hi) / 2.0f, h = (hi - lo) / 2.0f + 1e-10f;
@@ -114,18 +146,21 @@ void polish(const class_args &a, int n, int m, bool indexed) {
   float c = (xmax + xmin) / 2.0f, h = (xmax - xmin) / 2.0f * arbs.polfrc;
   float p, q;
   if (!indexed) index_rows(a, n);
-  indsco_ix(a, n, m, x, p, q, c - h, c + h, y, yy);
+  // a.x is spent here (it is replaced below): it holds the negative terms.
+  if (indexed && columns_current())
+    side_sums_by_column(a, n, m, x.p, p, q, c - h, c + h, y.p, yy.p, a.xx.p, x.p);
+  else
+    indsco_ix(a, n, m, x, p, q, c - h, c + h, y, yy);
   float qd = (lims.difrat - 1.0f) / (lims.difrat + 1.0f);
   int j = 1;
   {
     using namespace lanes;
     const four zero = splat(0.0f), vq = splat(q), vp = splat(p), vqd = splat(qd);
     const four rar = splat(lims.rarfrq), least = splat(0.001f);
-    const mask qzero = vq == zero, pzero = vp == zero;
     for (; j + 3 <= m; j += 4) {
-      const four fa = pick(qzero, zero, load(&y(j)) / vq);
-      const four fb = pick(pzero, zero, load(&yy(j)) / vp);
-      four d = pick(fb + fa == zero, zero, (fb - fa) / (fb + fa));
+      const four fa = q == 0.0f ? zero : load(&y(j)) / vq;
+      const four fb = p == 0.0f ? zero : load(&yy(j)) / vp;
+      four d = zero_where(fb + fa == zero, (fb - fa) / (fb + fa));
       four s = fa + fb;
       s = pick(s > rar, rar, s);
       d = pick(d > vqd, vqd, d);
@@ -159,9 +194,17 @@ void polish(const class_args &a, int n, int m, bool indexed) {
   if (std::fabs(xmin) > xmax) r = std::fabs(xmin);
   if (r != 0.0f)
     for (int i = 1; i <= n; ++i) x(i) = x(i) / r;
-  for (int l = 1; l <= m; ++l) {
-    yy(l) = 1.0f;
-    colwgt(l) = a.ccwt(a.jjcol(l));
+  {
+    int l = 1;
+    for (; l + 3 <= m; l += 4) {
+      lanes::store(&yy(l), lanes::splat(1.0f));
+      lanes::store(&colwgt(l), lanes::four{a.ccwt(a.jjcol(l)), a.ccwt(a.jjcol(l + 1)),
+                                           a.ccwt(a.jjcol(l + 2)), a.ccwt(a.jjcol(l + 3))});
+    }
+    for (; l <= m; ++l) {
+      yy(l) = 1.0f;
+      colwgt(l) = a.ccwt(a.jjcol(l));
+    }
   }
   // The item totals depend on the group alone: a further pass on the same
   // recoded group finds them in a.rtot already.
@@ -300,26 +343,33 @@ void table(const class_args &a, int n, int store, int l) {
 void find(const class_args &a, int &u, int &t, int &m) {
   mat<std::int32_t> c{a.itab.p, a.ldtab};
   const int nzone = pict.nzone, nscore = pict.nscore, nbord = pict.nbord;
-  for (int z = 1; z <= nzone; ++z)
-    for (int s = 1; s <= nscore; ++s) {
-      if (z > 1) c(z, s) += c(z - 1, s);
-      if (s > 1) c(z, s) += c(z, s - 1);
-      if (z > 1 && s > 1) c(z, s) -= c(z - 1, s - 1);
+  // c(z, s) becomes the count over zones 1..z and scores 1..s: each score's
+  // column summed down the zones, plus the column before it.
+  for (int s = 1; s <= nscore; ++s) {
+    std::int32_t *col = &c(1, s);
+    const std::int32_t *prev = s > 1 ? &c(1, s - 1) : nullptr;
+    std::int32_t run = 0;
+    for (int z = 0; z < nzone; ++z) {
+      run += col[z];
+      col[z] = prev ? run + prev[z] : run;
     }
+  }
   int best = 10000, bdt = 0, bdu = 0;
   float be = 0.0f;
   bool bundef = false;   // the best imbalance is undefined (no outer items)
   u = 0;
   t = 0;
-  for (int zu = pict.nzout + nbord; zu <= pict.nzout + pict.nzcen; ++zu)
+  for (int zu = pict.nzout + nbord; zu <= pict.nzout + pict.nzcen; ++zu) {
+    // What depends on the zone threshold alone.
+    const int w = zu - nbord;
+    const int na = c(w, nscore), nb = c(nzone, nscore) - c(zu, nscore);
+    const bool undef = na + nb == 0;
+    const float e = undef ? 0.0f
+                          : static_cast<float>(std::abs(na - nb)) / static_cast<float>(na + nb);
+    const int du = std::abs(nzone + nbord + 1 - 2 * zu);
     for (int st = 1; st <= nscore; ++st) {
-      int w = zu - nbord;
       int mis = c(w, nscore) - c(w, st) + c(nzone, st) - c(zu, st);
-      int na = c(w, nscore), nb = c(nzone, nscore) - c(zu, nscore);
-      bool undef = na + nb == 0;
-      float e = undef ? 0.0f
-                      : static_cast<float>(std::abs(na - nb)) / static_cast<float>(na + nb);
-      int dt = std::abs(st - pict.iszero), du = std::abs(nzone + nbord + 1 - 2 * zu);
+      int dt = std::abs(st - pict.iszero);
       bool e_less = !undef && !bundef && e < be;
       bool e_equal = undef || bundef || e == be;
       if (mis < best || (mis == best && e_less) ||
@@ -333,6 +383,7 @@ void find(const class_args &a, int &u, int &t, int &m) {
         bdu = du;
       }
     }
+  }
   m = best;
 }
 

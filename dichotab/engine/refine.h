@@ -10,7 +10,9 @@ namespace dt {
 
 // Fuzzy side sums over the band [lo, hi] of the scores x, weighted by a.rowwgt:
 // ypos/yneg per attribute, p (positive) and q (negative) side totals.
-// indexed: the group's index (index_rows) is current.
+// indexed: the group's index (index_rows) is current; a.xx and a.ix3 are
+// then work, unless x is one of them (ra and polish set both before they
+// read them).
 void indsco(const class_args &a, int n, int m, vec<float> x, float &p, float &q, float lo,
             float hi, vec<float> yneg, vec<float> ypos, bool indexed = false);
 // One refinement pass: replaces a.x by the refined scores. Leaves a.y = the
