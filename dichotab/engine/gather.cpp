@@ -182,7 +182,7 @@ WIDE void column_sums2_wide(const float *tp, const float *tn, const std::uint16_
 
 #undef WIDE
 
-bool detect() {
+[[maybe_unused]] bool detect() {
   __builtin_cpu_init();
   return __builtin_cpu_supports("avx2");
 }
@@ -195,7 +195,10 @@ bool detect() { return false; }
 
 }  // namespace
 
-bool wide = detect();
+// Off: on this machine's processors a gather of eight values takes longer than
+// the eight loads it replaces, so the side-by-side form runs slower than the
+// list-by-list one although it executes fewer instructions.
+bool wide = false;
 
 void row_sums(const float *t, const std::int32_t *base, const std::int32_t *at,
               const std::int32_t *len, int n, const float *w, float *out) {
