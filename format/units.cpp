@@ -82,9 +82,11 @@ unit *attach(int n, int *st) {
   return &u;
 }
 
-int fetch(unit &u) {
-  // A prompt stays visible before the program waits for the keyboard.
-  if (u.f == stdin) std::fflush(stdout);
+namespace {
+
+// The next line of u one character at a time, for a stream that met an error
+// before: each read tries the stream again.
+int fetch_chars(unit &u) {
   long n = 0;
   int c;
   std::FILE *f = u.f;
@@ -106,6 +108,37 @@ int fetch(unit &u) {
   u.pos = 0;
   u.have = true;
   if (c == EOF && std::ferror(f)) return errno > 0 && errno < 100 ? errno : e_read;
+  return 0;
+}
+
+}  // namespace
+
+int fetch(unit &u) {
+  // A prompt stays visible before the program waits for the keyboard.
+  if (u.f == stdin) std::fflush(stdout);
+  std::FILE *f = u.f;
+  if (std::ferror(f)) return fetch_chars(u);
+  // The line is taken from the stream's buffer in one piece, NUL bytes
+  // included, up to its line feed or the end of the stream. The end of the
+  // stream stays seen: a read after it waits for nothing, as before.
+  std::size_t cap = static_cast<std::size_t>(u.cap);
+  const ssize_t got = getdelim(&u.line, &cap, '\n', f);
+  u.cap = static_cast<long>(cap);
+  // No line and neither the end nor an error of the stream: memory ran out.
+  if (got < 0 && !std::ferror(f) && !std::feof(f)) {
+    u.len = u.pos = 0;
+    u.have = false;
+    return e_space;
+  }
+  long n = got > 0 ? static_cast<long>(got) : 0;
+  u.terminated = n > 0 && u.line[n - 1] == '\n';
+  if (u.terminated) --n;
+  // A carriage return before the line feed belongs to the line end.
+  if (u.terminated && n > 0 && u.line[n - 1] == '\r') --n;
+  u.len = n;
+  u.pos = 0;
+  u.have = true;
+  if (!u.terminated && std::ferror(f)) return errno > 0 && errno < 100 ? errno : e_read;
   return 0;
 }
 

@@ -1,5 +1,6 @@
 // Formatted input: fields under every descriptor, positioning, records,
 // reversion, end of file and the positions left after a handled failure.
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -289,6 +290,84 @@ TEST(edit_in, line_ends_and_end_of_file) {
   fio::in r3(in_unit, "(I5)", handled);
   r3 >> v;
   EXPECT_EQ(r3.end(), -1);
+}
+
+// Records are taken whole from the stream: NUL bytes and a carriage return
+// not before the line feed stay in the record, a line longer than any buffer
+// start comes in one piece, and a last line without line end keeps its
+// carriage return.
+TEST(edit_in, records_as_the_stream_holds_them) {
+  const std::string longline(3000, 'z');
+  input(std::string("a\0b\r\n", 5) + "x\ry\n" + longline + "Q\n" + "end\r");
+  char p[3001];
+  fio::in(in_unit, "(A4)").chars(p, 4);
+  EXPECT_EQ(std::string(p, 4), std::string("a\0b ", 4));
+  fio::in(in_unit, "(A4)").chars(p, 4);
+  EXPECT_EQ(std::string(p, 4), "x\ry ");
+  fio::in(in_unit, "(T2992,A10)").chars(p, 10);
+  EXPECT_EQ(std::string(p, 10), "zzzzzzzzzQ");
+  fio::in r(in_unit, "(A4)", handled);
+  r.chars(p, 4);
+  EXPECT_EQ(r.end(), 0);
+  EXPECT_EQ(std::string(p, 4), "end\r");
+  fio::in r2(in_unit, "(A1)", handled);
+  r2.chars(p, 1);
+  EXPECT_EQ(r2.end(), -1);
+}
+
+// A pipe that delivers a line in pieces gives the same records as a file;
+// after its end a read statement finds the end of the file at once.
+TEST(edit_in, records_from_a_pipe_in_pieces) {
+  int fd[2];
+  ASSERT_EQ(pipe(fd), 0);
+  pid_t pid = fork();
+  if (pid == 0) {
+    close(fd[0]);
+    const char *pieces[] = {"  1", "2\n  ", "34\n", "  56"};
+    for (const char *q : pieces) {
+      if (write(fd[1], q, std::strlen(q)) < 0) std::_Exit(1);
+      usleep(20000);
+    }
+    std::_Exit(0);
+  }
+  close(fd[1]);
+  std::FILE *f = fdopen(fd[0], "r");
+  ASSERT_NE(f, nullptr);
+  fio::attach_stream(in_unit, f, true);
+  std::int32_t a = 0, b = 0, c = 0;
+  fio::in(in_unit, "(I4)") >> a;
+  fio::in(in_unit, "(I4)") >> b;
+  fio::in r(in_unit, "(I4)", handled);
+  r >> c;
+  EXPECT_EQ(r.end(), 0);
+  EXPECT_EQ(a, 12);
+  EXPECT_EQ(b, 34);
+  EXPECT_EQ(c, 56);
+  fio::in r2(in_unit, "(I4)", handled);
+  r2 >> c;
+  EXPECT_EQ(r2.end(), -1);
+  fio::close(in_unit);
+  std::fclose(f);
+  waitpid(pid, nullptr, 0);
+}
+
+// A stream that cannot be read (a folder) answers the system's error number,
+// also when its error was met before the unit took it.
+TEST(edit_in, a_read_error_answers_its_number) {
+  for (bool met_before : {false, true}) {
+    SCOPED_TRACE(met_before);
+    std::FILE *f = std::fopen(fio_test::temp_dir().c_str(), "r");
+    ASSERT_NE(f, nullptr);
+    if (met_before) EXPECT_EQ(std::getc(f), EOF);
+    fio::attach_stream(in_unit, f, true);
+    std::int32_t v = -1;
+    fio::in r(in_unit, "(I4)", handled);
+    r >> v;
+    EXPECT_EQ(r.end(), EISDIR);
+    EXPECT_EQ(v, -1);
+    fio::close(in_unit);
+    std::fclose(f);
+  }
 }
 
 TEST(edit_in, a_reverted_part_without_data_descriptors_ends_at_the_end_of_the_data) {
