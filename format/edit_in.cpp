@@ -1,5 +1,8 @@
 // Formatted input: the statement class, control actions and the editors of
 // every data descriptor on input.
+#include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -663,6 +666,34 @@ inline int couplet_end(const entry *pf, int r) {
   return one ? r + 6 : -1;
 }
 
+// A numeric field of w characters (1 to 4) that ends at end, the four
+// characters before end lying in the record: when it holds blanks before
+// digits only (or blanks only), the value of its digits in m, as
+// quick_number reads it. False for anything else (a sign, a point, a comma,
+// a blank after a digit), which quick_number takes instead. The four
+// characters are read as one word, those before the field counting as blanks.
+inline bool plain_digits(const char *end, long w, std::uint32_t &m) {
+  if constexpr (std::endian::native != std::endian::little) {
+    return false;
+  } else {
+    std::uint32_t x;
+    std::memcpy(&x, end - 4, 4);   // the field's first character lowest
+    const std::uint32_t keep = ~0u << (8 * (4 - w));
+    x = (x & keep) | (0x20202020u & ~keep);
+    // The high bit of each byte that is not a blank, and of each blank.
+    const std::uint32_t t = x ^ 0x20202020u;
+    const std::uint32_t other = (((t & 0x7F7F7F7Fu) + 0x7F7F7F7Fu) | t) & 0x80808080u;
+    const std::uint32_t blank = ~other & 0x80808080u;
+    if (blank & ~((other & (0u - other)) - 1)) return false;   // a blank after the first other
+    const std::uint32_t y = x | (blank >> 3);                 // the blanks as zeros
+    if ((y & 0xF0F0F0F0u) != 0x30303030u || ((y + 0x06060606u) & 0xF0F0F0F0u) != 0x30303030u) return false;
+    std::uint32_t d = y - 0x30303030u;                        // four digits, 0 to 9 each
+    d = (d * 10 + (d >> 8)) & 0x00FF00FFu;                   // two numbers of two digits
+    m = (d & 0xFFu) * 100 + (d >> 16);
+    return true;
+  }
+}
+
 // Item t of the pairs: iv[t / 2] or fv[t / 2]. Runs of items that the walk's
 // steps and quick_field take go in one loop, on a copy of the position;
 // anything else is one item of transfer (or of edit, when the walk took it),
@@ -704,6 +735,37 @@ in &in::pairs(std::int32_t *iv, float *fv, int n) {
           // The pass that ended here took items (at least the last one), so
           // every further one does: folding has nothing to do.
           const bool took = !(f && w.taken == f->taken);
+          // Couplets of plain digits, both fields wholly in the record: as
+          // many passes as the loop below would walk one by one, at once.
+          const long wx = ex.p1, wy = ey.p1;
+          const long long rexp = -static_cast<long long>(ey.p2 < 0 ? 0 : ey.p2) - scale;
+          const bool plain = usual && wx >= 1 && wx <= 4 && wy >= 1 && wy <= 4 && wx <= tcap &&
+                             wy <= tcap && rexp >= -10 && rexp <= 10;
+          if (took && plain && pos >= 3) {
+            const long long most = std::min<long long>(left - 1, (total - t) / 2);
+            long long k = 0;
+            std::uint32_t mx, my;
+            while (k < most && pos + wx + wy <= len && plain_digits(line + pos + wx, wx, mx) &&
+                   plain_digits(line + pos + wx + wy, wy, my)) {
+              ip[k] = static_cast<std::int32_t>(mx);
+              fp[k] = my == 0 ? 0.0f : short_float(false, my, rexp);
+              pos += wx + wy;
+              ++k;
+            }
+            if (k > 0) {
+              if (f) {
+                f->took = true;
+                f->taken = w.taken + 2 * (k - 1);
+              }
+              left -= static_cast<int>(k);
+              w.count[w.ncount] = 0;
+              w.moved = w.pass_moved = true;
+              w.taken += 2 * k;
+              ip += k;
+              fp += k;
+              t += 2 * k;
+            }
+          }
           while (took && left > 1 && total - t >= 2) {
             if (f) {
               f->took = true;

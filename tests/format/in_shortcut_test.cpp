@@ -28,6 +28,7 @@ constexpr const char *formats[] = {
     "(I3,5(I10,F8.2))", "(I2,4(I3,E6.1))",   "(I2,4(F3.0,I2))",   "(I1,3(I2,F2.0),2X)",
     "(I2,3(1X),F3.0)",  "(I1,5(2X,1X),I2)",  "(2(3X,2(T2)),I3,4(TR1,TL1),F2.0)", "(I1,3(/),I2)",
     "(I0,F0.0,I2)",     "(BN,I3,BZ,F3.1,BN,F2.0)", "(O3,I3,Z2,L2,F3.0)", "(A2,I3,F4.2)",
+    "(I1,6(I4,F4.2))",  "(I2,6(I1,F1.0))",   "(I2,-2P,6(I3,F2.0))", "(I3,12P,4(I2,F3.0))",
 };
 
 // Characters of the random records: mostly digits and blanks, with the
@@ -42,6 +43,19 @@ struct gen {
     std::string t;
     unsigned len = below(4) == 0 ? below(8) : below(60);
     for (unsigned k = 0; k < len; ++k) t += alphabet[below(sizeof alphabet - 1)];
+    return t;
+  }
+  // A record of couplets as data files hold them: fields of blanks before
+  // digits, with now and then a blank after a digit, a sign, a point or a
+  // comma in them.
+  std::string plain_record() {
+    std::string t;
+    unsigned len = below(120);
+    while (t.size() < len) {
+      unsigned w = 1 + below(4), blanks = below(w + 1);
+      for (unsigned k = 0; k < w; ++k) t += k < blanks ? ' ' : static_cast<char>('0' + below(10));
+      if (below(12) == 0) t[t.size() - 1 - below(w)] = " +-.,x"[below(6)];
+    }
     return t;
   }
 };
@@ -159,14 +173,16 @@ struct shortcuts_off {
   ~shortcuts_off() { fio::in_shortcuts = true; }
 };
 
+// Seeds past 60 give records of plain couplets, which the bulk read of
+// pairs takes several at once.
 TEST(in_shortcuts, same_as_the_general_path) {
-  for (unsigned seed = 1; seed <= 60; ++seed) {
+  for (unsigned seed = 1; seed <= 90; ++seed) {
     gen g(seed * 7919);
     std::vector<std::string> recs;
     unsigned nrec = 1 + g.below(12);
     std::string text;
     for (unsigned k = 0; k < nrec; ++k) {
-      recs.push_back(g.record());
+      recs.push_back(seed > 60 ? g.plain_record() : g.record());
       text += recs.back();
       if (k + 1 < nrec || g.below(3) != 0) text += g.below(5) == 0 ? "\r\n" : "\n";   // a last line without line end too
     }
