@@ -671,24 +671,27 @@ inline int couplet_end(const entry *pf, int r) {
 // digits only (or blanks only), the value of its digits in m, as
 // quick_number reads it. False for anything else (a sign, a point, a comma,
 // a blank after a digit), which quick_number takes instead. The four
-// characters are read as one word, those before the field counting as blanks.
-inline bool plain_digits(const char *end, long w, std::uint32_t &m) {
+// characters are read as one word, those before the field counting as
+// blanks: keep has the bytes of the field set, and the word is taken as
+// (word & keep) | fill (plain_fill(w)).
+constexpr std::uint32_t plain_keep(long w) { return ~0u << (8 * (4 - w)); }
+constexpr std::uint32_t plain_fill(long w) { return 0x20202020u & ~plain_keep(w); }
+inline bool plain_digits(const char *end, std::uint32_t keep, std::uint32_t fill, std::uint32_t &m) {
   if constexpr (std::endian::native != std::endian::little) {
     return false;
   } else {
     std::uint32_t x;
     std::memcpy(&x, end - 4, 4);   // the field's first character lowest
-    const std::uint32_t keep = ~0u << (8 * (4 - w));
-    x = (x & keep) | (0x20202020u & ~keep);
+    x = (x & keep) | fill;
     // The high bit of each byte that is not a blank, and of each blank.
     const std::uint32_t t = x ^ 0x20202020u;
     const std::uint32_t other = (((t & 0x7F7F7F7Fu) + 0x7F7F7F7Fu) | t) & 0x80808080u;
-    const std::uint32_t blank = ~other & 0x80808080u;
-    if (blank & ~((other & (0u - other)) - 1)) return false;   // a blank after the first other
-    const std::uint32_t y = x | (blank >> 3);                 // the blanks as zeros
+    const std::uint32_t blank = other ^ 0x80808080u;
+    if ((blank >> 8) & other) return false;        // a blank after another character
+    const std::uint32_t y = x | (blank >> 3);     // the blanks as zeros
     if ((y & 0xF0F0F0F0u) != 0x30303030u || ((y + 0x06060606u) & 0xF0F0F0F0u) != 0x30303030u) return false;
-    std::uint32_t d = y - 0x30303030u;                        // four digits, 0 to 9 each
-    d = (d * 10 + (d >> 8)) & 0x00FF00FFu;                   // two numbers of two digits
+    std::uint32_t d = y - 0x30303030u;            // four digits, 0 to 9 each
+    d = (d * 10 + (d >> 8)) & 0x00FF00FFu;       // two numbers of two digits
     m = (d & 0xFFu) * 100 + (d >> 16);
     return true;
   }
@@ -745,8 +748,9 @@ in &in::pairs(std::int32_t *iv, float *fv, int n) {
             const long long most = std::min<long long>(left - 1, (total - t) / 2);
             long long k = 0;
             std::uint32_t mx, my;
-            while (k < most && pos + wx + wy <= len && plain_digits(line + pos + wx, wx, mx) &&
-                   plain_digits(line + pos + wx + wy, wy, my)) {
+            const std::uint32_t kx = plain_keep(wx), fx = plain_fill(wx), ky = plain_keep(wy), fy = plain_fill(wy);
+            while (k < most && pos + wx + wy <= len && plain_digits(line + pos + wx, kx, fx, mx) &&
+                   plain_digits(line + pos + wx + wy, ky, fy, my)) {
               ip[k] = static_cast<std::int32_t>(mx);
               fp[k] = my == 0 ? 0.0f : short_float(false, my, rexp);
               pos += wx + wy;
@@ -834,6 +838,38 @@ in &in::pairs(std::int32_t *iv, float *fv, int n) {
 }
 
 in &in::operator>>(word &w) { return chars(w.c, 4); }
+
+// Item t of the pairs: a[t / 2] or b[t / 2]. While the walk stands at a
+// repeated A with repeats left and the record is current, the items it takes
+// go straight from the record; anything else is one item of transfer.
+in &in::word_pairs(word *a, word *b, int n) {
+  const long long total = n > 0 ? 2LL * n : 0;
+  long long t = 0;
+  while (t < total && s_ && !s_->done) {
+    stmt &s = *s_;
+    walk_state &w = s.w;
+    const entry &e = s.pf[w.cur - 1];
+    if (quick_ok(s) && e.k == kind::data && e.c == code::A && w.count[w.ncount - 1] > 0) {
+      unit &u = *s.u;
+      long long run = std::min<long long>(w.count[w.ncount - 1], total - t);
+      for (; run > 0; --run, ++t) {
+        detail::take(w);
+        char *p = (t & 1 ? b : a)[t >> 1].c;
+        // A4 within the record: its four characters; any other, as edit_item.
+        if (e.p1 == 4 && u.len - u.pos >= 4) {
+          std::memcpy(p, u.line + u.pos, 4);
+          u.pos += 4;
+        } else {
+          quick_chars(u, e, item{item::chars, p, 4});
+        }
+      }
+      continue;
+    }
+    chars((t & 1 ? b : a)[t >> 1].c, 4);
+    ++t;
+  }
+  return *this;
+}
 
 in &in::chars(char *p, int len) {
   transfer(s_, item{item::chars, p, len < 0 ? 0 : len});

@@ -168,6 +168,9 @@ class in {
   // `r >> iv[j] >> fv[j]` for each j in turn, in fewer steps.
   in &pairs(std::int32_t *iv, float *fv, int n);
   in &operator>>(word &w);                             // character item of length 4
+  // n pairs of words a[0], b[0], a[1], ...: the same as `r >> a[j] >> b[j]`
+  // for each j in turn; a run of them under a repeated A goes in at once.
+  in &word_pairs(word *a, word *b, int n);
   in &chars(char *p, int len);                         // character item of length len
   in &logical(std::int32_t &v);                        // logical item (1 true, 0 false)
   int status() const;                                  // first failure so far, or 0

@@ -185,12 +185,12 @@ void read_names(int nsam, int nspe, vec<word> iname1, vec<word> iname2, vec<word
                 vec<word> jname2) {
   {
     fio::in r(dfile, "(20A4)");
-    for (int s = 1; s <= nspe; ++s) r >> jname1(s) >> jname2(s);
+    if (nspe > 0) r.word_pairs(&jname1(1), &jname2(1), nspe);
     r.end();
   }
   {
     fio::in r(dfile, "(20A4)");
-    for (int i = 1; i <= nsam; ++i) r >> iname1(i) >> iname2(i);
+    if (nsam > 0) r.word_pairs(&iname1(1), &iname2(1), nsam);
     r.end();
   }
 }

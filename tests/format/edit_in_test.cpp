@@ -358,7 +358,9 @@ TEST(edit_in, a_read_error_answers_its_number) {
     SCOPED_TRACE(met_before);
     std::FILE *f = std::fopen(fio_test::temp_dir().c_str(), "r");
     ASSERT_NE(f, nullptr);
-    if (met_before) EXPECT_EQ(std::getc(f), EOF);
+    if (met_before) {
+      EXPECT_EQ(std::getc(f), EOF);
+    }
     fio::attach_stream(in_unit, f, true);
     std::int32_t v = -1;
     fio::in r(in_unit, "(I4)", handled);

@@ -1,8 +1,9 @@
 // The shortcuts of formatted input (the walk's common steps, the fields read
-// straight from the record, the bulk read of pairs) against the general walk
-// and editors item by item: the same values, statuses and positions left, on
-// random records under formats that mix data, groups, repeats and control
-// descriptors; and the same walk and folding frames left behind.
+// straight from the record, the bulk reads of pairs and of pairs of words)
+// against the general walk and editors item by item: the same values,
+// statuses and positions left, on random records under formats that mix
+// data, groups, repeats and control descriptors; and the same walk and
+// folding frames left behind.
 #include <bit>
 #include <cstdint>
 #include <random>
@@ -29,6 +30,7 @@ constexpr const char *formats[] = {
     "(I2,3(1X),F3.0)",  "(I1,5(2X,1X),I2)",  "(2(3X,2(T2)),I3,4(TR1,TL1),F2.0)", "(I1,3(/),I2)",
     "(I0,F0.0,I2)",     "(BN,I3,BZ,F3.1,BN,F2.0)", "(O3,I3,Z2,L2,F3.0)", "(A2,I3,F4.2)",
     "(I1,6(I4,F4.2))",  "(I2,6(I1,F1.0))",   "(I2,-2P,6(I3,F2.0))", "(I3,12P,4(I2,F3.0))",
+    "(20A4)",           "(A4,2(A2,A5),3A4)", "(2A4,/,A1,2X,A)",   "(I2,5A4,TL3,A4)",
 };
 
 // Characters of the random records: mostly digits and blanks, with the
@@ -154,6 +156,39 @@ log read_file(const std::string &text, bool bz, const char *fmt, unsigned seed, 
   return out;
 }
 
+// Reads a file of random records under fmt as statements of pairs of words
+// (at once when bulk, else item by item), after an integer now and then,
+// until end of file or 40 statements.
+log read_words(const std::string &text, const char *fmt, unsigned seed, bool bulk) {
+  input(text);
+  for (auto &f : fio::fold_frames) f = {};
+  gen g(seed);
+  log out;
+  for (int n = 0; n < 40; ++n) {
+    fio::in r(in_unit, fmt, handled);
+    std::int32_t first = -7;
+    fio::word a[12], b[12];
+    for (int k = 0; k < 12; ++k) a[k] = b[k] = fio::make_word("?!?!");
+    if (g.below(3) == 0) r >> first;
+    const int npairs = static_cast<int>(g.below(13));
+    if (bulk) {
+      r.word_pairs(a, b, npairs);
+    } else {
+      for (int k = 0; k < npairs; ++k) r >> a[k] >> b[k];
+    }
+    out.push_back(static_cast<std::uint32_t>(r.end()));
+    walk_after(out);
+    out.push_back(static_cast<std::uint32_t>(first));
+    for (int k = 0; k < 12; ++k) {
+      out.push_back(std::bit_cast<std::uint32_t>(a[k]));
+      out.push_back(std::bit_cast<std::uint32_t>(b[k]));
+    }
+    if (fio::last_status == fio::st_eof) break;
+  }
+  fio::close(in_unit);
+  return out;
+}
+
 // An internal read of the records, each padded to the longest.
 log read_internal(const std::vector<std::string> &recs, const char *fmt, unsigned seed) {
   std::size_t len = 0;
@@ -204,6 +239,14 @@ TEST(in_shortcuts, same_as_the_general_path) {
         }
         got = read_internal(recs, fmt, seed);
         EXPECT_EQ(got, want);
+        if (std::string_view(fmt).find('A') != std::string_view::npos) {
+          {
+            shortcuts_off off(true);
+            want = read_words(text, fmt, seed, false);
+          }
+          got = read_words(text, fmt, seed, true);
+          EXPECT_EQ(got, want);
+        }
         fio::fold_passes = true;
       }
     }
