@@ -666,33 +666,42 @@ inline int couplet_end(const entry *pf, int r) {
   return one ? r + 6 : -1;
 }
 
-// A numeric field of w characters (1 to 4) that ends at end, the four
-// characters before end lying in the record: when it holds blanks before
-// digits only (or blanks only), the value of its digits in m, as
-// quick_number reads it. False for anything else (a sign, a point, a comma,
-// a blank after a digit), which quick_number takes instead. The four
-// characters are read as one word, those before the field counting as
-// blanks: keep has the bytes of the field set, and the word is taken as
-// (word & keep) | fill (plain_fill(w)).
-constexpr std::uint32_t plain_keep(long w) { return ~0u << (8 * (4 - w)); }
-constexpr std::uint32_t plain_fill(long w) { return 0x20202020u & ~plain_keep(w); }
-inline bool plain_digits(const char *end, std::uint32_t keep, std::uint32_t fill, std::uint32_t &m) {
+// A couplet of two numeric fields of 1 to 4 characters each, ending at ex
+// and at ey, the four characters before each end lying in the record: when
+// each holds blanks before digits only (or blanks only), the values of their
+// digits in mx and my, as quick_number reads them. False for anything else
+// (a sign, a point, a comma, a blank after a digit), which quick_number
+// takes instead. Each field's last four characters are read as one word, the
+// first field's in the low half of a double word, those before a field
+// counting as blanks: keep has the bytes of the fields set, and the double
+// word is taken as (word & keep) | (blanks & ~keep).
+constexpr std::uint64_t plain_keep(long wx, long wy) {
+  return (~0ull << (8 * (4 - wx)) & 0xFFFFFFFFull) | ~0ull << (8 * (8 - wy));
+}
+inline bool plain_couplet(const char *ex, const char *ey, std::uint64_t keep, std::uint32_t &mx,
+                          std::uint32_t &my) {
   if constexpr (std::endian::native != std::endian::little) {
     return false;
   } else {
-    std::uint32_t x;
-    std::memcpy(&x, end - 4, 4);   // the field's first character lowest
-    x = (x & keep) | fill;
+    constexpr std::uint64_t ones = 0x0101010101010101ull, high = 0x80 * ones;
+    std::uint32_t a, b;
+    std::memcpy(&a, ex - 4, 4);   // a field's first character lowest
+    std::memcpy(&b, ey - 4, 4);
+    std::uint64_t x = a | static_cast<std::uint64_t>(b) << 32;
+    x = (x & keep) | (0x20 * ones & ~keep);
     // The high bit of each byte that is not a blank, and of each blank.
-    const std::uint32_t t = x ^ 0x20202020u;
-    const std::uint32_t other = (((t & 0x7F7F7F7Fu) + 0x7F7F7F7Fu) | t) & 0x80808080u;
-    const std::uint32_t blank = other ^ 0x80808080u;
-    if ((blank >> 8) & other) return false;        // a blank after another character
-    const std::uint32_t y = x | (blank >> 3);     // the blanks as zeros
-    if ((y & 0xF0F0F0F0u) != 0x30303030u || ((y + 0x06060606u) & 0xF0F0F0F0u) != 0x30303030u) return false;
-    std::uint32_t d = y - 0x30303030u;            // four digits, 0 to 9 each
-    d = (d * 10 + (d >> 8)) & 0x00FF00FFu;       // two numbers of two digits
-    m = (d & 0xFFu) * 100 + (d >> 16);
+    const std::uint64_t t = x ^ 0x20 * ones;
+    const std::uint64_t other = (((t & 0x7F * ones) + 0x7F * ones) | t) & high;
+    const std::uint64_t blank = other ^ high;
+    // A blank after another character of the same field.
+    if ((blank >> 8) & other & ~0x80000000ull) return false;
+    const std::uint64_t y = x | (blank >> 3);   // the blanks as zeros
+    if ((y & 0xF0 * ones) != 0x30 * ones || ((y + 0x06 * ones) & 0xF0 * ones) != 0x30 * ones) return false;
+    std::uint64_t d = y - 0x30 * ones;           // eight digits, 0 to 9 each
+    d = (d * 10 + (d >> 8)) & 0x00FF00FF00FF00FFull;       // numbers of two digits
+    d = (d * 100 + (d >> 16)) & 0x0000FFFF0000FFFFull;     // numbers of four digits
+    mx = static_cast<std::uint32_t>(d);
+    my = static_cast<std::uint32_t>(d >> 32);
     return true;
   }
 }
@@ -748,9 +757,9 @@ in &in::pairs(std::int32_t *iv, float *fv, int n) {
             const long long most = std::min<long long>(left - 1, (total - t) / 2);
             long long k = 0;
             std::uint32_t mx, my;
-            const std::uint32_t kx = plain_keep(wx), fx = plain_fill(wx), ky = plain_keep(wy), fy = plain_fill(wy);
-            while (k < most && pos + wx + wy <= len && plain_digits(line + pos + wx, kx, fx, mx) &&
-                   plain_digits(line + pos + wx + wy, ky, fy, my)) {
+            const std::uint64_t keep = plain_keep(wx, wy);
+            while (k < most && pos + wx + wy <= len &&
+                   plain_couplet(line + pos + wx, line + pos + wx + wy, keep, mx, my)) {
               ip[k] = static_cast<std::int32_t>(mx);
               fp[k] = my == 0 ? 0.0f : short_float(false, my, rexp);
               pos += wx + wy;
