@@ -47,6 +47,10 @@ void pseudo(int nsam, int &ntot, int max_spe, int ncut, int max_dat, int &nspe,
     int k = 0;
     for (; idat(r) != -1; r += 2) {
       const int s = idat(r), m = idat(r + 1);
+      if (m == 1) {   // the commonest: one level, the species itself
+        tables::wrk(++k) = s;
+        continue;
+      }
       int e = s;   // s + (l - 1) * base for level l
       for (int l = 1; l <= m; ++l, e += base) tables::wrk(++k) = e;
     }
