@@ -362,6 +362,62 @@ struct value {
   }
 }
 
+// The steps between two items inside a record of a listing's formats, taken
+// without a sink: counts, groups whose passes need no folding bookkeeping,
+// X and TR (the pending skip grows as the sink's would, far from its bound)
+// and literals of one character. Stops at a data entry with a repeat left,
+// which it does not take, and returns it; returns nullptr at anything else
+// (a colon, a reversion, the format's end, every other action), leaving the
+// walk where it stands for next_entry to carry on from the same state.
+inline const entry *quick_to_data(stmt &s) {
+  if (!out_shortcuts) return nullptr;
+  walk_state &w = s.w;
+  const entry *pf = s.pf;
+  for (;;) {
+    const entry &e = pf[w.cur - 1];
+    switch (e.k) {
+      case kind::data:
+        if (w.count[w.ncount - 1] > 0) return &e;
+        --w.ncount;
+        ++w.cur;
+        break;
+      case kind::repeat:
+        w.count[w.ncount++] = e.p1;
+        ++w.cur;
+        break;
+      case kind::control: {
+        if (e.c == code::literal) {
+          if (e.p1 != 1 || e.p3 != 0) return nullptr;
+          put(s, s.fmt[static_cast<std::size_t>(e.text)]);
+        } else {
+          out_record &r = s.out.rec;
+          constexpr long near = 1L << 30;
+          if ((e.c != code::X && e.c != code::TR) || e.p1 >= near || r.skip >= near) return nullptr;
+          r.skip += e.p1;
+        }
+        ++w.cur;
+        break;
+      }
+      case kind::group:
+        if (e.p2 == 0) return nullptr;
+        w.ret[w.nret++] = e.p1;
+        ++w.cur;
+        break;
+      case kind::group_end:
+        if (e.p2 == 0) return nullptr;
+        if (--w.count[w.ncount - 1] > 0) {
+          w.cur = w.ret[--w.nret] + 1;
+        } else {
+          --w.ncount;
+          --w.nret;
+          ++w.cur;
+        }
+        break;
+      default: return nullptr;
+    }
+  }
+}
+
 // The data entry of the next item; nullptr when the format takes no more
 // (the statement stops).
 const entry *next_entry(stmt &s) {
@@ -382,8 +438,9 @@ const entry *next_entry(stmt &s) {
 void transfer_chars(stmt *sp, const char *p, long len) {
   if (!sp || sp->done) return;
   stmt &s = *sp;
-  const entry *e = next_entry(s);
-  if (!e) return;
+  const entry *e = quick_to_data(s);
+  if (e) detail::take(s.w);
+  else if (!(e = next_entry(s))) return;
   if (e->c == code::A && e->p1 > 0 && e->p1 <= len) {
     if (e->p1 == 1) put(s, *p);
     else put_n(s, p, e->p1);
@@ -406,13 +463,21 @@ void transfer_words(stmt *sp, const word *wd, int n) {
     if (!sp || sp->done) return;
     stmt &s = *sp;
     walk_state &w = s.w;
-    const entry &e = s.pf[w.cur - 1];
-    if (e.k == kind::data && e.c == code::A && e.p1 <= 4) {
+    const entry *ep = quick_to_data(s);
+    if (ep && ep->c == code::A && ep->p1 <= 4) {
+      const entry &e = *ep;
       int &left = w.count[w.ncount - 1];
       long width = e.p1 == 0 ? 4 : e.p1;
       int k = left < n ? left : n;
       out_record &r = s.out.rec;
-      if (k > 0 && r.skip == 0 && r.pos == r.hwm && r.pos + k * width <= r.room) {
+      // A pending skip from the high-water mark is blanked out first, as
+      // reserve does on a unit.
+      if (r.skip > 0 && r.pos == r.hwm && !s.internal && r.skip <= r.room && r.pos + r.skip + k * width <= r.room) {
+        fill_few(r.text + r.pos, ' ', r.skip);
+        r.pos = r.hwm = r.pos + r.skip;
+        r.skip = 0;
+      }
+      if (r.skip == 0 && r.pos == r.hwm && r.pos + k * width <= r.room) {
         char *d = r.text + r.pos;
         if (width == 1) {
           for (int i = 0; i < k; ++i) d[i] = wd[i].c[0];
@@ -443,8 +508,9 @@ void transfer_words(stmt *sp, const word *wd, int n) {
 void transfer_int(stmt *sp, std::int32_t i) {
   if (!sp || sp->done) return;
   stmt &s = *sp;
-  const entry *e = next_entry(s);
-  if (!e) return;
+  const entry *e = quick_to_data(s);
+  if (e) detail::take(s.w);
+  else if (!(e = next_entry(s))) return;
   if (e->c == code::I) {
     if (e->p2 < 0 && !s.out.plus)
       int_field(s, e->p1, i);
