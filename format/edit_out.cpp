@@ -362,10 +362,10 @@ struct value {
   }
 }
 
-// The steps between two items inside a record of a listing's formats, taken
-// without a sink: counts, groups whose passes need no folding bookkeeping,
-// X and TR (the pending skip grows as the sink's would, far from its bound)
-// and literals of one character. Stops at a data entry with a repeat left,
+// The steps between two items of a listing's formats, taken without a sink:
+// counts, groups whose passes need no folding bookkeeping, X and TR (the
+// pending skip grows as the sink's would, far from its bound), literals
+// without a doubled quote and the record ends of "/". Stops at a data entry with a repeat left,
 // which it does not take, and returns it; returns nullptr at anything else
 // (a colon, a reversion, the format's end, every other action), leaving the
 // walk where it stands for next_entry to carry on from the same state.
@@ -387,8 +387,11 @@ inline const entry *quick_to_data(stmt &s) {
         break;
       case kind::control: {
         if (e.c == code::literal) {
-          if (e.p1 != 1 || e.p3 != 0) return nullptr;
-          put(s, s.fmt[static_cast<std::size_t>(e.text)]);
+          if (e.p3 != 0) return nullptr;
+          if (e.p1 == 1) put(s, s.fmt[static_cast<std::size_t>(e.text)]);
+          else put_n(s, s.fmt.data() + e.text, e.p1);
+        } else if (e.c == code::slash) {
+          end_record(s, true);
         } else {
           out_record &r = s.out.rec;
           constexpr long near = 1L << 30;
