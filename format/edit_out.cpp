@@ -365,60 +365,87 @@ struct value {
 // The steps between two items of a listing's formats, taken without a sink:
 // counts, groups whose passes need no folding bookkeeping, X and TR (the
 // pending skip grows as the sink's would, far from its bound), literals
-// without a doubled quote and the record ends of "/". Stops at a data entry with a repeat left,
-// which it does not take, and returns it; returns nullptr at anything else
-// (a colon, a reversion, the format's end, every other action), leaving the
-// walk where it stands for next_entry to carry on from the same state.
+// without a doubled quote and the record ends of "/". Stops at a data entry
+// with a repeat left, which it does not take, and returns it; returns nullptr
+// at anything else (a colon, a reversion, the format's end, every other
+// action), leaving the walk where it stands for next_entry to carry on from
+// the same state. The walk's position and depths are kept in locals while it
+// goes (the characters written cannot reach them) and stored at every exit.
 inline const entry *quick_to_data(stmt &s) {
   if (!out_shortcuts) return nullptr;
   walk_state &w = s.w;
   const entry *pf = s.pf;
+  int cur = w.cur, nc = w.ncount, nr = w.nret;
+  const entry *found = nullptr;
   for (;;) {
-    const entry &e = pf[w.cur - 1];
+    const entry &e = pf[cur - 1];
     switch (e.k) {
       case kind::data:
-        if (w.count[w.ncount - 1] > 0) return &e;
-        --w.ncount;
-        ++w.cur;
-        break;
+        if (w.count[nc - 1] > 0) {
+          found = &e;
+          goto out;
+        }
+        --nc;
+        ++cur;
+        continue;
       case kind::repeat:
-        w.count[w.ncount++] = e.p1;
-        ++w.cur;
-        break;
+        // A count and its data entry, the commonest pair: a positive count
+        // stops at the entry, a count of 0 passes it, as the two steps would.
+        if (pf[cur].k == kind::data) {
+          if (e.p1 > 0) {
+            w.count[nc++] = e.p1;
+            found = &pf[cur];
+            ++cur;
+            goto out;
+          }
+          cur += 2;
+          continue;
+        }
+        w.count[nc++] = e.p1;
+        ++cur;
+        continue;
       case kind::control: {
         if (e.c == code::literal) {
-          if (e.p3 != 0) return nullptr;
+          if (e.p3 != 0) goto out;
           if (e.p1 == 1) put(s, s.fmt[static_cast<std::size_t>(e.text)]);
           else put_n(s, s.fmt.data() + e.text, e.p1);
         } else if (e.c == code::slash) {
+          w.cur = cur;
+          w.ncount = nc;
+          w.nret = nr;
           end_record(s, true);
         } else {
           out_record &r = s.out.rec;
           constexpr long near = 1L << 30;
-          if ((e.c != code::X && e.c != code::TR) || e.p1 >= near || r.skip >= near) return nullptr;
+          if ((e.c != code::X && e.c != code::TR) || e.p1 >= near || r.skip >= near) goto out;
           r.skip += e.p1;
         }
-        ++w.cur;
-        break;
+        ++cur;
+        continue;
       }
       case kind::group:
-        if (e.p2 == 0) return nullptr;
-        w.ret[w.nret++] = e.p1;
-        ++w.cur;
-        break;
+        if (e.p2 == 0) goto out;
+        w.ret[nr++] = e.p1;
+        ++cur;
+        continue;
       case kind::group_end:
-        if (e.p2 == 0) return nullptr;
-        if (--w.count[w.ncount - 1] > 0) {
-          w.cur = w.ret[--w.nret] + 1;
+        if (e.p2 == 0) goto out;
+        if (--w.count[nc - 1] > 0) {
+          cur = w.ret[--nr] + 1;
         } else {
-          --w.ncount;
-          --w.nret;
-          ++w.cur;
+          --nc;
+          --nr;
+          ++cur;
         }
-        break;
-      default: return nullptr;
+        continue;
+      default: goto out;
     }
   }
+out:
+  w.cur = cur;
+  w.ncount = nc;
+  w.nret = nr;
+  return found;
 }
 
 // The data entry of the next item; nullptr when the format takes no more
