@@ -156,24 +156,26 @@ void edit_int(stmt &s, const entry &e, long long v, int base) {
 }
 
 // Iw without .m and without plus signs, the integers of a listing: edit_int's
-// field (at least one digit, a minus sign, else w asterisks) built in fewer steps.
+// field (at least one digit, a minus sign, else w asterisks) built in fewer
+// steps: the digits are counted first and written straight into the field
+// from its end.
 void int_field(stmt &s, long w, std::int32_t v) {
-  char t[12];
-  int at = 12;
   std::uint32_t u = v < 0 ? 0u - static_cast<std::uint32_t>(v) : static_cast<std::uint32_t>(v);
-  do {
-    t[--at] = static_cast<char>('0' + u % 10);
-    u /= 10;
-  } while (u != 0);
-  if (v < 0) t[--at] = '-';
-  long n = 12 - at;
+  long n = 1;
+  for (std::uint64_t p = 10; u >= p; p *= 10) ++n;
+  if (v < 0) ++n;
   if (n > w) {
     stars(s, w);
     return;
   }
   char *d = reserve(s, w);
   fill_few(d, ' ', w - n);
-  copy_few(d + (w - n), t + at, n);
+  char *e = d + w;
+  do {
+    *--e = static_cast<char>('0' + u % 10);
+    u /= 10;
+  } while (u != 0);
+  if (v < 0) *--e = '-';
 }
 
 char *fbuf = nullptr;   // conversion text of a real
