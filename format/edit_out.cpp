@@ -367,11 +367,12 @@ struct value {
 // The steps between two items of a listing's formats, taken without a sink:
 // counts, groups whose passes need no folding bookkeeping, X and TR (the
 // pending skip grows as the sink's would, far from its bound), literals
-// without a doubled quote and the record ends of "/". Stops at a data entry
-// with a repeat left, which it does not take, and returns it; returns nullptr
-// at anything else (a colon, a reversion, the format's end, every other
-// action), leaving the walk where it stands for next_entry to carry on from
-// the same state. The walk's position and depths are kept in locals while it
+// without a doubled quote, and the record ends of "/" and of a reversion
+// after a pass that took an item. Stops at a data entry with a repeat left,
+// which it does not take, and returns it; returns nullptr at anything else
+// (a colon, a reversion after a pass that took none, every other action),
+// leaving the walk where it stands for next_entry to carry on from the same
+// state. The walk's position and depths are kept in locals while it
 // goes (the characters written cannot reach them) and stored at every exit.
 inline const entry *quick_to_data(stmt &s) {
   if (!out_shortcuts) return nullptr;
@@ -440,6 +441,18 @@ inline const entry *quick_to_data(stmt &s) {
           ++cur;
         }
         continue;
+      case kind::fmt_end:
+        // Reversion after a pass that took an item: the record ends and the
+        // walk goes on from the reversion point, as the general walk does.
+        if (!w.moved || !w.pass_moved) goto out;
+        nc = nr = 0;
+        cur = e.p1;
+        w.pass_moved = false;
+        w.cur = cur;
+        w.ncount = nc;
+        w.nret = nr;
+        end_record(s, true);
+        continue;
       default: goto out;
     }
   }
@@ -448,6 +461,30 @@ out:
   w.ncount = nc;
   w.nret = nr;
   return found;
+}
+
+// A word where the walk stands at A of width 1 to 4 with a repeat left and
+// the record has room with no skip pending, as a run of A1 or A4 under a
+// repeat count has it: its first w characters at the next w columns, as
+// transfer_chars and reserve would write them. false for anything else,
+// which takes the general path with nothing changed.
+inline bool quick_word(stmt *sp, const word &wd) {
+  if (!sp || sp->done || !out_shortcuts) return false;
+  stmt &s = *sp;
+  walk_state &w = s.w;
+  const entry &e = s.pf[w.cur - 1];
+  out_record &r = s.out.rec;
+  if (e.k != kind::data || e.c != code::A || e.p1 < 1 || e.p1 > 4 || w.count[w.ncount - 1] <= 0 ||
+      r.skip != 0 || r.pos > r.hwm || r.pos + e.p1 > r.room)
+    return false;
+  char *d = r.text + r.pos;
+  if (e.p1 == 4) std::memcpy(d, wd.c, 4);
+  else if (e.p1 == 1) *d = wd.c[0];
+  else copy_few(d, wd.c, e.p1);
+  r.pos += e.p1;
+  if (r.pos > r.hwm) r.hwm = r.pos;
+  detail::take(w);
+  return true;
 }
 
 // The data entry of the next item; nullptr when the format takes no more
@@ -483,6 +520,9 @@ void transfer_chars(stmt *sp, const char *p, long len) {
   v.len = len;
   edit(s, *e, v);
 }
+
+// Every other word, out of the way of quick_word's few registers.
+[[gnu::noinline]] void slow_word(stmt *sp, const word &wd) { transfer_chars(sp, wd.c, 4); }
 
 // Words: while the walk stands at A of width 1 to 4 (or none: 4) with
 // repeats left and the record has room for all of them below `room`, the run
@@ -591,7 +631,10 @@ out &out::operator<<(float v) {
   return *this;
 }
 
-out &out::operator<<(const word &w) { return chars(w.c, 4); }
+out &out::operator<<(const word &w) {
+  if (!quick_word(s_, w)) slow_word(s_, w);
+  return *this;
+}
 
 out &out::operator<<(std::string_view s) { return chars(s.data(), static_cast<int>(s.size())); }
 

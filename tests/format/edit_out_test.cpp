@@ -130,8 +130,8 @@ TEST(edit_out, words_as_single_items) {
 // The quick steps between items (counts, groups, X and TR, literals, "/")
 // and the general walk write the same records: the listing's name and
 // attribute formats, a pending skip before a run of words, an internal
-// record, and the places where the quick steps give way (a colon, a doubled
-// quote, T, a reversion).
+// record, reversions, and the places where the quick steps give way (a
+// colon, a doubled quote, T, a reversion to a pass that takes no item).
 struct shortcuts_off {
   explicit shortcuts_off(bool off) { fio::out_shortcuts = !off; }
   ~shortcuts_off() { fio::out_shortcuts = true; }
@@ -157,6 +157,7 @@ TEST(edit_out, quick_steps_as_the_general_walk) {
       {"(I3,'ab',I2,T2,A1)", "iiw", " A1ab12\n"},
       {"(2(1X,I1),/,3X,2A4)", "iiww", " 1 *\n   ABCDEFGH\n"},
       {"(I1,'a''b',I1)", "ii", "1a'b*\n"},
+      {"(I2,(1X))", "ii", " 1\n\n"},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.fmt);
