@@ -554,7 +554,10 @@ void transfer_words(stmt *sp, const word *wd, int n) {
         if (width == 1) {
           for (int i = 0; i < k; ++i) d[i] = wd[i].c[0];
         } else if (width == 4) {
-          std::memcpy(d, wd, static_cast<std::size_t>(k) * 4);
+          // One word or two, the runs of the name lists, copied in place.
+          if (k == 1) std::memcpy(d, wd, 4);
+          else if (k == 2) std::memcpy(d, wd, 8);
+          else std::memcpy(d, wd, static_cast<std::size_t>(k) * 4);
         } else {
           for (int i = 0; i < k; ++i) std::memcpy(d + i * width, wd[i].c, static_cast<std::size_t>(width));
         }
