@@ -156,24 +156,26 @@ void edit_int(stmt &s, const entry &e, long long v, int base) {
 }
 
 // Iw without .m and without plus signs, the integers of a listing: edit_int's
-// field (at least one digit, a minus sign, else w asterisks) built in fewer steps.
+// field (at least one digit, a minus sign, else w asterisks) built in fewer
+// steps: the digits are counted first and written straight into the field
+// from its end.
 void int_field(stmt &s, long w, std::int32_t v) {
-  char t[12];
-  int at = 12;
   std::uint32_t u = v < 0 ? 0u - static_cast<std::uint32_t>(v) : static_cast<std::uint32_t>(v);
-  do {
-    t[--at] = static_cast<char>('0' + u % 10);
-    u /= 10;
-  } while (u != 0);
-  if (v < 0) t[--at] = '-';
-  long n = 12 - at;
+  long n = 1;
+  for (std::uint64_t p = 10; u >= p; p *= 10) ++n;
+  if (v < 0) ++n;
   if (n > w) {
     stars(s, w);
     return;
   }
   char *d = reserve(s, w);
   fill_few(d, ' ', w - n);
-  copy_few(d + (w - n), t + at, n);
+  char *e = d + w;
+  do {
+    *--e = static_cast<char>('0' + u % 10);
+    u /= 10;
+  } while (u != 0);
+  if (v < 0) *--e = '-';
 }
 
 char *fbuf = nullptr;   // conversion text of a real
@@ -362,6 +364,129 @@ struct value {
   }
 }
 
+// The steps between two items of a listing's formats, taken without a sink:
+// counts, groups whose passes need no folding bookkeeping, X and TR (the
+// pending skip grows as the sink's would, far from its bound), literals
+// without a doubled quote, and the record ends of "/" and of a reversion
+// after a pass that took an item. Stops at a data entry with a repeat left,
+// which it does not take, and returns it; returns nullptr at anything else
+// (a colon, a reversion after a pass that took none, every other action),
+// leaving the walk where it stands for next_entry to carry on from the same
+// state. The walk's position and depths are kept in locals while it
+// goes (the characters written cannot reach them) and stored at every exit.
+inline const entry *quick_to_data(stmt &s) {
+  if (!out_shortcuts) return nullptr;
+  walk_state &w = s.w;
+  const entry *pf = s.pf;
+  int cur = w.cur, nc = w.ncount, nr = w.nret;
+  const entry *found = nullptr;
+  for (;;) {
+    const entry &e = pf[cur - 1];
+    switch (e.k) {
+      case kind::data:
+        if (w.count[nc - 1] > 0) {
+          found = &e;
+          goto out;
+        }
+        --nc;
+        ++cur;
+        continue;
+      case kind::repeat:
+        // A count and its data entry, the commonest pair: a positive count
+        // stops at the entry, a count of 0 passes it, as the two steps would.
+        if (pf[cur].k == kind::data) {
+          if (e.p1 > 0) {
+            w.count[nc++] = e.p1;
+            found = &pf[cur];
+            ++cur;
+            goto out;
+          }
+          cur += 2;
+          continue;
+        }
+        w.count[nc++] = e.p1;
+        ++cur;
+        continue;
+      case kind::control: {
+        if (e.c == code::literal) {
+          if (e.p3 != 0) goto out;
+          if (e.p1 == 1) put(s, s.fmt[static_cast<std::size_t>(e.text)]);
+          else put_n(s, s.fmt.data() + e.text, e.p1);
+        } else if (e.c == code::slash) {
+          w.cur = cur;
+          w.ncount = nc;
+          w.nret = nr;
+          end_record(s, true);
+        } else {
+          out_record &r = s.out.rec;
+          constexpr long near = 1L << 30;
+          if ((e.c != code::X && e.c != code::TR) || e.p1 >= near || r.skip >= near) goto out;
+          r.skip += e.p1;
+        }
+        ++cur;
+        continue;
+      }
+      case kind::group:
+        if (e.p2 == 0) goto out;
+        w.ret[nr++] = e.p1;
+        ++cur;
+        continue;
+      case kind::group_end:
+        if (e.p2 == 0) goto out;
+        if (--w.count[nc - 1] > 0) {
+          cur = w.ret[--nr] + 1;
+        } else {
+          --nc;
+          --nr;
+          ++cur;
+        }
+        continue;
+      case kind::fmt_end:
+        // Reversion after a pass that took an item: the record ends and the
+        // walk goes on from the reversion point, as the general walk does.
+        if (!w.moved || !w.pass_moved) goto out;
+        nc = nr = 0;
+        cur = e.p1;
+        w.pass_moved = false;
+        w.cur = cur;
+        w.ncount = nc;
+        w.nret = nr;
+        end_record(s, true);
+        continue;
+      default: goto out;
+    }
+  }
+out:
+  w.cur = cur;
+  w.ncount = nc;
+  w.nret = nr;
+  return found;
+}
+
+// A word where the walk stands at A of width 1 to 4 with a repeat left and
+// the record has room with no skip pending, as a run of A1 or A4 under a
+// repeat count has it: its first w characters at the next w columns, as
+// transfer_chars and reserve would write them. false for anything else,
+// which takes the general path with nothing changed.
+inline bool quick_word(stmt *sp, const word &wd) {
+  if (!sp || sp->done || !out_shortcuts) return false;
+  stmt &s = *sp;
+  walk_state &w = s.w;
+  const entry &e = s.pf[w.cur - 1];
+  out_record &r = s.out.rec;
+  if (e.k != kind::data || e.c != code::A || e.p1 < 1 || e.p1 > 4 || w.count[w.ncount - 1] <= 0 ||
+      r.skip != 0 || r.pos > r.hwm || r.pos + e.p1 > r.room)
+    return false;
+  char *d = r.text + r.pos;
+  if (e.p1 == 4) std::memcpy(d, wd.c, 4);
+  else if (e.p1 == 1) *d = wd.c[0];
+  else copy_few(d, wd.c, e.p1);
+  r.pos += e.p1;
+  if (r.pos > r.hwm) r.hwm = r.pos;
+  detail::take(w);
+  return true;
+}
+
 // The data entry of the next item; nullptr when the format takes no more
 // (the statement stops).
 const entry *next_entry(stmt &s) {
@@ -382,8 +507,9 @@ const entry *next_entry(stmt &s) {
 void transfer_chars(stmt *sp, const char *p, long len) {
   if (!sp || sp->done) return;
   stmt &s = *sp;
-  const entry *e = next_entry(s);
-  if (!e) return;
+  const entry *e = quick_to_data(s);
+  if (e) detail::take(s.w);
+  else if (!(e = next_entry(s))) return;
   if (e->c == code::A && e->p1 > 0 && e->p1 <= len) {
     if (e->p1 == 1) put(s, *p);
     else put_n(s, p, e->p1);
@@ -394,6 +520,9 @@ void transfer_chars(stmt *sp, const char *p, long len) {
   v.len = len;
   edit(s, *e, v);
 }
+
+// Every other word, out of the way of quick_word's few registers.
+[[gnu::noinline]] void slow_word(stmt *sp, const word &wd) { transfer_chars(sp, wd.c, 4); }
 
 // Words: while the walk stands at A of width 1 to 4 (or none: 4) with
 // repeats left and the record has room for all of them below `room`, the run
@@ -406,18 +535,29 @@ void transfer_words(stmt *sp, const word *wd, int n) {
     if (!sp || sp->done) return;
     stmt &s = *sp;
     walk_state &w = s.w;
-    const entry &e = s.pf[w.cur - 1];
-    if (e.k == kind::data && e.c == code::A && e.p1 <= 4) {
+    const entry *ep = quick_to_data(s);
+    if (ep && ep->c == code::A && ep->p1 <= 4) {
+      const entry &e = *ep;
       int &left = w.count[w.ncount - 1];
       long width = e.p1 == 0 ? 4 : e.p1;
       int k = left < n ? left : n;
       out_record &r = s.out.rec;
-      if (k > 0 && r.skip == 0 && r.pos == r.hwm && r.pos + k * width <= r.room) {
+      // A pending skip from the high-water mark is blanked out first, as
+      // reserve does on a unit.
+      if (r.skip > 0 && r.pos == r.hwm && !s.internal && r.skip <= r.room && r.pos + r.skip + k * width <= r.room) {
+        fill_few(r.text + r.pos, ' ', r.skip);
+        r.pos = r.hwm = r.pos + r.skip;
+        r.skip = 0;
+      }
+      if (r.skip == 0 && r.pos == r.hwm && r.pos + k * width <= r.room) {
         char *d = r.text + r.pos;
         if (width == 1) {
           for (int i = 0; i < k; ++i) d[i] = wd[i].c[0];
         } else if (width == 4) {
-          std::memcpy(d, wd, static_cast<std::size_t>(k) * 4);
+          // One word or two, the runs of the name lists, copied in place.
+          if (k == 1) std::memcpy(d, wd, 4);
+          else if (k == 2) std::memcpy(d, wd, 8);
+          else std::memcpy(d, wd, static_cast<std::size_t>(k) * 4);
         } else {
           for (int i = 0; i < k; ++i) std::memcpy(d + i * width, wd[i].c, static_cast<std::size_t>(width));
         }
@@ -443,8 +583,9 @@ void transfer_words(stmt *sp, const word *wd, int n) {
 void transfer_int(stmt *sp, std::int32_t i) {
   if (!sp || sp->done) return;
   stmt &s = *sp;
-  const entry *e = next_entry(s);
-  if (!e) return;
+  const entry *e = quick_to_data(s);
+  if (e) detail::take(s.w);
+  else if (!(e = next_entry(s))) return;
   if (e->c == code::I) {
     if (e->p2 < 0 && !s.out.plus)
       int_field(s, e->p1, i);
@@ -493,7 +634,10 @@ out &out::operator<<(float v) {
   return *this;
 }
 
-out &out::operator<<(const word &w) { return chars(w.c, 4); }
+out &out::operator<<(const word &w) {
+  if (!quick_word(s_, w)) slow_word(s_, w);
+  return *this;
+}
 
 out &out::operator<<(std::string_view s) { return chars(s.data(), static_cast<int>(s.size())); }
 

@@ -52,7 +52,7 @@ struct recent_text {
   const std::string *text = nullptr;
   const cached *c = nullptr;
 };
-inline constexpr std::size_t recent_slots = 16;
+inline constexpr std::size_t recent_slots = 64;
 struct format_cache {
   std::unordered_map<std::string, cached, text_hash, std::equal_to<>> map;
   recent_text recent[recent_slots];
@@ -115,7 +115,8 @@ bool load_format(stmt &s) {
   format_cache &fc = formats();
   std::string_view t = s.fmt;
   const cached *c = nullptr;
-  recent_text &r = fc.recent[((reinterpret_cast<std::uintptr_t>(t.data()) >> 3) ^ t.size()) % recent_slots];
+  const std::uintptr_t at = reinterpret_cast<std::uintptr_t>(t.data());
+  recent_text &r = fc.recent[((at >> 3) ^ (at >> 9) ^ t.size()) % recent_slots];
   if (r.c && r.p == t.data() && r.n == t.size() && t == *r.text) {
     c = r.c;
   } else if (auto it = fc.map.find(t); it != fc.map.end()) {

@@ -35,6 +35,10 @@ struct out_record {          // the output record being built
                              // (0 while the fuzzing budget is counted)
 };
 
+// Switched off, output statements walk every step between items through the
+// general walk: the reference the tests compare the quick steps with.
+inline bool out_shortcuts = true;
+
 // Formatted and list-directed output.
 struct out_part {
   out_record rec{};

@@ -1,9 +1,13 @@
 #include "dichotab/output/report.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <optional>
 
 #include "dichotab/driver/put.h"
 #include "dichotab/engine/codes.h"
+#include "dichotab/engine/lanes.h"
 #include "dichotab/engine/refine.h"
 #include "dichotab/output/export.h"
 
@@ -12,6 +16,25 @@ namespace dt {
 namespace {
 
 constexpr std::int32_t marker = 1000000;   // border and separator cells; prints as "**"
+
+// The first of at..last-1 equal to k, or last. Most are not: sixteen at a
+// time are compared side by side, and the sixteen that hold one are searched.
+const std::int32_t *find_kind(const std::int32_t *at, const std::int32_t *last, std::int32_t k) {
+  using lanes::mask;
+  const mask kk = {k, k, k, k};
+  for (; last - at >= 16; at += 16) {
+    mask a, b, c, d;
+    std::memcpy(&a, at, sizeof a);
+    std::memcpy(&b, at + 4, sizeof b);
+    std::memcpy(&c, at + 8, sizeof c);
+    std::memcpy(&d, at + 12, sizeof d);
+    const mask h = (a == kk) | (b == kk) | (c == kk) | (d == kk);
+    std::uint64_t half[2];
+    std::memcpy(half, &h, sizeof half);
+    if ((half[0] | half[1]) != 0) break;
+  }
+  return std::find(at, last, k);
+}
 
 // Writes the first 20 code characters held in work.
 void code_chars(fio::out &o) {
@@ -135,14 +158,21 @@ void diagr(mat<std::int32_t> itab) {
 void xlist(int n, vec<float> x, vec<std::int32_t> iirow, int k1, int k2, int k3,
            vec<word> name1, vec<word> name2) {
   // Sample names go 7 to a record; species names 11 to a chunk, which the
-  // format's reversion splits into lines of 7 and 4.
+  // format's reversion splits into lines of 7 and 4, a statement for each.
+  // The sample names are one statement: its reversion starts a record after
+  // every 7 names, the same records as a statement for each 7.
   const bool species = second.ipass == 2;
   const int chunk = species ? 11 : 7;
   const char *fmt = species ? "(7(2X,A4,1X,A4))" : "(7(1X,2A4,1X))";
   int k = 0;
+  std::optional<fio::out> samples;
   auto flush = [&] {
-    fio::out o(lst, fmt);
-    o.words(work.from(1), 2 * k);
+    if (species) {
+      fio::out(lst, fmt).words(work.from(1), 2 * k);
+    } else {
+      if (!samples) samples.emplace(lst, fmt);
+      samples->words(work.from(1), 2 * k);
+    }
     k = 0;
   };
   for (int i = 1; i <= n; ++i) {
@@ -160,14 +190,17 @@ void ylist(int m, vec<float> y, vec<float> yy, vec<std::int32_t> iy, vec<std::in
            int k, vec<word> aname1, vec<word> aname2, vec<std::int32_t> alev) {
   int t[4], nn[4], np[4];
   int cnt = 0;
+  // One statement for the list: the format's reversion starts a record after
+  // every 4 entries, the same records as a statement for each 4.
+  std::optional<fio::out> o;
   auto flush = [&] {
-    fio::out o(lst, "(4(1X,A4,1X,A4,I1,'(',I3,',',I3,')'))");
-    for (int e = 0; e < cnt; ++e) o << aname1(t[e]) << aname2(t[e]) << alev(t[e]) << nn[e] << np[e];
+    if (!o) o.emplace(lst, "(4(1X,A4,1X,A4,I1,'(',I3,',',I3,')'))");
+    for (int e = 0; e < cnt; ++e) *o << aname1(t[e]) << aname2(t[e]) << alev(t[e]) << nn[e] << np[e];
     cnt = 0;
   };
   // The attributes of kind k, in order: most of the m are of another kind.
   const std::int32_t *first = &iy(1), *last = first + m;
-  for (const std::int32_t *at = std::find(first, last, k); at != last; at = std::find(at + 1, last, k)) {
+  for (const std::int32_t *at = find_kind(first, last, k); at != last; at = find_kind(at + 1, last, k)) {
     const int j = static_cast<int>(at - first) + 1;
     t[cnt] = jjcol(j);
     nn[cnt] = static_cast<int>(y(j) + 0.001f);

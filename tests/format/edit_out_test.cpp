@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "format/stmt.h"
 #include "tests/format/helpers.h"
 
 using fio_test::line_of;
@@ -124,6 +125,69 @@ TEST(edit_out, words_as_single_items) {
   std::string b(7, '#');
   fio::out(b.data(), 7, "(3A2)").words(w, 3);
   EXPECT_EQ(b, "ABEFIJ ");
+}
+
+// The quick steps between items (counts, groups, X and TR, literals, "/")
+// and the general walk write the same records: the listing's name and
+// attribute formats, a pending skip before a run of words, an internal
+// record, reversions, and the places where the quick steps give way (a
+// colon, a doubled quote, T, a reversion to a pass that takes no item).
+struct shortcuts_off {
+  explicit shortcuts_off(bool off) { fio::out_shortcuts = !off; }
+  ~shortcuts_off() { fio::out_shortcuts = true; }
+};
+
+TEST(edit_out, quick_steps_as_the_general_walk) {
+  const fio::word w[6] = {fio::make_word("ABCD"), fio::make_word("EFGH"), fio::make_word("IJKL"),
+                          fio::make_word("MNOP"), fio::make_word("QRST"), fio::make_word("UV")};
+  // Items: 'w' takes the next word, 'i' the next integer.
+  const int iv[] = {1, 12, 345, -7, 0, 9999, 3};
+  struct qcase {
+    const char *fmt;
+    const char *items;
+    const char *want;
+  };
+  constexpr qcase cases[] = {
+      {"(7(1X,2A4,1X))", "wwwwww", " ABCDEFGH  IJKLMNOP  QRSTUV  \n"},
+      {"(2(2X,A4,1X,A4))", "wwwwww", "  ABCD EFGH  IJKL MNOP\n  QRST UV  \n"},
+      {"(2(1X,A4,1X,A4,I1,'(',I3,',',I3,')'))", "wwiiiwwiiiwwi",
+       " ABCD EFGH1( 12,345) IJKL MNOP*(  0,***)\n QRST UV  3(\n"},
+      {"(1X,I2,TR3,2A2,2X)", "iwwiww", "  1   ABEF\n 12   IJMN\n"},
+      {"(2(I2,:,'--',A1))", "iwiw", " 1--A12--E\n"},
+      {"(I3,'ab',I2,T2,A1)", "iiw", " A1ab12\n"},
+      {"(2(1X,I1),/,3X,2A4)", "iiww", " 1 *\n   ABCDEFGH\n"},
+      {"(I1,'a''b',I1)", "ii", "1a'b*\n"},
+      {"(I2,(1X))", "ii", " 1\n\n"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.fmt);
+    std::string got[2];
+    for (int off = 0; off < 2; ++off) {
+      shortcuts_off guard(off == 1);
+      got[off] = output_of([&] {
+        fio::out o(out_unit, c.fmt);
+        int nw = 0, ni = 0;
+        for (const char *p = c.items; *p; ++p) {
+          if (*p == 'w') o << w[nw++];
+          else o << iv[ni++];
+        }
+      });
+      // The words once more as one run.
+      if (std::strspn(c.items, "w") == std::strlen(c.items)) {
+        std::string run = output_of([&] { fio::out(out_unit, c.fmt).words(w, static_cast<int>(std::strlen(c.items))); });
+        EXPECT_EQ(run, got[off]);
+      }
+    }
+    EXPECT_EQ(got[0], c.want);
+    EXPECT_EQ(got[1], c.want);
+  }
+  // An internal record: the pending skip is blanked as the record is built.
+  for (int off = 0; off < 2; ++off) {
+    shortcuts_off guard(off == 1);
+    std::string b(12, '#');
+    fio::out(b.data(), 12, "(2(1X,A2),'.')").words(w, 2);
+    EXPECT_EQ(b, " AB EF.     ");
+  }
 }
 
 // Iw is written by its own short path, Iw.1 by the general one: the same
