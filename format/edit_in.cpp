@@ -498,7 +498,8 @@ inline void quick_chars(unit &u, const entry &e, const item &it) {
   char *p = static_cast<char *>(it.p);
   const long len = it.len;
   const long w = e.p1 == 0 ? len : e.p1;
-  const long skip = w > len ? w - len : 0, take = w < len ? w : len;
+  // (A width is never negative; the clamp says so to the compiler.)
+  const long skip = w > len ? w - len : 0, take = w < len ? (w > 0 ? w : 0) : len;
   const long avail = u.len - u.pos > 0 ? u.len - u.pos : 0;
   const char *f = u.line + (avail > 0 ? u.pos : 0);
   for (long k = 0; k < take; ++k) p[k] = skip + k < avail ? f[skip + k] : ' ';
