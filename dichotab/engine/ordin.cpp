@@ -44,15 +44,14 @@ void divide(int n, float *u, float d) {
 // exactly the terms the item-by-item pass adds to it, in the same order, so
 // both forms give the same bits; the column form reads each term once instead
 // of loading and storing the attribute's sum per term, which pays once the
-// columns are long enough to outweigh their own bookkeeping (with the
-// eight-lane sums, once the longest of every eight columns is short enough:
-// see index_group). Local item numbers fit 16 bits; the turned lists are kept
-// to groups of up to max_column entries, so that they cost little memory: the
-// largest groups of a run gain little from them.
+// columns are long enough to outweigh their own bookkeeping. Local item
+// numbers fit 16 bits; the turned lists are kept to groups of up to
+// max_column entries, so that they cost little memory: the largest groups of
+// a run gain little from them.
 static_assert(MMAX <= 65535);
 constexpr int min_column = 4;   // entries per attribute, on average, for the column form
 constexpr int max_column = 1 << 16;
-constinit std::uint16_t col[max_column + 2]{};   // entries from 1, and one the gathers read beyond
+constinit std::uint16_t col[max_column + 1]{};   // entries from 1
 constinit std::int32_t start[MMAX + 2]{};
 std::int32_t *const rowat = index_at;    // item i + 1's list: dat.p + rowat[i]
 std::int32_t *const rowlen = index_len;
@@ -88,29 +87,12 @@ void index_group(const class_args &a, int n, int m, bool rows_indexed) {
     for (int i = 0; i < n; ++i) entries += rowlen[i];
   else
     entries = index_rows(a, n);
-  by_column = entries <= max_column && (gather::wide ? entries > 0 : entries >= min_column * m);
-  if (by_column) {
-    for (int j = 1; j <= m; ++j) start[j] = 0;
-    for (int i = 0; i < n; ++i)
-      lists::each(a.dat.p + rowat[i], rowlen[i], [&](std::int32_t j) { ++start[j]; });
-    // Eight columns summed side by side take as many rounds as the longest
-    // of them: where the columns are short and uneven, adding entry by entry
-    // into the attributes' sums costs less. The weights are the instructions
-    // of a round and of a group of eight, against about four and a half an
-    // entry and three an attribute for the entry-by-entry sums.
-    if (gather::wide) {
-      std::int64_t rounds = 0;
-      for (int j = 1; j <= m; j += 8) {
-        std::int32_t r = 0;
-        for (int l = j; l < j + 8 && l <= m; ++l) r = start[l] > r ? start[l] : r;
-        rounds += r;
-      }
-      const std::int64_t lanes8 = 30 * ((m + 7) / 8) + 13 * rounds;
-      by_column = 2 * lanes8 <= 9 * std::int64_t{entries} + 6 * std::int64_t{m};
-    }
-  }
+  by_column = entries >= min_column * m && entries <= max_column;
   columns_serial = by_column && rows_indexed ? index_serial : -1;
   if (!by_column) return;
+  for (int j = 1; j <= m; ++j) start[j] = 0;
+  for (int i = 0; i < n; ++i)
+    lists::each(a.dat.p + rowat[i], rowlen[i], [&](std::int32_t j) { ++start[j]; });
   // From the counts, each column's first position; the fill advances start[j]
   // to the end of column j, and the shift after it puts every start back.
   std::int32_t pos = 1;
