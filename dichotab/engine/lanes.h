@@ -50,6 +50,20 @@ inline four abs(four a) {
   return o;
 }
 
+// s + q[0] + q[1] + q[2] + q[3], added one lane at a time from the left: a
+// sum over items taken four at a time keeps its item order.
+// The lanes go through memory: an add from memory costs one instruction,
+// where taking a lane out of a register costs a shuffle more.
+inline float add_in_order(float s, four q) {
+  float t[4];
+  store(t, q);
+  s += t[0];
+  s += t[1];
+  s += t[2];
+  s += t[3];
+  return s;
+}
+
 // p[0..n-1] = 0, four at a time, kept as stores (g++ would otherwise call
 // the library's clear, which on this machine's library clears blocks with a
 // repeated byte store that instruction counts charge byte by byte).
@@ -59,6 +73,12 @@ __attribute__((optimize("no-tree-loop-distribute-patterns")))
 inline void clear(float *p, int n) {
   const four z = splat(0.0f);
   int i = 0;
+  for (; i + 16 <= n; i += 16) {
+    store(p + i, z);
+    store(p + i + 4, z);
+    store(p + i + 8, z);
+    store(p + i + 12, z);
+  }
   for (; i + 4 <= n; i += 4) store(p + i, z);
   for (; i < n; ++i) p[i] = 0.0f;
 }

@@ -12,17 +12,25 @@ namespace dt::lists {
 // f(c[0]), ..., f(c[len - 1]), in that order.
 template <class I, class F> inline void each(const I *c, int len, F f) {
   const I *const e = c + len;
-  switch (len & 3) {
+  switch (len & 7) {
+    case 7: f(*c++); [[fallthrough]];
+    case 6: f(*c++); [[fallthrough]];
+    case 5: f(*c++); [[fallthrough]];
+    case 4: f(*c++); [[fallthrough]];
     case 3: f(*c++); [[fallthrough]];
     case 2: f(*c++); [[fallthrough]];
     case 1: f(*c++); [[fallthrough]];
     default: break;
   }
-  for (; c != e; c += 4) {
+  for (; c != e; c += 8) {
     f(c[0]);
     f(c[1]);
     f(c[2]);
     f(c[3]);
+    f(c[4]);
+    f(c[5]);
+    f(c[6]);
+    f(c[7]);
   }
 }
 
