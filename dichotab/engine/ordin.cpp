@@ -298,13 +298,42 @@ void yxmult(const class_args &a, int n, int m, vec<float> yin, vec<float> xout) 
   }
 }
 
+// Four lanes at a time, each lane keeping the first of its values beyond all
+// before it, as the single loop does; the lanes' extremes are then taken in
+// lane order and the remaining items one by one. Values that compare equal
+// have the same bits, except the zeros of either sign: where an extreme is
+// zero, which zero comes first decides it, and the single loop is run.
 void xmaxmi(vec<float> x, int n, float &xmax, float &xmin) {
-  xmax = -1e10f;
-  xmin = 1e10f;
-  for (int i = 1; i <= n; ++i) {
-    if (x(i) > xmax) xmax = x(i);
-    if (x(i) < xmin) xmin = x(i);
+  const float *p = x.p;
+  float hi = -1e10f, lo = 1e10f;
+  int i = 0;
+  if (n >= 8) {
+    using namespace lanes;
+    four h = splat(hi), l = splat(lo);
+    for (; i + 4 <= n; i += 4) {
+      const four u = load(p + i);
+      h = u > h ? u : h;
+      l = u < l ? u : l;
+    }
+    for (int k = 0; k < 4; ++k) {
+      if (h[k] > hi) hi = h[k];
+      if (l[k] < lo) lo = l[k];
+    }
   }
+  for (; i < n; ++i) {
+    if (p[i] > hi) hi = p[i];
+    if (p[i] < lo) lo = p[i];
+  }
+  if (hi == 0.0f || lo == 0.0f) {
+    hi = -1e10f;
+    lo = 1e10f;
+    for (i = 0; i < n; ++i) {
+      if (p[i] > hi) hi = p[i];
+      if (p[i] < lo) lo = p[i];
+    }
+  }
+  xmax = hi;
+  xmin = lo;
 }
 
 // Four Lanczos steps with full re-orthogonalisation, restarted from the

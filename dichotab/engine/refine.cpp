@@ -162,9 +162,13 @@ void polish(const class_args &a, int n, int m, bool indexed) {
       const four fb = p == 0.0f ? zero : load(&yy(j)) / vp;
       four d = zero_where(fb + fa == zero, (fb - fa) / (fb + fa));
       four s = fa + fb;
-      s = pick(s > rar, rar, s);
-      d = pick(d > vqd, vqd, d);
-      d = pick(d < -vqd, -vqd, d);
+      // The bounds written as choices that compile to one lane minimum or
+      // maximum each: the second operand is kept unless the first is
+      // strictly beyond it, the same choice, NaN included, as the single
+      // comparisons make.
+      s = rar < s ? rar : s;
+      d = vqd < d ? vqd : d;
+      d = -vqd > d ? -vqd : d;
       d = pick(abs(d) < least, least, d);
       const four cc = {a.ccwt(a.jjcol(j)), a.ccwt(a.jjcol(j + 1)), a.ccwt(a.jjcol(j + 2)),
                        a.ccwt(a.jjcol(j + 3))};

@@ -53,6 +53,37 @@ TEST(ordin, range_of_a_vector) {
   EXPECT_EQ(lo, 1e10f);
 }
 
+// Taken four lanes at a time, the extremes keep the bits of the first value
+// the loop meets: zeros of either sign first met in different lanes, NaN,
+// values beyond the starting bounds, an extreme in the items after the lanes.
+TEST(ordin, range_keeps_the_first_extreme_met) {
+  const float nan = std::nanf(""), inf = INFINITY;
+  const std::vector<std::vector<float>> cases = {
+      {-1.0f, 0.0f, -0.0f, -3.0f, 0.0f, -0.0f, -1.0f, -2.0f, 0.0f},   // max +0 in lane 1
+      {-1.0f, -2.0f, -0.0f, -3.0f, 0.0f, -4.0f, 0.0f, -2.0f},          // max -0 in lane 2
+      {1.0f, 2.0f, 0.0f, -0.0f, 3.0f, -0.0f, 0.0f, 2.0f, 4.0f},        // min +0 before -0
+      {nan, 1.0f, nan, 2.0f, nan, nan, 5.0f, -7.0f, nan, 2.5f},
+      {nan, nan, nan, nan, nan, nan, nan, nan},
+      {-inf, 3.0f, 2e10f, -2e10f, inf, 1.0f, 2.0f, 3.0f},
+      {1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 9.0f, -9.0f},
+  };
+  for (const auto &v : cases) {
+    const int n = static_cast<int>(v.size());
+    float want_hi = -1e10f, want_lo = 1e10f;
+    for (float e : v) {
+      if (e > want_hi) want_hi = e;
+      if (e < want_lo) want_lo = e;
+    }
+    std::vector<float> w = v;
+    float hi = 0.0f, lo = 0.0f;
+    dt::xmaxmi({w.data()}, n, hi, lo);
+    EXPECT_EQ(std::signbit(hi), std::signbit(want_hi)) << n;
+    EXPECT_EQ(std::signbit(lo), std::signbit(want_lo)) << n;
+    EXPECT_EQ(hi, want_hi) << n;
+    EXPECT_EQ(lo, want_lo) << n;
+  }
+}
+
 TEST(ordin, weights_scale_rare_attributes) {
   standard();
   // Ten items: attribute 1 in all, 2 in two (20 %: full weight), 3 in one (10 %).
