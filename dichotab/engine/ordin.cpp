@@ -437,12 +437,21 @@ void ra(const class_args &a, int n, int m, float &eig, bool rows_indexed) {
 
     // Eigenvector of the tridiagonal matrix by power iteration on its square,
     // the four rows side by side: row q's band terms are added from the left
-    // as lanes, and the rows with two terms add -0, which changes nothing.
+    // as lanes, and the rows with two terms add -0, which changes nothing
+    // (their third product is formed and then replaced by -0 bit by bit).
     using lanes::four;
-    const four band1 = {a1, b1, b2, b3}, band2 = {b1, a2, a3, a4};
+    using lanes::mask;
+    const four band1 = {a1, b1, b2, b3}, band2 = {b1, a2, a3, a4}, band3 = {0.0f, b2, b3, 0.0f};
+    const mask keep = {0, -1, -1, 0}, minus0 = {INT32_MIN, 0, 0, INT32_MIN};
     const auto times = [&](four u) {
-      const four u1 = {u[0], u[0], u[1], u[2]}, u2 = {u[1], u[1], u[2], u[3]};
-      const four t3 = {-0.0f, b2 * u[2], b3 * u[3], -0.0f};
+      const four u1 = {u[0], u[0], u[1], u[2]}, u2 = {u[1], u[1], u[2], u[3]},
+                 u3 = {u[2], u[2], u[3], u[3]};
+      const four third = band3 * u3;
+      mask b;
+      std::memcpy(&b, &third, sizeof b);
+      b = (b & keep) | minus0;
+      four t3;
+      std::memcpy(&t3, &b, sizeof t3);
       return (band1 * u1 + band2 * u2) + t3;
     };
     const auto length = [](four u) {
@@ -451,12 +460,17 @@ void ra(const class_args &a, int n, int m, float &eig, bool rows_indexed) {
     };
     four vv = {1.0f, 0.1f, 0.01f, 0.001f};
     const float tol = 0.05f * lims.ratol;
-    for (int l = 1; l <= 100; ++l) {
-      const four w = times(vv);
-      vv = times(w);
-      const float r = length(vv);
-      vv = vv / lanes::splat(r);
-      if (l % 5 == 0 && length(vv - w / lanes::splat(std::sqrt(r))) < tol) break;
+    // A hundred rounds at most, tested for convergence every fifth.
+    for (int five = 0; five < 20; ++five) {
+      four w;
+      float r;
+      for (int l = 0; l < 5; ++l) {
+        w = times(vv);
+        vv = times(w);
+        r = length(vv);
+        vv = vv / lanes::splat(r);
+      }
+      if (length(vv - w / lanes::splat(std::sqrt(r))) < tol) break;
     }
     const float v[5] = {0.0f, vv[0], vv[1], vv[2], vv[3]};
     mean = 0.0f;
