@@ -257,6 +257,7 @@ void topind(const class_args &a, int m, vec<float> v, int &nind) {
     step_of[j - 1] = step;
     if (step > top) top = step;
   }
+  int last = m;   // the choice below looks at the ranks 1..last
   if (top < max_steps) {
     for (int s = 0; s <= top; ++s) step_at[s] = 0;
     for (int j = 1; j <= m; ++j) ++step_at[step_of[j - 1]];
@@ -266,6 +267,11 @@ void topind(const class_args &a, int m, vec<float> v, int &nind) {
       step_at[s] = pos;
       pos += c;
     }
+    // A value of at least indmin has a step of at least that of indmin (the
+    // product with 500 rounds monotonically, the step truncates): the
+    // attributes ranked after the steps from there up are never chosen.
+    const float wmin = 500.0f * lims.indmin;
+    if (wmin >= 1.0f && wmin <= static_cast<float>(top)) last = step_at[static_cast<int>(wmin) - 1] - 1;
     for (int j = 1; j <= m; ++j) a.indord(step_at[step_of[j - 1]]++) = j;
   } else {
     for (int j = 1; j <= m; ++j) a.indord(j) = j - 10000 * (step_of[j - 1] + 1);
@@ -276,7 +282,7 @@ void topind(const class_args &a, int m, vec<float> v, int &nind) {
     }
   }
   nind = 0;
-  for (int l = 1; l <= m; ++l) {
+  for (int l = 1; l <= last; ++l) {
     if (nind == a.maxind) break;
     int j = a.indord(l), g = a.jjcol(j), r = a.indpot(g);
     if (r <= 0) continue;

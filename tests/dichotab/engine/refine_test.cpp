@@ -259,6 +259,23 @@ TEST(refine, topind_ranks_values_beyond_one_by_their_step) {
   EXPECT_EQ(dt::indord(8), 6);
 }
 
+// The choice stops at the last value that can reach indmin: values just
+// below it share no step with it, values at it and above are all chosen.
+TEST(refine, topind_chooses_every_value_from_indmin_up) {
+  standard();
+  load({{1, 2, 3, 4, 5, 6, 7, 8}});
+  for (int g = 1; g <= 8; ++g) dt::indpot(g) = g, dt::jnam(g) = 1;
+  dt::levpot(1) = 1;
+  dt::maxind = 15;
+  ASSERT_EQ(dt::lims.indmin, 0.1f);
+  float v[8] = {0.1f, std::nextafter(0.1f, 0.0f), 0.0999f, -0.1f, 0.05f, 0.1001f, 0.02f, 0.3f};
+  int nind = -1;
+  dt::topind(args(), 8, {v}, nind);
+  ASSERT_EQ(nind, 4);
+  const int chosen[4] = {8, 1, 4, 6};   // the step 150, then the step 50 by attribute
+  for (int l = 1; l <= 4; ++l) EXPECT_EQ(dt::indord(l), chosen[l - 1]) << l;
+}
+
 TEST(refine, indicator_masks_set_each_bit_once) {
   int m = load({{3, 3, 2}, {1, 3}, {2}, {1, 1}});
   dt::indord(1) = 3, dt::indord(2) = 1;
