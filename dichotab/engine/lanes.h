@@ -50,20 +50,6 @@ inline four abs(four a) {
   return o;
 }
 
-// s + q[0] + q[1] + q[2] + q[3], added one lane at a time from the left: a
-// sum over items taken four at a time keeps its item order.
-// The lanes go through memory: an add from memory costs one instruction,
-// where taking a lane out of a register costs a shuffle more.
-inline float add_in_order(float s, four q) {
-  float t[4];
-  store(t, q);
-  s += t[0];
-  s += t[1];
-  s += t[2];
-  s += t[3];
-  return s;
-}
-
 // p[0..n-1] = 0, four at a time, kept as stores (g++ would otherwise call
 // the library's clear, which on this machine's library clears blocks with a
 // repeated byte store that instruction counts charge byte by byte).

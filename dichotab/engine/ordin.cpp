@@ -15,41 +15,16 @@ namespace dt {
 
 namespace {
 
-// The chain's passes over the items take them four at a time, then one by
-// one: f(i, at) is given the place i, and at(p) gives p[i] or the four values
-// from p + i, which put stores back. Element-wise work is done in lanes;
-// every sum adds its terms one item at a time in item order (acc).
-inline void acc(float &s, float t) { s += t; }
-inline void acc(float &s, lanes::four t) { s = lanes::add_in_order(s, t); }
-inline void put(float *p, float v) { *p = v; }
-inline void put(float *p, lanes::four v) { lanes::store(p, v); }
-
-template <class F> void by_items(int n, F f) {
-  int i = 0;
-  for (; i + 4 <= n; i += 4) f(i, [&](const float *p) { return lanes::load(p + i); });
-  for (; i < n; ++i) f(i, [&](const float *p) { return p[i]; });
-}
-
-// u[i] = f(u[i], at) for i in 0..n-1; returns the weighted inner product of
+// u[i] = f(i, u[i]) for i in 0..n-1; returns the weighted inner product of
 // the new u with itself, the row totals r as weights, summed in item order.
 template <class F> float centre(int n, float *u, const float *r, F f) {
   float s = 0.0f;
-  by_items(n, [&](int i, auto at) {
-    const auto v = f(at(u), at);
-    put(u + i, v);
-    acc(s, at(r) * v * v);
-  });
+  for (int i = 0; i < n; ++i) {
+    const float v = f(i, u[i]);
+    u[i] = v;
+    s += r[i] * v * v;
+  }
   return s;
-}
-
-// After a step into u: f(t, at) with t the step's value at i, which u then
-// holds divided by the row total r[i].
-template <class F> void divide_back(int n, float *u, const float *r, F f) {
-  by_items(n, [&](int i, auto at) {
-    const auto t = at(u);
-    put(u + i, t / at(r));
-    f(t, at);
-  });
 }
 
 // u[i] = u[i] / d for i in 0..n-1, four at a time.
@@ -74,7 +49,7 @@ void divide(int n, float *u, float d) {
 // max_column entries, so that they cost little memory: the largest groups of
 // a run gain little from them.
 static_assert(MMAX <= 65535);
-constexpr int min_column = 4;   // entries per attribute, on average, for the column form
+constexpr int min_column = 8;   // entries per attribute, on average, for the column form
 constexpr int max_column = 1 << 16;
 constinit std::uint16_t col[max_column + 1]{};   // entries from 1
 constinit std::int32_t start[MMAX + 2]{};
@@ -370,7 +345,7 @@ void ra(const class_args &a, int n, int m, float &eig, bool rows_indexed) {
   for (;;) {
     // Centre and normalise the trial vector.
     mean = mean / total;
-    float len = std::sqrt(centre(n, x.p, rtot.p, [&](auto v, auto) { return v - mean; }));
+    float len = std::sqrt(centre(n, x.p, rtot.p, [&](int, float v) { return v - mean; }));
     divide(n, x.p, len);
     a1 = 0.0f, b1 = 0.0f;
     float a2 = 0.0f, b2 = 0.0f, a3 = 0.0f, b3 = 0.0f, a4 = 0.0f;
@@ -378,16 +353,18 @@ void ra(const class_args &a, int n, int m, float &eig, bool rows_indexed) {
 
     // First step: the Rayleigh quotient and the residual.
     step(a, n, m, x, xx);
-    divide_back(n, xx.p, rtot.p, [&](auto t, auto at) {
-      acc(s, t);
-      acc(a1, t * at(x.p));
-    });
+    for (int i = 1; i <= n; ++i) {
+      float t = xx(i);
+      xx(i) = t / rtot(i);
+      s += t;
+      a1 += t * x(i);
+    }
     if (!(a1 > eps)) {
       switch_.ifail = 1;
       return;
     }
-    b1 = std::sqrt(centre(n, xx.p, rtot.p, [&](auto v, auto at) {
-      return v - s / total - a1 * at(x.p);
+    b1 = std::sqrt(centre(n, xx.p, rtot.p, [&](int i, float v) {
+      return v - s / total - a1 * x.p[i];
     }));
     if (b1 < lims.ratol) break;
     if (k > 5) break;
@@ -398,14 +375,16 @@ void ra(const class_args &a, int n, int m, float &eig, bool rows_indexed) {
     [&] {
       step(a, n, m, xx, ix1);
       s = 0.0f;
-      divide_back(n, ix1.p, rtot.p, [&](auto t, auto at) {
-        acc(s, t);
-        acc(a2, t * at(xx.p));
-        acc(p1, t * at(x.p));
-      });
+      for (int i = 1; i <= n; ++i) {
+        float t = ix1(i);
+        ix1(i) = t / rtot(i);
+        s += t;
+        a2 += t * xx(i);
+        p1 += t * x(i);
+      }
       if (a2 < eps) return;
-      b2 = std::sqrt(centre(n, ix1.p, rtot.p, [&](auto v, auto at) {
-        return v - s / total - a2 * at(xx.p) - p1 * at(x.p);
+      b2 = std::sqrt(centre(n, ix1.p, rtot.p, [&](int i, float v) {
+        return v - s / total - a2 * xx.p[i] - p1 * x.p[i];
       }));
       if (n <= 3 || m <= 2 || b2 < 1e-5f) {
         b2 = 0.0f;
@@ -415,15 +394,17 @@ void ra(const class_args &a, int n, int m, float &eig, bool rows_indexed) {
 
       step(a, n, m, ix1, ix2);
       s = 0.0f;
-      divide_back(n, ix2.p, rtot.p, [&](auto t, auto at) {
-        acc(s, t);
-        acc(a3, t * at(ix1.p));
-        acc(p2, t * at(x.p));
-        acc(p3, t * at(xx.p));
-      });
+      for (int i = 1; i <= n; ++i) {
+        float t = ix2(i);
+        ix2(i) = t / rtot(i);
+        s += t;
+        a3 += t * ix1(i);
+        p2 += t * x(i);
+        p3 += t * xx(i);
+      }
       if (a3 < eps) return;
-      b3 = std::sqrt(centre(n, ix2.p, rtot.p, [&](auto v, auto at) {
-        return v - (a3 * at(ix1.p) + s / total + p2 * at(x.p) + p3 * at(xx.p));
+      b3 = std::sqrt(centre(n, ix2.p, rtot.p, [&](int i, float v) {
+        return v - (a3 * ix1.p[i] + s / total + p2 * x.p[i] + p3 * xx.p[i]);
       }));
       if (n <= 4 || m <= 3 || b3 < 1e-5f) {
         b3 = 0.0f;
@@ -432,7 +413,7 @@ void ra(const class_args &a, int n, int m, float &eig, bool rows_indexed) {
       divide(n, ix2.p, b3);
 
       step(a, n, m, ix2, ix3);
-      by_items(n, [&](int, auto at) { acc(a4, at(ix2.p) * at(ix3.p)); });
+      for (int i = 1; i <= n; ++i) a4 += ix2(i) * ix3(i);
     }();
 
     // Eigenvector of the tridiagonal matrix by power iteration on its square,
@@ -474,11 +455,10 @@ void ra(const class_args &a, int n, int m, float &eig, bool rows_indexed) {
     }
     const float v[5] = {0.0f, vv[0], vv[1], vv[2], vv[3]};
     mean = 0.0f;
-    by_items(n, [&](int i, auto at) {
-      const auto u = v[1] * at(x.p) + v[2] * at(xx.p) + v[3] * at(ix1.p) + v[4] * at(ix2.p);
-      put(x.p + i, u);
-      acc(mean, at(rtot.p) * u);
-    });
+    for (int i = 1; i <= n; ++i) {
+      x(i) = v[1] * x(i) + v[2] * xx(i) + v[3] * ix1(i) + v[4] * ix2(i);
+      mean += rtot(i) * x(i);
+    }
   }
   exp::note_eigen(a1, k);
   fio::out(lst, "(1X,'EIGENVALUE',F6.3,'  AT ITERATION',I4)") << a1 << k;

@@ -5,6 +5,7 @@
 #include "tests/dichotab/engine/group_fixture.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <initializer_list>
 #include <string>
@@ -393,7 +394,7 @@ TEST_F(ra_test, same_bits_as_the_rules) {
     std::vector<std::vector<int>> lists;
     std::vector<float> rrwt, ccwt;   // empty: all 1
   };
-  const bcase cases[] = {
+  std::vector<bcase> cases = {
       {"a gradient of seven",
        {{1, 2}, {1, 2, 3}, {2, 3, 4}, {3, 4, 5}, {4, 5, 6}, {5, 6, 7}, {6, 7}}, {}, {}},
       {"weighted items and attributes",
@@ -406,6 +407,24 @@ TEST_F(ra_test, same_bits_as_the_rules) {
       {"noise after the third vector", {{2, 8}, {4, 8}, {1, 3, 5, 6, 8}, {5, 7}}, {}, {}},
       {"three attributes", {{2, 3}, {2}, {1, 2}, {2, 3}, {2}, {2, 3}}, {}, {}},
   };
+  // A dense group, whose attributes hold many items each: the products run
+  // along the attributes' columns.
+  {
+    bcase dense{"dense", {}, {}, {}};
+    std::uint32_t r = 7;
+    for (int i = 0; i < 60; ++i) {
+      std::vector<int> l;
+      const int len = 6 + i % 7;
+      for (int k = 0; k < len; ++k) {
+        r = r * 1664525u + 1013904223u;
+        l.push_back(1 + static_cast<int>((r >> 8) % 10u));
+      }
+      dense.lists.push_back(l);
+      dense.rrwt.push_back(0.5f + static_cast<float>(i % 5) / 4.0f);
+    }
+    for (int j = 0; j < 10; ++j) dense.ccwt.push_back(1.0f + static_cast<float>(j % 3) / 2.0f);
+    cases.push_back(dense);
+  }
   for (const auto &c : cases) {
     SCOPED_TRACE(c.what);
     fio::close(dt::lst);
