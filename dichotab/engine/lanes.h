@@ -59,6 +59,12 @@ __attribute__((optimize("no-tree-loop-distribute-patterns")))
 inline void clear(float *p, int n) {
   const four z = splat(0.0f);
   int i = 0;
+  for (; i + 16 <= n; i += 16) {
+    store(p + i, z);
+    store(p + i + 4, z);
+    store(p + i + 8, z);
+    store(p + i + 12, z);
+  }
   for (; i + 4 <= n; i += 4) store(p + i, z);
   for (; i < n; ++i) p[i] = 0.0f;
 }

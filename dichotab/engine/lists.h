@@ -1,8 +1,10 @@
 // Walks over a group's lists as the index gives them (a start and a length),
 // for the passes that do the same thing to every entry. Entries are taken
 // strictly in list order; the len % 4 leading ones are handled first, by a
-// jump into a straight run, then whole fours: a short list pays no loop of its
-// own for its remainder.
+// jump into a straight run, then a four where len % 8 leaves one, then whole
+// eights: a short list pays no loop of its own for its remainder. (A jump
+// among eight runs costs fewer instructions but more time: it is mispredicted
+// more often.)
 #pragma once
 
 #include <cstdint>
@@ -12,17 +14,30 @@ namespace dt::lists {
 // f(c[0]), ..., f(c[len - 1]), in that order.
 template <class I, class F> inline void each(const I *c, int len, F f) {
   const I *const e = c + len;
+  // The leading entries at fixed distances before the first whole four.
+  c += len & 3;
   switch (len & 3) {
-    case 3: f(*c++); [[fallthrough]];
-    case 2: f(*c++); [[fallthrough]];
-    case 1: f(*c++); [[fallthrough]];
+    case 3: f(c[-3]); [[fallthrough]];
+    case 2: f(c[-2]); [[fallthrough]];
+    case 1: f(c[-1]); [[fallthrough]];
     default: break;
   }
-  for (; c != e; c += 4) {
+  if (len & 4) {
     f(c[0]);
     f(c[1]);
     f(c[2]);
     f(c[3]);
+    c += 4;
+  }
+  for (; c != e; c += 8) {
+    f(c[0]);
+    f(c[1]);
+    f(c[2]);
+    f(c[3]);
+    f(c[4]);
+    f(c[5]);
+    f(c[6]);
+    f(c[7]);
   }
 }
 

@@ -44,15 +44,14 @@ void divide(int n, float *u, float d) {
 // exactly the terms the item-by-item pass adds to it, in the same order, so
 // both forms give the same bits; the column form reads each term once instead
 // of loading and storing the attribute's sum per term, which pays once the
-// columns are long enough to outweigh their own bookkeeping (with the
-// eight-lane sums, once the longest of every eight columns is short enough:
-// see index_group). Local item numbers fit 16 bits; the turned lists are kept
-// to groups of up to max_column entries, so that they cost little memory: the
-// largest groups of a run gain little from them.
+// columns are long enough to outweigh their own bookkeeping. Local item
+// numbers fit 16 bits; the turned lists are kept to groups of up to
+// max_column entries, so that they cost little memory: the largest groups of
+// a run gain little from them.
 static_assert(MMAX <= 65535);
-constexpr int min_column = 4;   // entries per attribute, on average, for the column form
+constexpr int min_column = 8;   // entries per attribute, on average, for the column form
 constexpr int max_column = 1 << 16;
-constinit std::uint16_t col[max_column + 2]{};   // entries from 1, and one the gathers read beyond
+constinit std::uint16_t col[max_column + 1]{};   // entries from 1
 constinit std::int32_t start[MMAX + 2]{};
 std::int32_t *const rowat = index_at;    // item i + 1's list: dat.p + rowat[i]
 std::int32_t *const rowlen = index_len;
@@ -88,29 +87,12 @@ void index_group(const class_args &a, int n, int m, bool rows_indexed) {
     for (int i = 0; i < n; ++i) entries += rowlen[i];
   else
     entries = index_rows(a, n);
-  by_column = entries <= max_column && (gather::wide ? entries > 0 : entries >= min_column * m);
-  if (by_column) {
-    for (int j = 1; j <= m; ++j) start[j] = 0;
-    for (int i = 0; i < n; ++i)
-      lists::each(a.dat.p + rowat[i], rowlen[i], [&](std::int32_t j) { ++start[j]; });
-    // Eight columns summed side by side take as many rounds as the longest
-    // of them: where the columns are short and uneven, adding entry by entry
-    // into the attributes' sums costs less. The weights are the instructions
-    // of a round and of a group of eight, against about four and a half an
-    // entry and three an attribute for the entry-by-entry sums.
-    if (gather::wide) {
-      std::int64_t rounds = 0;
-      for (int j = 1; j <= m; j += 8) {
-        std::int32_t r = 0;
-        for (int l = j; l < j + 8 && l <= m; ++l) r = start[l] > r ? start[l] : r;
-        rounds += r;
-      }
-      const std::int64_t lanes8 = 30 * ((m + 7) / 8) + 13 * rounds;
-      by_column = 2 * lanes8 <= 9 * std::int64_t{entries} + 6 * std::int64_t{m};
-    }
-  }
+  by_column = entries >= min_column * m && entries <= max_column;
   columns_serial = by_column && rows_indexed ? index_serial : -1;
   if (!by_column) return;
+  for (int j = 1; j <= m; ++j) start[j] = 0;
+  for (int i = 0; i < n; ++i)
+    lists::each(a.dat.p + rowat[i], rowlen[i], [&](std::int32_t j) { ++start[j]; });
   // From the counts, each column's first position; the fill advances start[j]
   // to the end of column j, and the shift after it puts every start back.
   std::int32_t pos = 1;
@@ -184,14 +166,22 @@ void step(const class_args &a, int n, int m, vec<float> v, vec<float> out) {
   // for attribute j), as gather::column_step forms them; src is the
   // accumulator, left zero behind.
   auto chain = [&](float *src) {
-    int j = 0;
-    for (; j + 4 <= m; j += 4) {
+    const auto four_at = [&](int j) {
       const lanes::four c = lanes::load(cw + j);
       lanes::four u = c * lanes::load(src + j);
       u = u / lanes::load(ct + j);
       lanes::store(src + j, lanes::splat(0.0f));
       lanes::store(y + j, u);
       lanes::store(term + j + 1, c * u);
+    };
+    int j = 0;
+    for (; j + 8 <= m; j += 8) {
+      four_at(j);
+      four_at(j + 4);
+    }
+    if (j + 4 <= m) {
+      four_at(j);
+      j += 4;
     }
     for (; j < m; ++j) {
       float u = cw[j] * src[j];
@@ -283,13 +273,42 @@ void yxmult(const class_args &a, int n, int m, vec<float> yin, vec<float> xout) 
   }
 }
 
+// Four lanes at a time, each lane keeping the first of its values beyond all
+// before it, as the single loop does; the lanes' extremes are then taken in
+// lane order and the remaining items one by one. Values that compare equal
+// have the same bits, except the zeros of either sign: where an extreme is
+// zero, which zero comes first decides it, and the single loop is run.
 void xmaxmi(vec<float> x, int n, float &xmax, float &xmin) {
-  xmax = -1e10f;
-  xmin = 1e10f;
-  for (int i = 1; i <= n; ++i) {
-    if (x(i) > xmax) xmax = x(i);
-    if (x(i) < xmin) xmin = x(i);
+  const float *p = x.p;
+  float hi = -1e10f, lo = 1e10f;
+  int i = 0;
+  if (n >= 8) {
+    using namespace lanes;
+    four h = splat(hi), l = splat(lo);
+    for (; i + 4 <= n; i += 4) {
+      const four u = load(p + i);
+      h = u > h ? u : h;
+      l = u < l ? u : l;
+    }
+    for (int k = 0; k < 4; ++k) {
+      if (h[k] > hi) hi = h[k];
+      if (l[k] < lo) lo = l[k];
+    }
   }
+  for (; i < n; ++i) {
+    if (p[i] > hi) hi = p[i];
+    if (p[i] < lo) lo = p[i];
+  }
+  if (hi == 0.0f || lo == 0.0f) {
+    hi = -1e10f;
+    lo = 1e10f;
+    for (i = 0; i < n; ++i) {
+      if (p[i] > hi) hi = p[i];
+      if (p[i] < lo) lo = p[i];
+    }
+  }
+  xmax = hi;
+  xmin = lo;
 }
 
 // Four Lanczos steps with full re-orthogonalisation, restarted from the
@@ -399,12 +418,21 @@ void ra(const class_args &a, int n, int m, float &eig, bool rows_indexed) {
 
     // Eigenvector of the tridiagonal matrix by power iteration on its square,
     // the four rows side by side: row q's band terms are added from the left
-    // as lanes, and the rows with two terms add -0, which changes nothing.
+    // as lanes, and the rows with two terms add -0, which changes nothing
+    // (their third product is formed and then replaced by -0 bit by bit).
     using lanes::four;
-    const four band1 = {a1, b1, b2, b3}, band2 = {b1, a2, a3, a4};
+    using lanes::mask;
+    const four band1 = {a1, b1, b2, b3}, band2 = {b1, a2, a3, a4}, band3 = {0.0f, b2, b3, 0.0f};
+    const mask keep = {0, -1, -1, 0}, minus0 = {INT32_MIN, 0, 0, INT32_MIN};
     const auto times = [&](four u) {
-      const four u1 = {u[0], u[0], u[1], u[2]}, u2 = {u[1], u[1], u[2], u[3]};
-      const four t3 = {-0.0f, b2 * u[2], b3 * u[3], -0.0f};
+      const four u1 = {u[0], u[0], u[1], u[2]}, u2 = {u[1], u[1], u[2], u[3]},
+                 u3 = {u[2], u[2], u[3], u[3]};
+      const four third = band3 * u3;
+      mask b;
+      std::memcpy(&b, &third, sizeof b);
+      b = (b & keep) | minus0;
+      four t3;
+      std::memcpy(&t3, &b, sizeof t3);
       return (band1 * u1 + band2 * u2) + t3;
     };
     const auto length = [](four u) {
@@ -413,12 +441,17 @@ void ra(const class_args &a, int n, int m, float &eig, bool rows_indexed) {
     };
     four vv = {1.0f, 0.1f, 0.01f, 0.001f};
     const float tol = 0.05f * lims.ratol;
-    for (int l = 1; l <= 100; ++l) {
-      const four w = times(vv);
-      vv = times(w);
-      const float r = length(vv);
-      vv = vv / lanes::splat(r);
-      if (l % 5 == 0 && length(vv - w / lanes::splat(std::sqrt(r))) < tol) break;
+    // A hundred rounds at most, tested for convergence every fifth.
+    for (int five = 0; five < 20; ++five) {
+      four w;
+      float r;
+      for (int l = 0; l < 5; ++l) {
+        w = times(vv);
+        vv = times(w);
+        r = length(vv);
+        vv = vv / lanes::splat(r);
+      }
+      if (length(vv - w / lanes::splat(std::sqrt(r))) < tol) break;
     }
     const float v[5] = {0.0f, vv[0], vv[1], vv[2], vv[3]};
     mean = 0.0f;

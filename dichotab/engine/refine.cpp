@@ -162,9 +162,13 @@ void polish(const class_args &a, int n, int m, bool indexed) {
       const four fb = p == 0.0f ? zero : load(&yy(j)) / vp;
       four d = zero_where(fb + fa == zero, (fb - fa) / (fb + fa));
       four s = fa + fb;
-      s = pick(s > rar, rar, s);
-      d = pick(d > vqd, vqd, d);
-      d = pick(d < -vqd, -vqd, d);
+      // The bounds written as choices that compile to one lane minimum or
+      // maximum each: the second operand is kept unless the first is
+      // strictly beyond it, the same choice, NaN included, as the single
+      // comparisons make.
+      s = rar < s ? rar : s;
+      d = vqd < d ? vqd : d;
+      d = -vqd > d ? -vqd : d;
       d = pick(abs(d) < least, least, d);
       const four cc = {a.ccwt(a.jjcol(j)), a.ccwt(a.jjcol(j + 1)), a.ccwt(a.jjcol(j + 2)),
                        a.ccwt(a.jjcol(j + 3))};
@@ -253,6 +257,7 @@ void topind(const class_args &a, int m, vec<float> v, int &nind) {
     step_of[j - 1] = step;
     if (step > top) top = step;
   }
+  int last = m;   // the choice below looks at the ranks 1..last
   if (top < max_steps) {
     for (int s = 0; s <= top; ++s) step_at[s] = 0;
     for (int j = 1; j <= m; ++j) ++step_at[step_of[j - 1]];
@@ -262,6 +267,11 @@ void topind(const class_args &a, int m, vec<float> v, int &nind) {
       step_at[s] = pos;
       pos += c;
     }
+    // A value of at least indmin has a step of at least that of indmin (the
+    // product with 500 rounds monotonically, the step truncates): the
+    // attributes ranked after the steps from there up are never chosen.
+    const float wmin = 500.0f * lims.indmin;
+    if (wmin >= 1.0f && wmin <= static_cast<float>(top)) last = step_at[static_cast<int>(wmin) - 1] - 1;
     for (int j = 1; j <= m; ++j) a.indord(step_at[step_of[j - 1]]++) = j;
   } else {
     for (int j = 1; j <= m; ++j) a.indord(j) = j - 10000 * (step_of[j - 1] + 1);
@@ -272,7 +282,7 @@ void topind(const class_args &a, int m, vec<float> v, int &nind) {
     }
   }
   nind = 0;
-  for (int l = 1; l <= m; ++l) {
+  for (int l = 1; l <= last; ++l) {
     if (nind == a.maxind) break;
     int j = a.indord(l), g = a.jjcol(j), r = a.indpot(g);
     if (r <= 0) continue;

@@ -5,6 +5,7 @@
 #include "tests/dichotab/engine/group_fixture.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <initializer_list>
 #include <string>
@@ -51,6 +52,37 @@ TEST(ordin, range_of_a_vector) {
   dt::xmaxmi({v}, 0, hi, lo);
   EXPECT_EQ(hi, -1e10f);
   EXPECT_EQ(lo, 1e10f);
+}
+
+// Taken four lanes at a time, the extremes keep the bits of the first value
+// the loop meets: zeros of either sign first met in different lanes, NaN,
+// values beyond the starting bounds, an extreme in the items after the lanes.
+TEST(ordin, range_keeps_the_first_extreme_met) {
+  const float nan = std::nanf(""), inf = INFINITY;
+  const std::vector<std::vector<float>> cases = {
+      {-1.0f, 0.0f, -0.0f, -3.0f, 0.0f, -0.0f, -1.0f, -2.0f, 0.0f},   // max +0 in lane 1
+      {-1.0f, -2.0f, -0.0f, -3.0f, 0.0f, -4.0f, 0.0f, -2.0f},          // max -0 in lane 2
+      {1.0f, 2.0f, 0.0f, -0.0f, 3.0f, -0.0f, 0.0f, 2.0f, 4.0f},        // min +0 before -0
+      {nan, 1.0f, nan, 2.0f, nan, nan, 5.0f, -7.0f, nan, 2.5f},
+      {nan, nan, nan, nan, nan, nan, nan, nan},
+      {-inf, 3.0f, 2e10f, -2e10f, inf, 1.0f, 2.0f, 3.0f},
+      {1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 9.0f, -9.0f},
+  };
+  for (const auto &v : cases) {
+    const int n = static_cast<int>(v.size());
+    float want_hi = -1e10f, want_lo = 1e10f;
+    for (float e : v) {
+      if (e > want_hi) want_hi = e;
+      if (e < want_lo) want_lo = e;
+    }
+    std::vector<float> w = v;
+    float hi = 0.0f, lo = 0.0f;
+    dt::xmaxmi({w.data()}, n, hi, lo);
+    EXPECT_EQ(std::signbit(hi), std::signbit(want_hi)) << n;
+    EXPECT_EQ(std::signbit(lo), std::signbit(want_lo)) << n;
+    EXPECT_EQ(hi, want_hi) << n;
+    EXPECT_EQ(lo, want_lo) << n;
+  }
 }
 
 TEST(ordin, weights_scale_rare_attributes) {
@@ -362,7 +394,7 @@ TEST_F(ra_test, same_bits_as_the_rules) {
     std::vector<std::vector<int>> lists;
     std::vector<float> rrwt, ccwt;   // empty: all 1
   };
-  const bcase cases[] = {
+  std::vector<bcase> cases = {
       {"a gradient of seven",
        {{1, 2}, {1, 2, 3}, {2, 3, 4}, {3, 4, 5}, {4, 5, 6}, {5, 6, 7}, {6, 7}}, {}, {}},
       {"weighted items and attributes",
@@ -375,6 +407,24 @@ TEST_F(ra_test, same_bits_as_the_rules) {
       {"noise after the third vector", {{2, 8}, {4, 8}, {1, 3, 5, 6, 8}, {5, 7}}, {}, {}},
       {"three attributes", {{2, 3}, {2}, {1, 2}, {2, 3}, {2}, {2, 3}}, {}, {}},
   };
+  // A dense group, whose attributes hold many items each: the products run
+  // along the attributes' columns.
+  {
+    bcase dense{"dense", {}, {}, {}};
+    std::uint32_t r = 7;
+    for (int i = 0; i < 60; ++i) {
+      std::vector<int> l;
+      const int len = 6 + i % 7;
+      for (int k = 0; k < len; ++k) {
+        r = r * 1664525u + 1013904223u;
+        l.push_back(1 + static_cast<int>((r >> 8) % 10u));
+      }
+      dense.lists.push_back(l);
+      dense.rrwt.push_back(0.5f + static_cast<float>(i % 5) / 4.0f);
+    }
+    for (int j = 0; j < 10; ++j) dense.ccwt.push_back(1.0f + static_cast<float>(j % 3) / 2.0f);
+    cases.push_back(dense);
+  }
   for (const auto &c : cases) {
     SCOPED_TRACE(c.what);
     fio::close(dt::lst);

@@ -1,10 +1,14 @@
 #include "dichotab/engine/refine.h"
 
+#include "dichotab/engine/ordin.h"
+
 #include <gtest/gtest.h>
 
 #include "tests/dichotab/engine/group_fixture.h"
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <fstream>
 #include <initializer_list>
@@ -166,6 +170,61 @@ TEST(refine, polish_with_no_spread_keeps_scores_defined) {
   for (int j = 1; j <= 3; ++j) EXPECT_FLOAT_EQ(dt::y(j), 0.002f) << j;
 }
 
+// Polish on a dense group whose lists the ordination's index holds turned
+// round into the attributes' columns, and on the same group through the
+// item lists: the same bits in every score, weight and side sum.
+TEST(refine, polish_by_columns_and_by_lists_agree) {
+  const int n = 80;
+  std::vector<std::uint32_t> got[2];
+  for (int way = 0; way < 2; ++way) {
+    standard();
+    std::uint32_t r = 11;
+    const auto below = [&](int k) {
+      r = r * 1664525u + 1013904223u;
+      return static_cast<int>((r >> 8) % static_cast<std::uint32_t>(k));
+    };
+    // Item lists laid out as recode leaves them, with the index's starts and
+    // lengths and a new serial.
+    int p = 1, m = 0;
+    ++dt::index_serial;
+    for (int i = 1; i <= n; ++i) {
+      dt::iirow(i) = i;
+      dt::iaddr(i) = p;
+      dt::rrwt(i) = 0.5f + static_cast<float>(below(8)) / 4.0f;
+      dt::rowwgt(i) = dt::rrwt(i);
+      dt::x(i) = static_cast<float>(below(2001) - 1000) / 250.0f;
+      const int len = 6 + below(9);
+      dt::index_at[i - 1] = p - 1;
+      dt::index_len[i - 1] = len;
+      for (int k = 0; k < len; ++k) {
+        const int j = 1 + below(12);
+        dt::idat(p++) = j;
+        if (j > m) m = j;
+      }
+      dt::idat(p++) = -1;
+    }
+    for (int j = 1; j <= m; ++j) dt::jjcol(j) = j, dt::ccwt(j) = 1.0f + static_cast<float>(j % 3) / 2.0f;
+    dt::nsam = n, dt::ntot = m;
+    if (way == 0) {
+      dt::index_group(args(), n, m, true);
+      ASSERT_TRUE(dt::columns_current());
+    }
+    for (int pass = 0; pass < 2; ++pass) {
+      dt::polish(args(), n, m, way == 0);
+      for (int i = 1; i <= n; ++i) got[way].push_back(std::bit_cast<std::uint32_t>(dt::x(i)));
+      for (int j = 1; j <= m; ++j) {
+        got[way].push_back(std::bit_cast<std::uint32_t>(dt::y(j)));
+        got[way].push_back(std::bit_cast<std::uint32_t>(dt::colwgt(j)));
+      }
+    }
+    if (way == 1) {
+      ASSERT_FALSE(dt::columns_current());
+    }
+  }
+  ASSERT_EQ(got[0].size(), got[1].size());
+  for (std::size_t k = 0; k < got[0].size(); ++k) EXPECT_EQ(got[0][k], got[1][k]) << k;
+}
+
 TEST(refine, zones_at_the_band_limits) {
   standard_zones();
   dt::pict.nzcen = 0;   // recomputed from nzone and nzout
@@ -257,6 +316,23 @@ TEST(refine, topind_ranks_values_beyond_one_by_their_step) {
     EXPECT_EQ(dt::isgn(l), sign[l - 1]) << l;
   }
   EXPECT_EQ(dt::indord(8), 6);
+}
+
+// The choice stops at the last value that can reach indmin: values just
+// below it share no step with it, values at it and above are all chosen.
+TEST(refine, topind_chooses_every_value_from_indmin_up) {
+  standard();
+  load({{1, 2, 3, 4, 5, 6, 7, 8}});
+  for (int g = 1; g <= 8; ++g) dt::indpot(g) = g, dt::jnam(g) = 1;
+  dt::levpot(1) = 1;
+  dt::maxind = 15;
+  ASSERT_EQ(dt::lims.indmin, 0.1f);
+  float v[8] = {0.1f, std::nextafter(0.1f, 0.0f), 0.0999f, -0.1f, 0.05f, 0.1001f, 0.02f, 0.3f};
+  int nind = -1;
+  dt::topind(args(), 8, {v}, nind);
+  ASSERT_EQ(nind, 4);
+  const int chosen[4] = {8, 1, 4, 6};   // the step 150, then the step 50 by attribute
+  for (int l = 1; l <= 4; ++l) EXPECT_EQ(dt::indord(l), chosen[l - 1]) << l;
 }
 
 TEST(refine, indicator_masks_set_each_bit_once) {
