@@ -219,7 +219,7 @@ void class_(const class_args &a) {
     bin(view(work), a.icode(i));
     fio::out o(ord, fmt);
     o << a.ifile(i) << a.name1(i) << a.name2(i) << a.icode(i);
-    for (int k = 1; k <= 30; ++k) o << work(k);
+    o.words(&work(1), 30);
   }
 }
 
