@@ -1,8 +1,11 @@
 // Formatted output of integer, real and character values under a fuzzed
 // format, to a unit or into a character variable. The records go to a sink
 // with a fixed budget of records and characters; reaching it ends the input
-// as an exhausted memory would. Where the format is cheap enough to walk
-// every repeat, the walk that folds repeats must write the same bytes.
+// as an exhausted memory would; runs of words go in through the bulk
+// transfer. Where the format is cheap enough to walk every repeat, the run
+// that folds repeats and takes the quick paths (the steps between items
+// without the sink, the bulk transfer) must write the same bytes as the run
+// that walks every repeat and writes every item through the general walk.
 //
 // Input: a flags byte, a value count byte, the format text up to a line
 // feed, then the bytes the values are taken from.
@@ -12,7 +15,8 @@ namespace {
 
 std::string written;   // what the last run wrote
 
-std::string run(std::uint8_t flags, int count, std::string_view fmt, std::string_view vals, bool fold) {
+std::string run(std::uint8_t flags, int count, std::string_view fmt, std::string_view vals, bool fold,
+                bool budget) {
   static char ibuf[64];
   char *mem = nullptr;
   std::size_t len = 0;
@@ -27,8 +31,9 @@ std::string run(std::uint8_t flags, int count, std::string_view fmt, std::string
   u.can_write = u.writing = true;
   u.name = "fuzz";
   fio::fold_passes = fold;
+  fio::out_shortcuts = fold;
   fio::out_limit = 1 << 14;
-  fio::out_budget = 1 << 14;
+  fio::out_budget = budget ? 1 << 14 : -1;
   std::memset(ibuf, '#', sizeof ibuf);
   bool internal = flags & 1;
   int ilen = 1 + (flags >> 3) % 63;
@@ -36,7 +41,7 @@ std::string run(std::uint8_t flags, int count, std::string_view fmt, std::string
     fio::out o = internal ? fio::out(ibuf, ilen, fmt) : fio::out(20, fmt);
     fuzz::bytes v{reinterpret_cast<const std::uint8_t *>(vals.data()), vals.size()};
     for (int k = 0; k < count; ++k) {
-      switch ((k + (flags >> 1)) % 3) {
+      switch ((k + (flags >> 1)) % 4) {
         case 0: {
           std::uint32_t x = 0;
           for (int b = 0; b < 4; ++b) x = x << 8 | v.byte();
@@ -49,6 +54,18 @@ std::string run(std::uint8_t flags, int count, std::string_view fmt, std::string
           float r;
           std::memcpy(&r, &x, 4);
           o << r;
+          break;
+        }
+        case 2: {
+          static fio::word w[8];
+          int l = v.byte() % 9;
+          for (int q = 0; q < l; ++q)
+            for (int b = 0; b < 4; ++b) w[q].c[b] = static_cast<char>(v.byte());
+          if (fold) {
+            o.words(w, l);
+          } else {
+            for (int q = 0; q < l; ++q) o << w[q];
+          }
           break;
         }
         default: {
@@ -65,6 +82,7 @@ std::string run(std::uint8_t flags, int count, std::string_view fmt, std::string
     o.end();
   });
   fio::fold_passes = true;
+  fio::out_shortcuts = true;
   fio::out_limit = fio::pos_cap;
   fio::out_budget = -1;
   u.connected = false;
@@ -84,8 +102,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *p, std::size_t n) {
   int count = in.byte() % 40;
   std::string fmt(in.line());
   std::string_view vals = in.rest();
+  // Records take their characters straight in only while no budget is
+  // counted. A format whose every repeat is cheap to walk can write only so
+  // much (a reversion after a pass that took no item stops the statement, so
+  // it is walked at most once an item), and runs without the budget, so that
+  // the comparison covers those paths too.
+  const bool budget = fuzz::literal_cost(fmt) * static_cast<long long>(fmt.size() + 1) >= (1LL << 21);
   fuzz::folded_as_literal(
-      fmt, [&](bool fold) { return run(flags, count, fmt, vals, fold); },
+      fmt, [&](bool fold) { return run(flags, count, fmt, vals, fold, budget); },
       [](const std::string &a, const std::string &b) { return a == b; });
   return 0;
 }
