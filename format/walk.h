@@ -174,6 +174,36 @@ inline int take(walk_state &w) {
   return k;
 }
 
+// The steps walk_on and advance share. A repeat count: pushed, and a data
+// entry right after it taken at once, as the next step would (its index; 0
+// when there is none to take).
+inline int push_count(const entry *pf, walk_state &w, const entry &e, bool item) {
+  w.count[w.ncount++] = e.p1;
+  ++w.cur;
+  if (item && e.p1 > 0 && pf[w.cur - 1].k == kind::data) return take(w);
+  return 0;
+}
+
+// A data entry whose repeats are used up: popped, and the walk moves past it.
+inline bool used_up(walk_state &w) {
+  if (w.count[w.ncount - 1] > 0) return false;
+  --w.ncount;
+  ++w.cur;
+  return true;
+}
+
+// The end of a pass of the innermost group, with left repeats still to come:
+// back to the group start, which pushes itself again, or past the group.
+inline void end_pass(walk_state &w, int left) {
+  if (left > 0) {
+    w.cur = w.ret[--w.nret] + 1;
+  } else {
+    --w.ncount;
+    --w.nret;
+    ++w.cur;
+  }
+}
+
 }  // namespace detail
 
 // Takes one more repetition of the data entry the walk stands at, when it has
@@ -194,10 +224,7 @@ template <class Sink>
     const entry &e = pf[w.cur - 1];
     switch (e.k) {
       case kind::repeat:
-        w.count[w.ncount++] = e.p1;
-        ++w.cur;
-        // A data entry after its count: taken here, as the next step would.
-        if (item && e.p1 > 0 && pf[w.cur - 1].k == kind::data) return detail::take(w);
+        if (int k = detail::push_count(pf, w, e, item)) return k;
         break;
       case kind::group:
         // A group whose every pass takes an item is never folded. Leaving out
@@ -210,11 +237,7 @@ template <class Sink>
         ++w.cur;
         break;
       case kind::data:
-        if (w.count[w.ncount - 1] <= 0) {
-          --w.ncount;
-          ++w.cur;
-          break;
-        }
+        if (detail::used_up(w)) break;
         if (!item) return walk_done;
         return detail::take(w);
       case kind::control:
@@ -231,13 +254,7 @@ template <class Sink>
         if constexpr (folds) {
           if (fold_passes && e.p2 == 0) detail::pass_ends(w, sink, w.nret - 1, left);
         }
-        if (left > 0) {
-          w.cur = w.ret[--w.nret] + 1;   // the group start pushes itself again
-        } else {
-          --w.ncount;
-          --w.nret;
-          ++w.cur;
-        }
+        detail::end_pass(w, left);
         break;
       }
       case kind::fmt_end:
@@ -273,16 +290,10 @@ inline int advance(const entry *pf, walk_state &w, Sink &sink, bool item) {
     const entry &e = pf[w.cur - 1];
     switch (e.k) {
       case kind::repeat:
-        w.count[w.ncount++] = e.p1;
-        ++w.cur;
-        if (item && e.p1 > 0 && pf[w.cur - 1].k == kind::data) return detail::take(w);
+        if (int k = detail::push_count(pf, w, e, item)) return k;
         break;
       case kind::data:
-        if (w.count[w.ncount - 1] <= 0) {
-          --w.ncount;
-          ++w.cur;
-          break;
-        }
+        if (detail::used_up(w)) break;
         if (!item) return walk_done;
         return detail::take(w);
       case kind::control:
@@ -297,13 +308,7 @@ inline int advance(const entry *pf, walk_state &w, Sink &sink, bool item) {
         break;
       case kind::group_end:
         if (folds && fold_passes && e.p2 == 0) return detail::walk_on(pf, w, sink, item);
-        if (--w.count[w.ncount - 1] > 0) {
-          w.cur = w.ret[--w.nret] + 1;
-        } else {
-          --w.ncount;
-          --w.nret;
-          ++w.cur;
-        }
+        detail::end_pass(w, --w.count[w.ncount - 1]);
         break;
       case kind::fmt_end:
         if (item) return detail::walk_on(pf, w, sink, item);
