@@ -736,8 +736,9 @@ in &in::pairs(std::int32_t *iv, float *fv, int n) {
         // the couplets of a data record, from its end: walked here as step
         // walks them, two items a pass.
         if (w.cur == pass_end && w.ret[w.nret - 1] == rep && (t & 1) == 0 && total - t >= 2) {
+          // A group of two data entries takes items on every pass: it has no
+          // folding bookkeeping (p2 set), and each further pass takes items.
           int &left = w.count[w.ncount - 1];
-          fold_pass *f = fold_passes && pf[pass_end - 1].p2 == 0 ? &fold_frames[w.nret - 1] : nullptr;
           const entry &ex = pf[pass_end - 4], &ey = pf[pass_end - 2];
           // The commonest couplet: I, then F, E, D or G. Past the record end
           // numeric fields are empty: their items read 0 (all bits zero, as
@@ -745,16 +746,13 @@ in &in::pairs(std::int32_t *iv, float *fv, int n) {
           const bool usual = ex.c == code::I && real_code(ey.c);
           const bool zeros = numeric(ex.c) && numeric(ey.c);
           bool broke = false;
-          // The pass that ended here took items (at least the last one), so
-          // every further one does: folding has nothing to do.
-          const bool took = !(f && w.taken == f->taken);
           // Couplets of plain digits, both fields wholly in the record: as
           // many passes as the loop below would walk one by one, at once.
           const long wx = ex.p1, wy = ey.p1;
           const long long rexp = -static_cast<long long>(ey.p2 < 0 ? 0 : ey.p2) - scale;
           const bool plain = usual && wx >= 1 && wx <= 4 && wy >= 1 && wy <= 4 && wx <= tcap &&
                              wy <= tcap && rexp >= -10 && rexp <= 10;
-          if (took && plain && pos >= 3) {
+          if (plain && pos >= 3) {
             const long long most = std::min<long long>(left - 1, (total - t) / 2);
             long long k = 0;
             std::uint32_t mx, my;
@@ -767,10 +765,6 @@ in &in::pairs(std::int32_t *iv, float *fv, int n) {
               ++k;
             }
             if (k > 0) {
-              if (f) {
-                f->took = true;
-                f->taken = w.taken + 2 * (k - 1);
-              }
               left -= static_cast<int>(k);
               w.count[w.ncount] = 0;
               w.moved = w.pass_moved = true;
@@ -780,11 +774,7 @@ in &in::pairs(std::int32_t *iv, float *fv, int n) {
               t += 2 * k;
             }
           }
-          while (took && left > 1 && total - t >= 2) {
-            if (f) {
-              f->took = true;
-              f->taken = w.taken;
-            }
+          while (left > 1 && total - t >= 2) {
             --left;
             w.count[w.ncount] = 0;   // each repeat count pushed and used up at once
             w.moved = w.pass_moved = true;
