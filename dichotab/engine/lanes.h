@@ -31,16 +31,6 @@ inline four pick(mask m, four a, four b) {
   return o;
 }
 
-// m ? 0 : a, lane by lane.
-inline four zero_where(mask m, four a) {
-  mask ai;
-  std::memcpy(&ai, &a, sizeof ai);
-  ai &= ~m;
-  four o;
-  std::memcpy(&o, &ai, sizeof o);
-  return o;
-}
-
 inline four abs(four a) {
   mask ai;
   std::memcpy(&ai, &a, sizeof ai);

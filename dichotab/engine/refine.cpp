@@ -160,7 +160,7 @@ void polish(const class_args &a, int n, int m, bool indexed) {
     for (; j + 3 <= m; j += 4) {
       const four fa = q == 0.0f ? zero : load(&y(j)) / vq;
       const four fb = p == 0.0f ? zero : load(&yy(j)) / vp;
-      four d = zero_where(fb + fa == zero, (fb - fa) / (fb + fa));
+      four d = pick(fb + fa == zero, zero, (fb - fa) / (fb + fa));
       four s = fa + fb;
       // The bounds written as choices that compile to one lane minimum or
       // maximum each: the second operand is kept unless the first is
