@@ -84,6 +84,19 @@ unit *attach(int n, int *st) {
 
 namespace {
 
+// The record of n characters now in the line, and the status of its read: a
+// line that ended without its line feed may have ended at an error.
+int record_read(unit &u, long n, bool terminated) {
+  u.terminated = terminated;
+  // A carriage return before the line feed belongs to the line end.
+  if (terminated && n > 0 && u.line[n - 1] == '\r') --n;
+  u.len = n;
+  u.pos = 0;
+  u.have = true;
+  if (!terminated && std::ferror(u.f)) return errno > 0 && errno < 100 ? errno : e_read;
+  return 0;
+}
+
 // The next line of u one character at a time, for a stream that met an error
 // before: each read tries the stream again.
 int fetch_chars(unit &u) {
@@ -101,14 +114,7 @@ int fetch_chars(unit &u) {
     }
     u.line[n++] = static_cast<char>(c);
   }
-  u.terminated = c == '\n';
-  // A carriage return before the line feed belongs to the line end.
-  if (u.terminated && n > 0 && u.line[n - 1] == '\r') --n;
-  u.len = n;
-  u.pos = 0;
-  u.have = true;
-  if (c == EOF && std::ferror(f)) return errno > 0 && errno < 100 ? errno : e_read;
-  return 0;
+  return record_read(u, n, c == '\n');
 }
 
 }  // namespace
@@ -131,15 +137,8 @@ int fetch(unit &u) {
     return e_space;
   }
   long n = got > 0 ? static_cast<long>(got) : 0;
-  u.terminated = n > 0 && u.line[n - 1] == '\n';
-  if (u.terminated) --n;
-  // A carriage return before the line feed belongs to the line end.
-  if (u.terminated && n > 0 && u.line[n - 1] == '\r') --n;
-  u.len = n;
-  u.pos = 0;
-  u.have = true;
-  if (!u.terminated && std::ferror(f)) return errno > 0 && errno < 100 ? errno : e_read;
-  return 0;
+  const bool terminated = n > 0 && u.line[n - 1] == '\n';
+  return record_read(u, terminated ? n - 1 : n, terminated);
 }
 
 bool to_reading(unit &u) {
