@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <initializer_list>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace dt {
@@ -538,8 +539,9 @@ TEST_F(ra_test, a_trapped_start_vector_goes_on) {
     auto [kinds, by_kind] = two_kinds(pattern, l);
     cases.push_back({what, kinds, by_kind, fires, 1.0 / l, lines});
   };
-  // Until the check, these ended their first pass at once: the first with
-  // "EIGENVALUE 0.000  AT ITERATION   0", the second silently with no axis.
+  // Until the check, every group here that it fires on ended its first pass
+  // at once: the first with "EIGENVALUE 0.000  AT ITERATION   0", the others
+  // silently, with no axis.
   add("residual below the tolerance", "PQQQP", 6, true, eigen_line(1.0 / 6, 1));
   add("eigenvalue not above 1e-5", "QQPPQQ", 6, true, eigen_line(1.0 / 6, 1));
   add("an axis just worth 0.01", "QQPPQQ", 90, true, eigen_line(1.0 / 90, 1));
