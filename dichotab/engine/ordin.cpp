@@ -207,6 +207,29 @@ void step(const class_args &a, int n, int m, vec<float> v, vec<float> out) {
   gather::row_sums(term, a.dat.p, rowat, rowlen, n, rw, out.p);
 }
 
+// The start vector's check: scratch of its own, so that a check that finds
+// nothing leaves every vector of the run as it was.
+constinit float resid[MMAX + 1]{};   // r(i) at [i - 1], when the caller has it nowhere else
+constinit float probe[MMAX + 1]{};   // r / beta, then its product
+constinit float mid[MMAX + 1]{};     // the attribute scores between the products
+
+// Whether a first pass that would end at once ended only because the start
+// vector lay almost wholly where the group's operator maps to nothing: the
+// residual r of the pass (weighted length beta) is then no rounding noise but
+// points towards the group's real axes, and its own Rayleigh quotient, with
+// w = yxmult(xymult(r / beta) / ctot) not divided by the row totals, shows it.
+bool start_trapped(const class_args &a, int n, int m, const float *r, float beta) {
+  if (!(beta > 1e-5f)) return false;
+  for (int i = 0; i < n; ++i) probe[i] = r[i] / beta;
+  xymult_ix(a, n, m, {probe}, {mid});
+  const float *ct = a.ctot.p;
+  for (int j = 0; j < m; ++j) mid[j] = mid[j] / ct[j];
+  yxmult_ix(a, n, m, {mid}, {probe});
+  float q = 0.0f;
+  for (int i = 0; i < n; ++i) q += probe[i] * r[i] / beta;
+  return q >= 0.01f;
+}
+
 }  // namespace
 
 void weight(const class_args &a, int n, int m, bool rows_indexed) {
@@ -359,15 +382,27 @@ void ra(const class_args &a, int n, int m, float &eig, bool rows_indexed) {
       s += t;
       a1 += t * x(i);
     }
+    // A first pass of three items or more that finds almost no structure
+    // goes on when the check of the start vector says it was trapped.
+    const bool first = k == 0 && n >= 3 && a1 >= 0.0f && a1 < 0.0005f;
+    const auto residual = [&](int i, float v) { return v - s / total - a1 * x.p[i]; };
+    bool trapped = false;
     if (!(a1 > eps)) {
-      switch_.ifail = 1;
-      return;
+      if (first) {
+        const float beta =
+            std::sqrt(centre(n, resid, rtot.p, [&](int i, float) { return residual(i, xx.p[i]); }));
+        trapped = start_trapped(a, n, m, resid, beta);
+      }
+      if (!trapped) {
+        switch_.ifail = 1;
+        return;
+      }
     }
-    b1 = std::sqrt(centre(n, xx.p, rtot.p, [&](int i, float v) {
-      return v - s / total - a1 * x.p[i];
-    }));
-    if (b1 < lims.ratol) break;
-    if (k > 5) break;
+    b1 = std::sqrt(centre(n, xx.p, rtot.p, residual));
+    if (!trapped) {
+      if (b1 < lims.ratol && !(first && start_trapped(a, n, m, xx.p, b1))) break;
+      if (k > 5) break;
+    }
     ++k;
     divide(n, xx.p, b1);
 

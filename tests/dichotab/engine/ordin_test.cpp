@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <initializer_list>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace dt {
@@ -169,11 +170,12 @@ axis dense_axis(int n, int m) {
 }
 
 // Reference of the first-axis iteration, written directly from the rules on a
-// group given as lists of local attribute numbers with its weights.
+// group given as lists of local attribute numbers with its weights. On return
+// x, xx and y are the vectors as the last pass left them.
 struct ref_axis {
   int ifail = 0, k = 0;
   float eig = 0.0f, beta1 = 0.0f;
-  std::vector<float> x;
+  std::vector<float> x, xx, y;
 };
 ref_axis ref_ra(const std::vector<std::vector<int>> &lists, const std::vector<float> &rw,
                 const std::vector<float> &cw, float ratol) {
@@ -208,14 +210,28 @@ ref_axis ref_ra(const std::vector<std::vector<int>> &lists, const std::vector<fl
   };
   // One Lanczos step: the product, divided back by the row totals, with the
   // plain sum of the undivided values.
+  std::vector<float> y;
   auto step = [&](const std::vector<float> &v, std::vector<float> &raw, float &s) {
-    std::vector<float> y = xy(v);
+    y = xy(v);
     for (int j = 0; j < m; ++j) y[j] = y[j] / ctot[j];
     raw = yx(y);
     std::vector<float> out(n);
     s = 0.0f;
     for (int i = 0; i < n; ++i) out[i] = raw[i] / rtot[i], s += raw[i];
     return out;
+  };
+  // The check of a first pass that would end: whether the residual res, of
+  // weighted length beta, has a Rayleigh quotient of 0.01 or more.
+  auto trapped = [&](const std::vector<float> &res, float beta) {
+    if (!(beta > 1e-5f)) return false;
+    std::vector<float> u(n);
+    for (int i = 0; i < n; ++i) u[i] = res[i] / beta;
+    std::vector<float> t = xy(u);
+    for (int j = 0; j < m; ++j) t[j] = t[j] / ctot[j];
+    const std::vector<float> w = yx(t);
+    float q = 0.0f;
+    for (int i = 0; i < n; ++i) q += w[i] * res[i] / beta;
+    return q >= 0.01f;
   };
   ref_axis r;
   std::vector<float> x(n), xx(n), ix1(n, 0.0f), ix2(n, 0.0f), raw;
@@ -233,10 +249,21 @@ ref_axis ref_ra(const std::vector<std::vector<int>> &lists, const std::vector<fl
     float a2 = 0.0f, b2 = 0.0f, a3 = 0.0f, b3 = 0.0f, a4 = 0.0f, s = 0.0f;
     xx = step(x, raw, s);
     for (int i = 0; i < n; ++i) a1 += raw[i] * x[i];
-    if (!(a1 > eps)) { r.ifail = 1; return r; }
-    for (int i = 0; i < n; ++i) xx[i] = xx[i] - s / tt - a1 * x[i];
+    const bool first = r.k == 0 && n >= 3 && a1 >= 0.0f && a1 < 0.0005f;
+    std::vector<float> res(n);
+    for (int i = 0; i < n; ++i) res[i] = xx[i] - s / tt - a1 * x[i];
+    bool go_on = false;
+    if (!(a1 > eps)) {
+      go_on = first && trapped(res, std::sqrt(inner(res, res)));
+      if (!go_on) {
+        r.ifail = 1;
+        r.x = x, r.xx = xx, r.y = y;
+        return r;
+      }
+    }
+    xx = res;
     b1 = std::sqrt(inner(xx, xx));
-    if (b1 < ratol || r.k > 5) break;
+    if (!go_on && ((b1 < ratol && !(first && trapped(xx, b1))) || r.k > 5)) break;
     ++r.k;
     for (int i = 0; i < n; ++i) xx[i] = xx[i] / b1;
     ix1 = step(xx, raw, s);
@@ -260,7 +287,7 @@ ref_axis ref_ra(const std::vector<std::vector<int>> &lists, const std::vector<fl
             b3 = 0.0f;
           } else {
             for (int i = 0; i < n; ++i) ix2[i] = ix2[i] / b3;
-            std::vector<float> y = xy(ix2);
+            y = xy(ix2);
             for (int j = 0; j < m; ++j) y[j] = y[j] / ctot[j];
             std::vector<float> ix3 = yx(y);
             for (int i = 0; i < n; ++i) a4 += ix2[i] * ix3[i];
@@ -294,8 +321,26 @@ ref_axis ref_ra(const std::vector<std::vector<int>> &lists, const std::vector<fl
   }
   r.eig = a1;
   r.beta1 = b1;
-  r.x = x;
+  r.x = x, r.xx = xx, r.y = y;
   return r;
+}
+
+// Lays out a group given as lists of local attribute numbers, items and
+// attributes their own global numbers, with the item and attribute weights
+// (empty: all 1). Returns M.
+int lay_out(const std::vector<std::vector<int>> &lists, const std::vector<float> &rrwt = {},
+            const std::vector<float> &ccwt = {}) {
+  int k = 1, m = 0, n = static_cast<int>(lists.size());
+  for (int i = 1; i <= n; ++i) {
+    dt::iirow(i) = i;
+    dt::iaddr(i) = k;
+    dt::rrwt(i) = rrwt.empty() ? 1.0f : rrwt[i - 1];
+    for (int j : lists[i - 1]) dt::idat(k++) = j, m = j > m ? j : m;
+    dt::idat(k++) = -1;
+  }
+  for (int j = 1; j <= m; ++j) dt::jjcol(j) = j, dt::ccwt(j) = ccwt.empty() ? 1.0f : ccwt[j - 1];
+  dt::nsam = n, dt::ntot = m;
+  return m;
 }
 
 std::string eigen_line(double e, int k) {
@@ -430,16 +475,7 @@ TEST_F(ra_test, same_bits_as_the_rules) {
     fio::close(dt::lst);
     std::remove(path);
     ASSERT_EQ(fio::open(dt::lst, path, fio::status_kw::new_, false, true), 0);
-    int k = 1, m = 0, n = static_cast<int>(c.lists.size());
-    for (int i = 1; i <= n; ++i) {
-      dt::iirow(i) = i;
-      dt::iaddr(i) = k;
-      dt::rrwt(i) = c.rrwt.empty() ? 1.0f : c.rrwt[i - 1];
-      for (int j : c.lists[i - 1]) dt::idat(k++) = j, m = j > m ? j : m;
-      dt::idat(k++) = -1;
-    }
-    for (int j = 1; j <= m; ++j) dt::jjcol(j) = j, dt::ccwt(j) = c.ccwt.empty() ? 1.0f : c.ccwt[j - 1];
-    dt::nsam = n, dt::ntot = m;
+    const int n = static_cast<int>(c.lists.size()), m = lay_out(c.lists, c.rrwt, c.ccwt);
     dt::weight(args(), n, m);
     std::vector<float> rw(n), cw(m);
     for (int i = 1; i <= n; ++i) rw[i - 1] = dt::rowwgt(i);
@@ -452,6 +488,124 @@ TEST_F(ra_test, same_bits_as_the_rules) {
     EXPECT_EQ(eig, want.eig);
     for (int i = 1; i <= n; ++i) EXPECT_EQ(dt::x(i), want.x[i - 1]) << i;
     EXPECT_EQ(listing(), eigen_line(static_cast<double>(want.eig), want.k));
+  }
+}
+
+// Groups whose start vector 1.1, 2, ..., N lies almost wholly where the
+// group's operator maps to nothing, so that the first pass finds next to no
+// eigenvalue (at most 1e-5, or a residual below ratol) though the group has a
+// real axis.
+//
+// Two kinds of item, in the order a pattern gives: kind P holds attributes 1
+// to L, kind Q attributes 2 to L + 1. The one non-trivial axis contrasts the
+// kinds, with eigenvalue 1 / L: an item of kind P, one of p such items among
+// n, moves to kind P with probability (1 + (L - 1) p / n) / L (each of its L
+// attributes by 1 / L, then to a P-item with the share of P-items among the
+// attribute's holders: all of them for attribute 1, p / n for the others);
+// with the same for Q the two probabilities of staying add up to 1 + 1 / L,
+// and the trace of the two-kind chain less its trivial eigenvalue 1 leaves
+// 1 / L. Every attribute lies in a fifth of the items or more, so all keep
+// their full weight. The start vector is trapped where its mean is nearly the
+// same on both kinds: P Q Q Q P (3.05 and 3), Q Q P P Q Q (3.525 and 3.5).
+//
+// Three kinds in turn, item i of kind i mod 3, like samples from three
+// communities listed in turn: kind 1 holds attributes 1 to 9 and 24, kind 0
+// attributes 10 to 14, 20 to 23 and 24, kind 2 attributes 15 to 23 and 24.
+// Each list has 10 attributes; the kinds' chain stays in kind 1 with
+// probability 9/10 + (1/3)/10 and moves to either other kind with (1/3)/10;
+// kinds 0 and 2 stay with 5/10 + (4/2)/10 + (1/3)/10 and move to each other
+// with (4/2)/10 + (1/3)/10. The contrast of kinds 0 and 2 has eigenvalue
+// 0.5 (the difference of staying and moving between them), and the trace
+// less 1 and 0.5 leaves 0.9 for the first axis, kind 1 against the others.
+TEST_F(ra_test, a_trapped_start_vector_goes_on) {
+  struct tcase {
+    const char *what;
+    std::vector<int> kinds;   // the kind of every item, in order
+    std::vector<std::vector<int>> by_kind;
+    bool fires;
+    double eig;   // by hand; the listing is the rules' own when the check does not fire
+    std::string lines;
+  };
+  const auto two_kinds = [](const char *pattern, int l) {
+    std::vector<int> kinds;
+    for (const char *c = pattern; *c; ++c) kinds.push_back(*c == 'P' ? 0 : 1);
+    std::vector<std::vector<int>> by_kind(2);
+    for (int j = 1; j <= l; ++j) by_kind[0].push_back(j), by_kind[1].push_back(j + 1);
+    return std::make_pair(kinds, by_kind);
+  };
+  std::vector<tcase> cases;
+  const auto add = [&](const char *what, const char *pattern, int l, bool fires,
+                       std::string lines) {
+    auto [kinds, by_kind] = two_kinds(pattern, l);
+    cases.push_back({what, kinds, by_kind, fires, 1.0 / l, lines});
+  };
+  // Until the check, every group here that it fires on ended its first pass
+  // at once: the first with "EIGENVALUE 0.000  AT ITERATION   0", the others
+  // silently, with no axis.
+  add("residual below the tolerance", "PQQQP", 6, true, eigen_line(1.0 / 6, 1));
+  add("eigenvalue not above 1e-5", "QQPPQQ", 6, true, eigen_line(1.0 / 6, 1));
+  add("an axis just worth 0.01", "QQPPQQ", 90, true, eigen_line(1.0 / 90, 1));
+  // An axis below 0.01: the pass ends as it always did.
+  add("no axis worth 0.01, eigenvalue not above 1e-5", "QQPPQQ", 120, false, "");
+  add("no axis worth 0.01, residual below the tolerance", "PQQPPQ", 120, false,
+      eigen_line(0.0, 0));
+  {
+    tcase three{"three kinds in turn", {}, {{}, {}, {}}, true, 0.9, eigen_line(0.9, 1)};
+    for (int i = 1; i <= 999; ++i) three.kinds.push_back(i % 3);
+    for (int j = 10; j <= 14; ++j) three.by_kind[0].push_back(j);
+    for (int j = 1; j <= 9; ++j) three.by_kind[1].push_back(j);
+    for (int j = 15; j <= 19; ++j) three.by_kind[2].push_back(j);
+    for (int j = 20; j <= 23; ++j) three.by_kind[0].push_back(j), three.by_kind[2].push_back(j);
+    for (auto &l : three.by_kind) l.push_back(24);
+    cases.push_back(three);
+  }
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    fio::close(dt::lst);
+    std::remove(path);
+    ASSERT_EQ(fio::open(dt::lst, path, fio::status_kw::new_, false, true), 0);
+    std::vector<std::vector<int>> lists;
+    for (int kind : c.kinds) lists.push_back(c.by_kind[static_cast<std::size_t>(kind)]);
+    const int n = static_cast<int>(lists.size()), m = lay_out(lists);
+    dt::weight(args(), n, m);
+    for (int j = 1; j <= m; ++j) ASSERT_EQ(dt::colwgt(j), 1.0f);
+    std::vector<float> rw(n, 1.0f), cw(m, 1.0f);
+    ref_axis want = ref_ra(lists, rw, cw, dt::lims.ratol);
+    // The chain's vectors, which a pass that ends at once never reaches.
+    for (int i = 1; i <= n; ++i) dt::ix1(i) = 7.0f, dt::ix2(i) = 8.0f, dt::ix3(i) = 9.0f;
+    float eig = -1.0f;
+    dt::ra(args(), n, m, eig);
+    EXPECT_EQ(listing(), c.lines);
+    if (!c.fires) {
+      // Nothing changed: the vectors of the pass, bit for bit, as the rules
+      // leave them, and the chain untouched.
+      EXPECT_EQ(dt::switch_.ifail, want.ifail);
+      EXPECT_EQ(eig, want.ifail ? -1.0f : want.eig);
+      EXPECT_LT(eig, 0.0005f);
+      for (int i = 1; i <= n; ++i) {
+        EXPECT_EQ(dt::x(i), want.x[static_cast<std::size_t>(i - 1)]) << i;
+        EXPECT_EQ(dt::xx(i), want.xx[static_cast<std::size_t>(i - 1)]) << i;
+        EXPECT_EQ(dt::ix1(i), 7.0f);
+        EXPECT_EQ(dt::ix2(i), 8.0f);
+        EXPECT_EQ(dt::ix3(i), 9.0f);
+      }
+      for (int j = 1; j <= m; ++j) EXPECT_EQ(dt::y(j), want.y[static_cast<std::size_t>(j - 1)]) << j;
+      continue;
+    }
+    ASSERT_EQ(dt::switch_.ifail, 0);
+    EXPECT_NEAR(eig, c.eig, 1e-5);
+    EXPECT_EQ(want.ifail, 0);
+    EXPECT_EQ(eig, want.eig);
+    for (int i = 1; i <= n; ++i) EXPECT_EQ(dt::x(i), want.x[static_cast<std::size_t>(i - 1)]) << i;
+    if (n <= 10) {
+      EXPECT_NEAR(eig, dense_axis(n, m).eig, 1e-5);
+    }
+    // The axis puts the kind of item 1 on one side and the others, all of
+    // them, on the other (with three kinds, kind 1 alone: the first axis).
+    const float side = dt::x(1);
+    for (int i = 1; i <= n; ++i)
+      EXPECT_EQ(dt::x(i) * side > 0.0f, c.kinds[static_cast<std::size_t>(i - 1)] == c.kinds[0])
+          << i;
   }
 }
 
