@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "format/decimal.h"
+#include "format/engine.h"
 #include "format/stmt.h"
 
 namespace fio {
@@ -529,7 +530,7 @@ inline bool quick_ok(const stmt &s) {
       // pass_begins starts it for a pass not entered again. A group whose
       // every pass takes an item (p2 set) has no folding bookkeeping.
       if (fold_passes && e.p2 == 0) {
-        fold_pass &f = fold_frames[w.nret];
+        fold_pass &f = s.cx->fold_frames[w.nret];
         f.took = f.have_prev = false;
         f.saved_lo = f.saved_hi = f.acc_lo = f.acc_hi = pos_cap;
         f.taken = w.taken;
@@ -563,7 +564,7 @@ inline bool quick_ok(const stmt &s) {
       int &left = w.count[w.ncount - 1];
       if (left <= 1) return 0;
       if (fold_passes && e.p2 == 0) {
-        fold_pass &f = fold_frames[w.nret - 1];
+        fold_pass &f = s.cx->fold_frames[w.nret - 1];
         if (w.taken == f.taken) return 0;
         f.took = true;
         f.taken = w.taken;
@@ -640,7 +641,14 @@ in::in(const char *buf, int reclen, int nrec, std::string_view fmt, ctl c)
   load_format(*s_);
 }
 
-in::~in() { end(); }
+in::~in() {
+  if (!s_) return;
+  try {
+    end();
+  } catch (run_end &r) {   // no exception leaves a destructor: the end waits for the next use
+    defer(std::move(r));
+  }
+}
 
 in &in::operator>>(std::int32_t &v) {
   transfer(s_, item{item::integer, &v, 4});
@@ -888,6 +896,7 @@ int in::end() {
   stmt *sp = release(s_, refused_, st);
   if (!sp) return st;
   stmt &s = *sp;
+  if (s.dead) [[unlikely]] return st;
   if (!s.done) {   // the control descriptors up to the next data descriptor
     in_sink sink(s);
     advance(s.pf, s.w, sink, false);

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "format/fixed.h"
+#include "format/engine.h"
 #include "format/stmt.h"
 
 namespace fio {
@@ -299,7 +300,7 @@ struct value {
 
 [[gnu::noinline]] void edit(stmt &s, const entry &e, const value &v) {
   long w = e.p1;
-  if (s.out.rec.pos + w > out_limit && fail(s, e_space, "malloc failure")) return;
+  if (s.out.rec.pos + w > s.cx->out_limit && fail(s, e_space, "malloc failure")) return;
   switch (e.c) {
     case code::A: {
       char b[8];
@@ -620,7 +621,14 @@ out::out(char *buf, int len, std::string_view fmt) : s_(begin(false, false, true
   load_format(*s_);
 }
 
-out::~out() { end(); }
+out::~out() {
+  if (!s_) return;
+  try {
+    end();
+  } catch (run_end &r) {   // no exception leaves a destructor: the end waits for the next use
+    defer(std::move(r));
+  }
+}
 
 out &out::operator<<(std::int32_t v) {
   transfer_int(s_, v);
@@ -655,6 +663,7 @@ void out::end() {
   if (!s_) return;
   stmt &s = *s_;
   s_ = nullptr;
+  if (s.dead) [[unlikely]] return;
   if (!s.stopped) {
     out_sink sink(s);
     advance(s.pf, s.w, sink, false);

@@ -80,7 +80,9 @@ struct list_part {
 };
 
 struct stmt {
+  engine *cx = nullptr;      // the run's engine (a statement's, not an open's)
   bool busy = false;         // in progress
+  bool dead = false;         // the run ended while it was in progress: its object does nothing more
   bool unit_op = false;      // not a statement: an open or rewind of unit_no
   bool err = false, end = false;   // the caller handles errors, end of file
   bool reading = false, list = false, internal = false;
@@ -98,17 +100,16 @@ struct stmt {
   list_part lst{};
 };
 
-// The one statement storage: one statement is in progress at a time. Tests and
-// the fuzzing harnesses look at it; the engine hands it out through begin.
+// The one statement storage of the current run: one statement is in progress
+// at a time. Tests and the fuzzing harnesses look at it; the engine hands it
+// out through begin. Two figures of the run's engine (engine.h) bound output:
+//   out_limit   the longest output record memory is asked for; beyond it the
+//               statement ends as when memory runs out. Lowered by the
+//               fuzzing harnesses to bound a run.
+//   out_budget  characters that output statements may still place, a record
+//               end counting as one; -1: no limit. Set by the fuzzing
+//               harnesses only.
 stmt &statement();
-// The longest output record memory is asked for; beyond it the statement ends
-// as when memory runs out. Lowered by the fuzzing harnesses to bound a run.
-extern long long out_limit;
-// Characters that output statements may still place, a record end counting
-// as one; -1: no limit. Set by the fuzzing harnesses only.
-extern long long out_budget;
-// The status of the latest statement that ended.
-extern int last_status;
 
 // The one decision on a failure: returns st to a caller that handles it (the
 // statement keeps its first failure and transfers nothing more); otherwise

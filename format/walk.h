@@ -63,8 +63,9 @@ struct walk_state {          // reset at the start of every statement
 
 // Folding: per open group, the state at the start of its current pass. Every
 // field is set when the group's first pass begins, before it is read, so the
-// frames are kept outside the walk state (one walk is in progress at a time)
-// and starting a statement does not clear them.
+// frames are kept outside the walk state (one walk is in progress at a time
+// in a run: the frames are the run's) and starting a statement does not
+// clear them.
 struct fold_pass {
   long long taken, events, progress;
   fold_snap start;
@@ -75,7 +76,8 @@ struct fold_pass {
   long long da, db;
   long long saved_lo, saved_hi, acc_lo, acc_hi;
 };
-inline constinit fold_pass fold_frames[max_nest + 2]{};
+inline constexpr int fold_levels = max_nest + 2;
+fold_pass *fold_frames();   // the current run's fold_levels frames
 
 inline constexpr int walk_done = 0;    // no item left: the statement may finish
 inline constexpr int walk_stop = -1;   // the format takes no item: the statement stops
@@ -87,7 +89,7 @@ inline long long mag(long long v) { return v < 0 ? -v : v; }
 
 template <class Sink>
 void pass_begins(walk_state &w, Sink &s, int lvl) {
-  fold_pass &f = fold_frames[lvl];
+  fold_pass &f = fold_frames()[lvl];
   if (!w.again) {
     f.took = false;
     f.have_prev = false;
@@ -110,7 +112,7 @@ void pass_begins(walk_state &w, Sink &s, int lvl) {
 // transfer none either, since the same descriptors are met in the same order.
 template <class Sink>
 void pass_ends(walk_state &w, Sink &s, int lvl, int &left) {
-  fold_pass &f = fold_frames[lvl];
+  fold_pass &f = fold_frames()[lvl];
   long long plo = s.mlo, phi = s.mhi;
   if (left > 0 && w.taken == f.taken && f.took) {
     f.have_prev = false;   // no start state was kept: walked, not folded
