@@ -179,9 +179,6 @@ void int_field(stmt &s, long w, std::int32_t v) {
   if (v < 0) *--e = '-';
 }
 
-char *fbuf = nullptr;   // conversion text of a real
-long fcap = 0;
-
 // Fw.d: fixed notation of the value widened to double.
 void edit_f(stmt &s, long w, long d, double x) {
   if (d < 0) d = 0;
@@ -194,7 +191,8 @@ void edit_f(stmt &s, long w, long d, double x) {
   bool negative = std::signbit(x) && !std::isnan(x);
   double a = std::fabs(x);
   long need = d + 320;
-  if (!grow(fbuf, fcap, need)) {
+  char *&fbuf = s.cx->fbuf;
+  if (!grow(fbuf, s.cx->fcap, need)) {
     fail(s, e_space, "malloc failure");
     return;
   }
@@ -376,7 +374,7 @@ struct value {
 // state. The walk's position and depths are kept in locals while it
 // goes (the characters written cannot reach them) and stored at every exit.
 inline const entry *quick_to_data(stmt &s) {
-  if (!out_shortcuts) return nullptr;
+  if (!s.shortcuts) return nullptr;
   walk_state &w = s.w;
   const entry *pf = s.pf;
   int cur = w.cur, nc = w.ncount, nr = w.nret;
@@ -470,7 +468,7 @@ out:
 // transfer_chars and reserve would write them. false for anything else,
 // which takes the general path with nothing changed.
 inline bool quick_word(stmt *sp, const word &wd) {
-  if (!sp || sp->done || !out_shortcuts) return false;
+  if (!sp || sp->done || !sp->shortcuts) return false;
   stmt &s = *sp;
   walk_state &w = s.w;
   const entry &e = s.pf[w.cur - 1];

@@ -57,6 +57,18 @@ struct engine {
   format_cache formats;
   report_state rstate{};
   fold_pass fold_frames[max_nest + 2]{};
+  // Work buffers of the editors: the characters of a numeric input field,
+  // the conversion text of a real.
+  char *tbuf = nullptr;
+  long tcap = 0;
+  char *fbuf = nullptr;
+  long fcap = 0;
+  // Switched off, the engine takes the general paths that the tests and the
+  // fuzzing targets compare the quick ones with: every repeat walked one by
+  // one (fold_passes), input items through the general walk and editors
+  // (in_shortcuts), output steps between items through the general walk
+  // (out_shortcuts). A statement takes them at its start.
+  bool fold_passes = true, in_shortcuts = true, out_shortcuts = true;
   long long out_limit = pos_cap;   // see out_limit in stmt.h
   long long out_budget = -1;
   int last_status = 0;       // the status of the latest statement that ended
@@ -81,7 +93,7 @@ inline engine &cx() {
 
 // Ends the run: every statement object still alive becomes inert, and the
 // end goes to the place that started the run.
-[[noreturn]] void raise(run_end r);
+[[noreturn]] void end_run(run_end r);
 // Keeps r as the pending end of the run (the first one kept stays).
 void defer(run_end &&r);
 // Raises the pending end, if there is one: the first step of every use of

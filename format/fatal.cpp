@@ -74,7 +74,7 @@ constexpr const char *messages[] = {
           r += "named ";
           r += *name;
         }
-      } else if (u && u->connected && !u->std_stream) {
+      } else if (u && u->connected && !u->std_stream && !u->name.empty()) {   // a unit attached to memory has no name
         r += "named " + u->name;
       }
       else if (!name)
@@ -97,7 +97,7 @@ constexpr const char *messages[] = {
     r += rstate.internal ? "internal" : "external";
     r += " IO\n";
   }
-  raise(run_end{.status = st, .fatal = true, .report = std::move(r)});
+  end_run(run_end{.status = st, .fatal = true, .report = std::move(r)});
 }
 
 }  // namespace
@@ -128,7 +128,7 @@ void too_complicated(std::string_view text) {
   std::string r = "format too complicated:\n";
   r += text;
   r += '\n';
-  raise(run_end{.status = e_complicated, .fatal = true, .report = std::move(r)});
+  end_run(run_end{.status = e_complicated, .fatal = true, .report = std::move(r)});
 }
 
 }  // namespace fio

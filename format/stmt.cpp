@@ -53,6 +53,7 @@ stmt *begin(bool reading, bool list, bool internal, int unit_no, std::string_vie
   }
   st = stmt{.cx = &e,
             .busy = true,
+            .shortcuts = reading ? e.in_shortcuts : e.out_shortcuts,
             .err = c.err,
             .end = c.end,
             .reading = reading,
@@ -61,6 +62,7 @@ stmt *begin(bool reading, bool list, bool internal, int unit_no, std::string_vie
             .unit_no = unit_no,
             .u = internal ? &e.internal : nullptr,
             .fmt = fmt,
+            .w = {.fold = e.fold_passes},
             .out = {.rec = {.buf = &e.out_buf, .text = e.out_buf.p, .room = direct_room(e)}}};
   rstate.any = rstate.active = true;
   rstate.internal = internal;

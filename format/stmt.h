@@ -35,10 +35,6 @@ struct out_record {          // the output record being built
                              // (0 while the fuzzing budget is counted)
 };
 
-// Switched off, output statements walk every step between items through the
-// general walk: the reference the tests compare the quick steps with.
-inline bool out_shortcuts = true;
-
 // Formatted and list-directed output.
 struct out_part {
   out_record rec{};
@@ -49,9 +45,6 @@ struct out_part {
 };
 
 // Formatted input (list-directed input reads its records the same way).
-// Switched off, input statements take every item through the general walk
-// and editors: the reference the tests compare the shortcuts with.
-inline bool in_shortcuts = true;
 
 struct in_part {
   bool bz = false;           // blanks as zeros in numeric fields
@@ -83,6 +76,7 @@ struct stmt {
   engine *cx = nullptr;      // the run's engine (a statement's, not an open's)
   bool busy = false;         // in progress
   bool dead = false;         // the run ended while it was in progress: its object does nothing more
+  bool shortcuts = true;     // the quick paths (the engine's in_shortcuts or out_shortcuts)
   bool unit_op = false;      // not a statement: an open or rewind of unit_no
   bool err = false, end = false;   // the caller handles errors, end of file
   bool reading = false, list = false, internal = false;

@@ -415,6 +415,9 @@ int probe(std::string_view name, status_kw st) {
   const std::string path(name.substr(0, n));
   if (path.empty()) return e_nullname;
   if (path.find('\0') != std::string::npos) return EINVAL;
+  const engine &e = cx();
+  if (e.memory_in.contains(path)) return st == status_kw::new_ ? e_exists : 0;
+  if (e.memory_out.contains(path) && st != status_kw::old_) return 0;
   struct stat sb;
   if (st == status_kw::old_) {
     // A named pipe is not opened to try it: that would wait for a writer, or
@@ -465,7 +468,7 @@ void flush_all() {
 
 void stop(int status) {
   go_on(cx());
-  raise(run_end{.status = status, .fatal = false, .report = {}});
+  end_run(run_end{.status = status, .fatal = false, .report = {}});
 }
 
 void attach_stream(int n, std::FILE *f, bool reads) {
@@ -511,6 +514,8 @@ engine::~engine() {
     std::free(u.line);
   }
   std::free(out_buf.p);
+  std::free(tbuf);
+  std::free(fbuf);
 }
 
 engine *own_engine() {
@@ -520,7 +525,7 @@ engine *own_engine() {
   return current;
 }
 
-void raise(run_end r) {
+void end_run(run_end r) {
   engine &e = cx();
   // Statement objects alive on the way out do nothing more.
   e.st.busy = false;
@@ -537,7 +542,7 @@ void defer(run_end &&r) {
 void raise_pending(engine &e) {
   run_end r = std::move(*e.pending);
   e.pending.reset();
-  raise(std::move(r));
+  end_run(std::move(r));
 }
 
 context::context() : e_(std::make_unique<engine>()) {}

@@ -47,11 +47,9 @@ struct fold_sink {
   }
 };
 
-// Switched off, every repeat is walked one by one: the reference the tests
-// compare the folded walk with.
-inline bool fold_passes = true;
-
 struct walk_state {          // reset at the start of every statement
+  bool fold = true;          // repeats are folded (off: every repeat walked, the
+                             // reference the tests compare the folded walk with)
   int cur = 1;               // the current entry
   int count[max_nest + 2]{}, ncount = 0;   // remaining repeats
   int ret[max_nest + 2]{}, nret = 0;       // return positions of open groups
@@ -233,7 +231,7 @@ template <class Sink>
         // its bookkeeping leaves mlo and mhi as the minima over all its
         // passes, the value its end would restore, and `again` unset.
         if constexpr (folds) {
-          if (fold_passes && e.p2 == 0) detail::pass_begins(w, sink, w.nret);
+          if (w.fold && e.p2 == 0) detail::pass_begins(w, sink, w.nret);
         }
         w.ret[w.nret++] = e.p1;
         ++w.cur;
@@ -254,7 +252,7 @@ template <class Sink>
         int &left = w.count[w.ncount - 1];
         --left;
         if constexpr (folds) {
-          if (fold_passes && e.p2 == 0) detail::pass_ends(w, sink, w.nret - 1, left);
+          if (w.fold && e.p2 == 0) detail::pass_ends(w, sink, w.nret - 1, left);
         }
         detail::end_pass(w, left);
         break;
@@ -304,12 +302,12 @@ inline int advance(const entry *pf, walk_state &w, Sink &sink, bool item) {
         ++w.cur;
         break;
       case kind::group:
-        if (folds && fold_passes && e.p2 == 0) return detail::walk_on(pf, w, sink, item);
+        if (folds && w.fold && e.p2 == 0) return detail::walk_on(pf, w, sink, item);
         w.ret[w.nret++] = e.p1;
         ++w.cur;
         break;
       case kind::group_end:
-        if (folds && fold_passes && e.p2 == 0) return detail::walk_on(pf, w, sink, item);
+        if (folds && w.fold && e.p2 == 0) return detail::walk_on(pf, w, sink, item);
         detail::end_pass(w, --w.count[w.ncount - 1]);
         break;
       case kind::fmt_end:

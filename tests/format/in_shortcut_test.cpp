@@ -205,8 +205,8 @@ log read_internal(const std::vector<std::string> &recs, const char *fmt, unsigne
 }
 
 struct shortcuts_off {
-  explicit shortcuts_off(bool off) { fio::in_shortcuts = !off; }
-  ~shortcuts_off() { fio::in_shortcuts = true; }
+  explicit shortcuts_off(bool off) { fio::cx().in_shortcuts = !off; }
+  ~shortcuts_off() { fio::cx().in_shortcuts = true; }
 };
 
 // Seeds past 60 give records of plain couplets, which the bulk read of
@@ -226,7 +226,7 @@ TEST(in_shortcuts, same_as_the_general_path) {
     for (const char *fmt : formats) {
       for (int fold = 0; fold <= 1; ++fold) {
         SCOPED_TRACE(std::string(fmt) + " seed " + std::to_string(seed) + " fold " + std::to_string(fold));
-        fio::fold_passes = fold == 1;
+        fio::cx().fold_passes = fold == 1;
         log want, got;
         {
           shortcuts_off off(true);
@@ -248,7 +248,7 @@ TEST(in_shortcuts, same_as_the_general_path) {
           got = read_words(text, fmt, seed, true);
           EXPECT_EQ(got, want);
         }
-        fio::fold_passes = true;
+        fio::cx().fold_passes = true;
       }
     }
   }
