@@ -81,10 +81,11 @@ struct engine;   // the state of a run (the engine's own)
 //   // r.status == 1, console holds what unit 6 wrote
 //
 // A run ends when its body returns (status 0), at fio::stop (its status), or
-// at the fatal report (fatal set, status the error number, report the text
-// a program writes on standard error: common/process_end.h). Every end closes every unit in
-// order, as a program ends. The end travels as a run_end, which only run
-// catches; any other exception leaves run after the units were closed.
+// at the fatal report (fatal set, status the error number, 1000 for a format
+// too complicated; report the text a program writes on standard error, see
+// common/process_end.h). Every end closes every unit in order, as a program
+// ends. The end travels as a run_end, which only run catches; any other
+// exception leaves run after the units were closed.
 
 struct run_end {
   int status = 0;            // stop's status, or the report's error number
@@ -100,7 +101,8 @@ class context {
   context(const context &) = delete;
   context &operator=(const context &) = delete;
 
-  // Units on memory, set up before a run (see the functions of that name below).
+  // Units on memory, set up before a run (see the functions of that name
+  // below): an attached unit for the next run, a named file for every run.
   void attach_text(int unit, std::string text);
   void attach_output(int unit, std::string *sink);
   void memory_file(std::string name, std::string text);
@@ -177,12 +179,14 @@ void attach_text(int unit, std::string text);
 // *sink (or, with nullptr, nowhere); a rewind starts writing over it from
 // its start, as on a file. *sink must outlive the unit's connection.
 void attach_output(int unit, std::string *sink);
-// Names a file that lives in memory: an open of name (old or without
-// status) reads a copy of text, and an open with status new fails as for an
-// existing file. probe answers as for such a file.
+// Names a file that lives in memory, for every later run on the current
+// context: an open of name (old or without status) reads a copy of text, and
+// an open with status new fails as for an existing file. probe answers as
+// for such a file.
 void memory_file(std::string name, std::string text);
-// Names a file written to memory: an open of name with status new or none
-// connects to *sink, emptied first, and the records go there as on a file.
+// Names a file written to memory, likewise: an open of name with status new
+// or none connects to *sink, emptied first, and the records go there as on
+// a file (readable, rewound, ended at the last record written for none).
 void memory_output(std::string name, std::string *sink);
 
 // ---- Formatted output --------------------------------------------------------

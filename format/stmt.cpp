@@ -124,7 +124,7 @@ bool attach_unit(stmt &s) {
     return false;
   }
   int st = 0;
-  unit *u = attach(s.unit_no, &st);
+  unit *u = attach(*s.cx, s.unit_no, &st);
   if (!u) {   // an output unit that cannot be connected is "not connected"
     if (s.reading)
       fail(s, st, "startio");

@@ -91,8 +91,8 @@ bool grow(char *&p, long &cap, long need) {
   return true;
 }
 
-unit *attach(int n, int *st) {
-  unit &u = units()[n];
+unit *attach(engine &e, int n, int *st) {
+  unit &u = e.table[n];   // the standard units are connected: a statement has begun
   if (u.connected) return &u;
   int r = open_unit(n, std::to_string(n), status_kw::none, false);
   if (r != 0) {
@@ -499,6 +499,7 @@ void attach_output(int n, std::string *sink) {
   unit &u = units()[n];
   if (u.connected) close_unit(n);
   on_memory(u, sink, false, true);
+  if (sink) u.mpos = static_cast<long>(sink->size());
 }
 
 void memory_file(std::string name, std::string text) { cx().memory_in[std::move(name)] = std::move(text); }

@@ -42,9 +42,9 @@ struct unit {
 // The unit table of the current context, with units 0, 5 and 6 connected on
 // first use.
 unit *units();
-// The unit n (0 to 99), connected to its default file if it was not connected;
-// nullptr with *st set when that connection fails.
-unit *attach(int n, int *st);
+// The unit n (0 to 99) of the run on e, connected to its default file if it
+// was not connected; nullptr with *st set when that connection fails.
+unit *attach(engine &e, int n, int *st);
 
 // Reads the next record of u into its line buffer. Returns 0, the system's
 // error number on a stream error, or 113 when memory ran out.

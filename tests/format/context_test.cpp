@@ -193,6 +193,16 @@ TEST(context, one_context_many_runs) {
   // What the context keeps from run to run is the parsed formats, no more
   // of them than the runs used.
   EXPECT_LE(c.state().formats.map.size(), 2u);
+  // Contexts made and dropped one after the other, each with its own run
+  // (the sanitizer build finds what one would leave behind).
+  for (int k = 0; k < 1000; ++k) {
+    fio::context d;
+    std::string o;
+    d.memory_output("OUT", &o);
+    const fio::result r = fio::run(d, body(k));
+    ASSERT_EQ(r.report, first[k % 3].report) << k;
+    ASSERT_EQ(o, first_out[k % 3]) << k;
+  }
 }
 
 // Eight runs on eight threads at once, each with its own context: each ends
