@@ -12,6 +12,7 @@
 #include <new>
 #include <string>
 
+#include "common/process_end.h"
 #include "condense/names.h"
 #include "condense/table.h"
 #include "condense/writer.h"
@@ -230,16 +231,19 @@ int main(int argc, char **argv) try {
     warn(count(t.inexact, "value", "values") + " written as dichotab reads " +
          (t.inexact == 1 ? "it" : "them") + " in single precision, not as typed x 1000");
 
-  if (const int e = fio::open(out_unit, output, fio::status_kw::new_, false, true); e != 0)
-    file_error(output, not_created(e), 2);
-  if (const int e = fio::open(key_unit, key, fio::status_kw::new_, false, true); e != 0) {
-    fio::close(out_unit);
-    std::remove(output.c_str());   // empty: made a moment ago
-    file_error(key, not_created(e), 2);
-  }
-  cond::write_data(out_unit, title, t, p, sam8, spe8);
-  cond::write_key(key_unit, t, sam8, spe8);
-  fio::stop();
+  fio::context run_context;
+  common::end_process(fio::run(run_context, [&] {
+    if (const int e = fio::open(out_unit, output, fio::status_kw::new_, false, true); e != 0)
+      file_error(output, not_created(e), 2);
+    if (const int e = fio::open(key_unit, key, fio::status_kw::new_, false, true); e != 0) {
+      fio::close(out_unit);
+      std::remove(output.c_str());   // empty: made a moment ago
+      file_error(key, not_created(e), 2);
+    }
+    cond::write_data(out_unit, title, t, p, sam8, spe8);
+    cond::write_key(key_unit, t, sam8, spe8);
+    fio::stop();
+  }));
 } catch (const std::bad_alloc &) {
   // The whole table is held in memory; it runs short, if at all, while the
   // input is read, before anything is created.

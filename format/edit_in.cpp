@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "format/decimal.h"
+#include "format/engine.h"
 #include "format/stmt.h"
 
 namespace fio {
@@ -147,13 +148,12 @@ struct in_sink : fold_sink {
   }
 };
 
-char *tbuf = nullptr;   // the characters of a numeric field
-long tcap = 0;
-
 // Takes a numeric, logical or hexadecimal field: up to w characters, ending
 // early at a comma (consumed) or the record end (not consumed). Returns the
 // count, -1 at the end of the data, or -2 when memory ran out.
 long take_field(stmt &s, long w) {
+  char *&tbuf = s.cx->tbuf;   // the characters of a numeric field
+  long &tcap = s.cx->tcap;
   long n = 0;
   while (n < w) {
     int c = get(s);
@@ -366,6 +366,7 @@ void edit(stmt &s, const entry &e, const item &it) {
   }
   long n = take_field(s, e.p1);
   if (n == -2) return;   // memory ran out
+  const char *tbuf = s.cx->tbuf;
   if (n < 0) {
     read_failed(s);
     return;
@@ -425,7 +426,7 @@ constexpr bool real_code(code c) { return c >= code::F && c <= code::G; }
 // would grow) nothing changes and the answer is false: edit takes it from the
 // same position.
 template <bool integer>
-inline bool quick_number(const entry &e, const char *line, long len, long &pos, void *p, int scale) {
+inline bool quick_number(const entry &e, const char *line, long len, long &pos, void *p, int scale, long tcap) {
   long n = e.p1;
   const long avail = len - pos;
   if (avail < n) n = avail < 0 ? 0 : avail;
@@ -486,9 +487,9 @@ inline bool quick_number(const entry &e, const char *line, long len, long &pos, 
 }
 
 // The same for any entry: false for the other descriptors.
-inline bool quick_field(const entry &e, const char *line, long len, long &pos, void *p, int scale) {
-  if (e.c == code::I) return quick_number<true>(e, line, len, pos, p, scale);
-  return real_code(e.c) && quick_number<false>(e, line, len, pos, p, scale);
+inline bool quick_field(const entry &e, const char *line, long len, long &pos, void *p, int scale, long tcap) {
+  if (e.c == code::I) return quick_number<true>(e, line, len, pos, p, scale, tcap);
+  return real_code(e.c) && quick_number<false>(e, line, len, pos, p, scale, tcap);
 }
 
 // Aw straight from the current record, which has its line end, with no move
@@ -509,7 +510,7 @@ inline void quick_chars(unit &u, const entry &e, const item &it) {
 
 // Whether the statement stands where quick_field may read.
 inline bool quick_ok(const stmt &s) {
-  return in_shortcuts && s.in.move == 0 && !s.in.bz && s.u->have && s.u->terminated;
+  return s.shortcuts && s.in.move == 0 && !s.in.bz && s.u->have && s.u->terminated;
 }
 
 // The walk's commonest steps, which need no sink: a data entry with repeats
@@ -528,8 +529,8 @@ inline bool quick_ok(const stmt &s) {
       // A group's first pass: its folding frame starts afresh, as
       // pass_begins starts it for a pass not entered again. A group whose
       // every pass takes an item (p2 set) has no folding bookkeeping.
-      if (fold_passes && e.p2 == 0) {
-        fold_pass &f = fold_frames[w.nret];
+      if (w.fold && e.p2 == 0) {
+        fold_pass &f = s.cx->fold_frames[w.nret];
         f.took = f.have_prev = false;
         f.saved_lo = f.saved_hi = f.acc_lo = f.acc_hi = pos_cap;
         f.taken = w.taken;
@@ -562,8 +563,8 @@ inline bool quick_ok(const stmt &s) {
     if (e.k == kind::group_end) {
       int &left = w.count[w.ncount - 1];
       if (left <= 1) return 0;
-      if (fold_passes && e.p2 == 0) {
-        fold_pass &f = fold_frames[w.nret - 1];
+      if (w.fold && e.p2 == 0) {
+        fold_pass &f = s.cx->fold_frames[w.nret - 1];
         if (w.taken == f.taken) return 0;
         f.took = true;
         f.taken = w.taken;
@@ -582,7 +583,7 @@ inline bool quick_ok(const stmt &s) {
 // The item the walk took (entry e): quick_field when it can, else edit.
 void edit_item(stmt &s, const entry &e, const item &it) {
   unit &u = *s.u;
-  if (!in_shortcuts || s.in.move != 0) {
+  if (!s.shortcuts || s.in.move != 0) {
     if (apply_move(s)) edit(s, e, it);
     return;
   }
@@ -597,7 +598,7 @@ void edit_item(stmt &s, const entry &e, const item &it) {
       quick_chars(u, e, it);
       return;
     }
-    if (it.len == 4 && !s.in.bz && quick_field(e, u.line, u.len, u.pos, it.p, s.scale)) return;
+    if (it.len == 4 && !s.in.bz && quick_field(e, u.line, u.len, u.pos, it.p, s.scale, s.cx->tcap)) return;
   }
   if (!apply_move(s)) return;
   edit(s, e, it);
@@ -606,7 +607,7 @@ void edit_item(stmt &s, const entry &e, const item &it) {
 void transfer(stmt *sp, const item &it) {
   if (!sp || sp->done) return;
   stmt &s = *sp;
-  int k = in_shortcuts ? step(s.pf, s.w, s, s.u->pos) : take_here(s.pf, s.w);
+  int k = s.shortcuts ? step(s.pf, s.w, s, s.u->pos) : take_here(s.pf, s.w);
   if (k == 0) {
     in_sink sink(s);
     k = advance(s.pf, s.w, sink, true);
@@ -640,7 +641,14 @@ in::in(const char *buf, int reclen, int nrec, std::string_view fmt, ctl c)
   load_format(*s_);
 }
 
-in::~in() { end(); }
+in::~in() {
+  if (!s_) return;
+  try {
+    end();
+  } catch (run_end &r) {   // no exception leaves a destructor: the end waits for the next use
+    defer(std::move(r));
+  }
+}
 
 in &in::operator>>(std::int32_t &v) {
   transfer(s_, item{item::integer, &v, 4});
@@ -725,6 +733,7 @@ in &in::pairs(std::int32_t *iv, float *fv, int n) {
       walk_state &w = s.w;
       const char *line = u.line;
       const long len = u.len;
+      const long tcap = s.cx->tcap;
       long pos = u.pos;
       const int scale = s.scale;
       int taken = 0;   // an entry taken whose field is for edit
@@ -786,16 +795,16 @@ in &in::pairs(std::int32_t *iv, float *fv, int n) {
               continue;
             }
             ++w.taken;
-            if (!(usual ? quick_number<true>(ex, line, len, pos, ip, scale)
-                        : quick_field(ex, line, len, pos, ip, scale))) {
+            if (!(usual ? quick_number<true>(ex, line, len, pos, ip, scale, tcap)
+                        : quick_field(ex, line, len, pos, ip, scale, tcap))) {
               w.cur = pass_end - 2;
               taken = pass_end - 3;
               broke = true;
               break;
             }
             ++w.taken;
-            if (!(usual ? quick_number<false>(ey, line, len, pos, fp, scale)
-                        : quick_field(ey, line, len, pos, fp, scale))) {
+            if (!(usual ? quick_number<false>(ey, line, len, pos, fp, scale, tcap)
+                        : quick_field(ey, line, len, pos, fp, scale, tcap))) {
               ++t;
               taken = pass_end - 1;
               broke = true;
@@ -814,7 +823,7 @@ in &in::pairs(std::int32_t *iv, float *fv, int n) {
           pass_end = couplet_end(pf, rep);
         }
         const bool real = t & 1;
-        if (!quick_field(pf[k - 1], line, len, pos, real ? static_cast<void *>(fp) : ip, scale)) {
+        if (!quick_field(pf[k - 1], line, len, pos, real ? static_cast<void *>(fp) : ip, scale, tcap)) {
           taken = k;
           break;
         }
@@ -888,6 +897,7 @@ int in::end() {
   stmt *sp = release(s_, refused_, st);
   if (!sp) return st;
   stmt &s = *sp;
+  if (s.dead) [[unlikely]] return st;
   if (!s.done) {   // the control descriptors up to the next data descriptor
     in_sink sink(s);
     advance(s.pf, s.w, sink, false);

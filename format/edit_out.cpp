@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "format/fixed.h"
+#include "format/engine.h"
 #include "format/stmt.h"
 
 namespace fio {
@@ -178,9 +179,6 @@ void int_field(stmt &s, long w, std::int32_t v) {
   if (v < 0) *--e = '-';
 }
 
-char *fbuf = nullptr;   // conversion text of a real
-long fcap = 0;
-
 // Fw.d: fixed notation of the value widened to double.
 void edit_f(stmt &s, long w, long d, double x) {
   if (d < 0) d = 0;
@@ -193,7 +191,8 @@ void edit_f(stmt &s, long w, long d, double x) {
   bool negative = std::signbit(x) && !std::isnan(x);
   double a = std::fabs(x);
   long need = d + 320;
-  if (!grow(fbuf, fcap, need)) {
+  char *&fbuf = s.cx->fbuf;
+  if (!grow(fbuf, s.cx->fcap, need)) {
     fail(s, e_space, "malloc failure");
     return;
   }
@@ -299,7 +298,7 @@ struct value {
 
 [[gnu::noinline]] void edit(stmt &s, const entry &e, const value &v) {
   long w = e.p1;
-  if (s.out.rec.pos + w > out_limit && fail(s, e_space, "malloc failure")) return;
+  if (s.out.rec.pos + w > s.cx->out_limit && fail(s, e_space, "malloc failure")) return;
   switch (e.c) {
     case code::A: {
       char b[8];
@@ -375,7 +374,7 @@ struct value {
 // state. The walk's position and depths are kept in locals while it
 // goes (the characters written cannot reach them) and stored at every exit.
 inline const entry *quick_to_data(stmt &s) {
-  if (!out_shortcuts) return nullptr;
+  if (!s.shortcuts) return nullptr;
   walk_state &w = s.w;
   const entry *pf = s.pf;
   int cur = w.cur, nc = w.ncount, nr = w.nret;
@@ -469,7 +468,7 @@ out:
 // transfer_chars and reserve would write them. false for anything else,
 // which takes the general path with nothing changed.
 inline bool quick_word(stmt *sp, const word &wd) {
-  if (!sp || sp->done || !out_shortcuts) return false;
+  if (!sp || sp->done || !sp->shortcuts) return false;
   stmt &s = *sp;
   walk_state &w = s.w;
   const entry &e = s.pf[w.cur - 1];
@@ -620,7 +619,14 @@ out::out(char *buf, int len, std::string_view fmt) : s_(begin(false, false, true
   load_format(*s_);
 }
 
-out::~out() { end(); }
+out::~out() {
+  if (!s_) return;
+  try {
+    end();
+  } catch (run_end &r) {   // no exception leaves a destructor: the end waits for the next use
+    defer(std::move(r));
+  }
+}
 
 out &out::operator<<(std::int32_t v) {
   transfer_int(s_, v);
@@ -655,6 +661,7 @@ void out::end() {
   if (!s_) return;
   stmt &s = *s_;
   s_ = nullptr;
+  if (s.dead) [[unlikely]] return;
   if (!s.stopped) {
     out_sink sink(s);
     advance(s.pf, s.w, sink, false);

@@ -1,17 +1,13 @@
 // The fatal run-time report and the abnormal end of a run.
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 
-#include "format/status.h"
+#include "format/engine.h"
 #include "format/parse.h"
+#include "format/status.h"
 #include "format/units.h"
 
 namespace fio {
-
-constinit report_state rstate;
-
 namespace {
 
 constexpr const char *messages[] = {
@@ -51,7 +47,7 @@ constexpr const char *messages[] = {
 };
 
 [[noreturn]] void report(int st, const char *ctx, bool with_state, const std::string_view *name = nullptr) {
-  if (fatal_hook) fatal_hook();
+  const report_state &rstate = cx().rstate;
   std::string r = ctx;
   if (const char *m = message(st)) {
     r += ": ";
@@ -78,7 +74,7 @@ constexpr const char *messages[] = {
           r += "named ";
           r += *name;
         }
-      } else if (u && u->connected && !u->std_stream) {
+      } else if (u && u->connected && !u->std_stream && !u->name.empty()) {   // a unit attached to memory has no name
         r += "named " + u->name;
       }
       else if (!name)
@@ -101,11 +97,7 @@ constexpr const char *messages[] = {
     r += rstate.internal ? "internal" : "external";
     r += " IO\n";
   }
-  std::fflush(stdout);
-  std::fwrite(r.data(), 1, r.size(), stderr);
-  std::fflush(stderr);
-  close_after_report();
-  std::abort();
+  end_run(run_end{.status = st, .fatal = true, .report = std::move(r)});
 }
 
 }  // namespace
@@ -115,6 +107,7 @@ const char *message(int st) { return st >= 100 && st <= 132 ? messages[st - 100]
 void fatal(int st, const char *ctx) { report(st, ctx, true); }
 
 void fatal_unit(int st, const char *ctx, int n) {
+  report_state &rstate = cx().rstate;
   rstate.active = false;
   if (!rstate.any) {
     rstate.unit = n;
@@ -124,6 +117,7 @@ void fatal_unit(int st, const char *ctx, int n) {
 }
 
 void fatal_closed(int st, const char *ctx, int n, std::string_view name) {
+  report_state &rstate = cx().rstate;
   rstate.active = false;
   rstate.internal = false;
   rstate.unit = n;
@@ -131,14 +125,10 @@ void fatal_closed(int st, const char *ctx, int n, std::string_view name) {
 }
 
 void too_complicated(std::string_view text) {
-  if (fatal_hook) fatal_hook();
   std::string r = "format too complicated:\n";
   r += text;
   r += '\n';
-  std::fflush(stdout);
-  std::fwrite(r.data(), 1, r.size(), stderr);
-  close_after_report();
-  std::abort();
+  end_run(run_end{.status = e_complicated, .fatal = true, .report = std::move(r)});
 }
 
 }  // namespace fio

@@ -10,10 +10,11 @@
 //   r >> w1 >> w2;  int st = r.end();                        // 0, -1 or 100..132
 //
 // Only one statement may be in progress at a time (error 131 otherwise).
-// When the caller does not handle a failure (the flags of `ctl`), the engine
-// writes the fatal report to standard error, closes every unit and aborts.
-// When it does, the first failure is kept in the statement, every later
-// transfer does nothing, and end() returns it.
+// When the caller does not handle a failure (the flags of `ctl`), the run
+// ends with the fatal report (see "Runs" below): the place that started the
+// run gets its text, every unit is closed, and a program's main writes it to
+// standard error and aborts. When the caller handles it, the first failure is
+// kept in the statement, every later transfer does nothing, and end() returns it.
 //
 // Records and positions:
 // * A read statement ends by skipping the rest of its current record, so the
@@ -43,11 +44,17 @@
 // * Repeated groups that transfer no item cost one pass or a few, whatever
 //   their counts; positions saturate at 2^62 (far past any record's end).
 // * The statement objects may be temporaries: the destructor ends a statement
-//   that end() has not ended.
+//   that end() has not ended. Objects alive when the run ends do nothing more.
+// * An end of the run met where no exception may leave (a statement ended by
+//   its destructor, a unit closed by close(), which destructors call) is
+//   kept, with its report as it stood then, and the run ends at the engine's
+//   next use or where the run was started, whichever comes first.
 #pragma once
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -55,7 +62,63 @@ namespace fio {
 
 inline constexpr int st_eof = -1;   // end of file status
 
-struct stmt;   // a statement in progress (the engine's own)
+struct stmt;     // a statement in progress (the engine's own)
+struct engine;   // the state of a run (the engine's own)
+
+// ---- Runs ------------------------------------------------------------------
+//
+// Every unit, the statement in progress, the parsed formats and the report's
+// state belong to a context; a run works on one, and runs on different
+// threads, or one after the other, share nothing. A context can serve any
+// number of runs in turn (each starts with every unit closed and the standard
+// units connected afresh) and may be made any number of times.
+//
+//   fio::context c;
+//   c.attach_text(5, "1\n2\n");        // the keyboard reads this text
+//   std::string console;
+//   c.attach_output(6, &console);       // the console goes to the string
+//   fio::result r = fio::run(c, [] { ...; fio::stop(1); });
+//   // r.status == 1, console holds what unit 6 wrote
+//
+// A run ends when its body returns (status 0), at fio::stop (its status), or
+// at the fatal report (fatal set, status the error number, 1000 for a format
+// too complicated; report the text a program writes on standard error, see
+// common/process_end.h). Every end closes every unit in order, as a program
+// ends. The end travels as a run_end, which only run catches; any other
+// exception leaves run after the units were closed.
+
+struct run_end {
+  int status = 0;            // stop's status, or the report's error number
+  bool fatal = false;        // the fatal report
+  std::string report;        // its text, line ends included
+};
+using result = run_end;
+
+class context {
+ public:
+  context();
+  ~context();
+  context(const context &) = delete;
+  context &operator=(const context &) = delete;
+
+  // Units on memory, set up before a run (see the functions of that name
+  // below): an attached unit for the next run, a named file for every run.
+  void attach_text(int unit, std::string text);
+  void attach_output(int unit, std::string *sink);
+  void memory_file(std::string name, std::string text);
+  void memory_output(std::string name, std::string *sink);
+
+  engine &state() { return *e_; }
+
+ private:
+  std::unique_ptr<engine> e_;
+};
+
+// Runs body on c, made the current context of the thread for that time.
+result run(context &c, const std::function<void()> &body);
+// Runs body on the context current on this thread (the thread's own outside
+// any run): the units it holds stay, apart from their closing at the end.
+result run(const std::function<void()> &body);
 
 // A 4-character word: how names and single characters are held in tables.
 struct word {
@@ -102,13 +165,29 @@ void close_all();
 // run with the report for error 127 (context "close"). A run calls it before
 // it announces its end, so that no lost write passes for success.
 void flush_all();
-// The end of a program that did not fail: every unit closed, then the exit
-// status (0 for a normal end).
+// The end of a run that did not fail, with its status (0 for a normal end);
+// the units are closed where the run ends.
 [[noreturn]] void stop(int status = 0);
 // Connects unit to a stream the caller opened (a keyboard script held in
 // memory, a console kept silent): used like a preconnected unit, flushed but
 // never closed by the engine.
 void attach_stream(int unit, std::FILE *f, bool reads);
+// Connects unit to memory, as a file holding text: it reads text (a copy),
+// and rewinds to its start. Like a preconnected unit, it cannot be written.
+void attach_text(int unit, std::string text);
+// Connects unit to memory for writing: each record goes onto the end of
+// *sink (or, with nullptr, nowhere); a rewind starts writing over it from
+// its start, as on a file. *sink must outlive the unit's connection.
+void attach_output(int unit, std::string *sink);
+// Names a file that lives in memory, for every later run on the current
+// context: an open of name (old or without status) reads a copy of text, and
+// an open with status new fails as for an existing file. probe answers as
+// for such a file.
+void memory_file(std::string name, std::string text);
+// Names a file written to memory, likewise: an open of name with status new
+// or none connects to *sink, emptied first, and the records go there as on
+// a file (readable, rewound, ended at the last record written for none).
+void memory_output(std::string name, std::string *sink);
 
 // ---- Formatted output --------------------------------------------------------
 

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "format/decimal.h"
+#include "format/engine.h"
 #include "format/stmt.h"
 
 namespace fio {
@@ -188,7 +189,14 @@ lin::lin(int unit, ctl c) : s_(begin(true, true, false, unit, {}, c)), refused_(
   if (s_) attach_unit(*s_);
 }
 
-lin::~lin() { end(); }
+lin::~lin() {
+  if (!s_) return;
+  try {
+    end();
+  } catch (run_end &r) {   // no exception leaves a destructor: the end waits for the next use
+    defer(std::move(r));
+  }
+}
 
 lin &lin::operator>>(std::int32_t &v) {
   read_item(s_, &v, nullptr);
@@ -207,6 +215,7 @@ int lin::end() {
   stmt *sp = release(s_, refused_, st);
   if (!sp) return st;
   stmt &s = *sp;
+  if (s.dead) [[unlikely]] return st;
   // The rest of the line goes; an input that ends within it only sets the
   // end-of-file flag. A failed statement leaves the rest for the next one.
   if (!s.done) {

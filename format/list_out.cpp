@@ -1,4 +1,5 @@
 // List-directed output: values separated by blanks in records of at most 80 columns.
+#include "format/engine.h"
 #include "format/stmt.h"
 
 namespace fio {
@@ -14,7 +15,14 @@ lout::lout(int unit) : s_(begin(false, true, false, unit, {}, {})) {
   if (s_) attach_unit(*s_);
 }
 
-lout::~lout() { end(); }
+lout::~lout() {
+  if (!s_) return;
+  try {
+    end();
+  } catch (run_end &r) {   // no exception leaves a destructor: the end waits for the next use
+    defer(std::move(r));
+  }
+}
 
 lout &lout::operator<<(std::int32_t v) {
   if (!s_) return *this;
@@ -50,6 +58,7 @@ void lout::end() {
   if (!s_) return;
   stmt &s = *s_;
   s_ = nullptr;
+  if (s.dead) [[unlikely]] return;
   end_record(s, true);
   finish(s);
 }

@@ -29,7 +29,8 @@ enum : int {
 // caller handles errors, with a report of its own.
 inline constexpr int e_complicated = 1000;
 
-// What the report says about the latest statement; the statements keep it.
+// What the report says about the latest statement; the statements keep it
+// (one in each run's engine).
 struct report_state {
   bool any = false;          // some statement has started
   bool active = false;       // a statement is in progress
@@ -40,17 +41,12 @@ struct report_state {
   std::string_view fmt;      // the format text of the active statement
   int fmt_len = -1;          // characters shown; -1: the text did not parse
 };
-extern report_state rstate;
-
-// Called first by every fatal end of a run when set: a fuzzing harness
-// returns from there to its next input instead of ending the process.
-inline void (*fatal_hook)() = nullptr;
 
 // The message of an error number from 100 to 132, or nullptr for any other.
 const char *message(int st);
 
-// Writes the report for status st raised in context ctx to standard error,
-// closes every unit and aborts.
+// Ends the run with the report for status st raised in context ctx (see
+// run_end in fio.h).
 [[noreturn]] void fatal(int st, const char *ctx);
 // The report of a failed open or rewind of unit n: no statement is in progress.
 [[noreturn]] void fatal_unit(int st, const char *ctx, int n);

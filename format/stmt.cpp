@@ -2,6 +2,8 @@
 // parsed-format cache, and the records the editors work on.
 #include "format/stmt.h"
 
+#include "format/engine.h"
+
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -10,62 +12,21 @@
 
 namespace fio {
 
-constinit long long out_limit = pos_cap;
-constinit long long out_budget = -1;
-constinit int last_status = 0;
-
 namespace {
-
-constinit stmt current;            // the statement in progress, or the latest one
-constinit record_buffer out_buf;   // the characters of every output record
 
 // Where output records take characters without a check: the buffer's end,
 // or none while a budget is counted.
-long direct_room() {
-  if (out_budget >= 0) return 0;
-  return out_buf.cap < out_limit ? out_buf.cap : static_cast<long>(out_limit);
-}
-
-// The record holder of an internal read, built on first use.
-unit &internal_rec() {
-  static unit u;
-  return u;
-}
-
-// Parsed formats by their text, built on first use. Only texts that parse are
-// kept, so a text in error is parsed (and reported) again at every statement.
-struct text_hash {
-  using is_transparent = void;
-  std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
-};
-struct cached {
-  std::unique_ptr<entry[]> e;
-  int end = 0;
-};
-inline constexpr std::size_t max_cached = 512;
-// A text met lately at the same place in memory, with its key in the map: a
-// statement of a program's own texts finds its format after one comparison
-// of characters, whatever other formats came in between.
-struct recent_text {
-  const char *p = nullptr;
-  std::size_t n = 0;
-  const std::string *text = nullptr;
-  const cached *c = nullptr;
-};
-inline constexpr std::size_t recent_slots = 64;
-struct format_cache {
-  std::unordered_map<std::string, cached, text_hash, std::equal_to<>> map;
-  recent_text recent[recent_slots];
-  parsed_format scratch;     // a text parsed when the cache is full
-};
-format_cache &formats() {
-  static format_cache c;
-  return c;
+long direct_room(const engine &e) {
+  if (e.out_budget >= 0) return 0;
+  return e.out_buf.cap < e.out_limit ? e.out_buf.cap : static_cast<long>(e.out_limit);
 }
 
 }  // namespace
 
-stmt &statement() { return current; }
+stmt &statement() { return cx().st; }
+
+fold_pass *fold_frames() { return cx().fold_frames; }
+
 
 int fail(stmt &s, int st, const char *ctx) {
   if (st == e_complicated) too_complicated(s.fmt);
@@ -80,22 +41,29 @@ int fail(stmt &s, int st, const char *ctx) {
 }
 
 stmt *begin(bool reading, bool list, bool internal, int unit_no, std::string_view fmt, ctl c) {
-  units();
-  if (current.busy) {   // the statement in progress stays as it is
+  engine &e = cx();
+  go_on(e);
+  if (!e.started) [[unlikely]] units();
+  stmt &st = e.st;
+  report_state &rstate = e.rstate;
+  if (st.busy) {   // the statement in progress stays as it is
     stmt refused{.err = c.err, .end = c.end};
     fail(refused, e_recursion, "I/O recursion");
     return nullptr;
   }
-  current = stmt{.busy = true,
-                 .err = c.err,
-                 .end = c.end,
-                 .reading = reading,
-                 .list = list,
-                 .internal = internal,
-                 .unit_no = unit_no,
-                 .u = internal ? &internal_rec() : nullptr,
-                 .fmt = fmt,
-                 .out = {.rec = {.buf = &out_buf, .text = out_buf.p, .room = direct_room()}}};
+  st = stmt{.cx = &e,
+            .busy = true,
+            .shortcuts = reading ? e.in_shortcuts : e.out_shortcuts,
+            .err = c.err,
+            .end = c.end,
+            .reading = reading,
+            .list = list,
+            .internal = internal,
+            .unit_no = unit_no,
+            .u = internal ? &e.internal : nullptr,
+            .fmt = fmt,
+            .w = {.fold = e.fold_passes},
+            .out = {.rec = {.buf = &e.out_buf, .text = e.out_buf.p, .room = direct_room(e)}}};
   rstate.any = rstate.active = true;
   rstate.internal = internal;
   rstate.reading = reading;
@@ -104,15 +72,17 @@ stmt *begin(bool reading, bool list, bool internal, int unit_no, std::string_vie
   rstate.fmt = fmt;
   rstate.fmt_len = -1;
   if (internal) {
-    unit &h = *current.u;
+    unit &h = *st.u;
     h.have = false;
     h.pos = h.len = 0;
   }
-  return &current;
+  return &st;
 }
 
 bool load_format(stmt &s) {
-  format_cache &fc = formats();
+  engine &e = *s.cx;
+  format_cache &fc = e.formats;
+  report_state &rstate = e.rstate;
   std::string_view t = s.fmt;
   const cached *c = nullptr;
   const std::uintptr_t at = reinterpret_cast<std::uintptr_t>(t.data());
@@ -154,7 +124,7 @@ bool attach_unit(stmt &s) {
     return false;
   }
   int st = 0;
-  unit *u = attach(s.unit_no, &st);
+  unit *u = attach(*s.cx, s.unit_no, &st);
   if (!u) {   // an output unit that cannot be connected is "not connected"
     if (s.reading)
       fail(s, st, "startio");
@@ -181,15 +151,15 @@ bool attach_unit(stmt &s) {
 }
 
 void finish(stmt &s) {
-  last_status = s.status;
+  s.cx->last_status = s.status;
   s.busy = false;
-  rstate.active = false;
+  s.cx->rstate.active = false;
   if (s.internal) s.u = nullptr;
 }
 
 int status_of(const stmt *s, bool refused) {
   if (s) return s->status;
-  return refused ? e_recursion : last_status;
+  return refused ? e_recursion : cx().last_status;
 }
 
 stmt *release(stmt *&s, bool &refused, int &st) {
@@ -203,6 +173,7 @@ stmt *release(stmt *&s, bool &refused, int &st) {
 // ---- Open and rewind: failures decided as a statement's are -------------------
 
 int open(int unit, std::string_view name, status_kw st, bool blank_zero, bool handle_err) {
+  go_on(cx());
   units();
   std::size_t n = name.size();
   while (n > 0 && name[n - 1] == ' ') --n;
@@ -215,6 +186,7 @@ int open(int unit, std::string_view name, status_kw st, bool blank_zero, bool ha
 }
 
 int rewind(int unit, bool handle_err) {
+  go_on(cx());
   units();
   int r = rewind_unit(unit);
   if (r != 0) {
@@ -287,12 +259,13 @@ char *reserve_slow(stmt &s, long n) {
     r.skip = 0;
   }
   // Exhausted memory ends the run whatever the caller handles.
-  if (r.pos + n > out_limit || (out_budget >= 0 && (out_budget -= n) < 0)) fail(s, e_space, "malloc failure");
+  engine &e = *s.cx;
+  if (r.pos + n > e.out_limit || (e.out_budget >= 0 && (e.out_budget -= n) < 0)) fail(s, e_space, "malloc failure");
   record_buffer &b = *r.buf;
   if (r.pos + n > b.cap) {
     if (!grow(b.p, b.cap, r.pos + n)) fail(s, e_space, "malloc failure");
     r.text = b.p;
-    r.room = direct_room();
+    r.room = direct_room(e);
   }
   if (r.pos > r.hwm) fill_few(b.p + r.hwm, ' ', r.pos - r.hwm);
   char *at = b.p + r.pos;
@@ -304,7 +277,7 @@ char *reserve_slow(stmt &s, long n) {
 void end_record(stmt &s, bool lf) {
   // An internal variable holds one record.
   if (s.internal && fail(s, e_offend, "recend")) return;
-  if (out_budget >= 0 && --out_budget < 0) fail(s, e_space, "malloc failure");
+  if (s.cx->out_budget >= 0 && --s.cx->out_budget < 0) fail(s, e_space, "malloc failure");
   out_record &r = s.out.rec;
   if (!write_record(*s.u, r.text, r.hwm, lf)) fail(s, e_write, "write");
   r.pos = r.hwm = r.skip = 0;

@@ -35,10 +35,6 @@ struct out_record {          // the output record being built
                              // (0 while the fuzzing budget is counted)
 };
 
-// Switched off, output statements walk every step between items through the
-// general walk: the reference the tests compare the quick steps with.
-inline bool out_shortcuts = true;
-
 // Formatted and list-directed output.
 struct out_part {
   out_record rec{};
@@ -49,9 +45,6 @@ struct out_part {
 };
 
 // Formatted input (list-directed input reads its records the same way).
-// Switched off, input statements take every item through the general walk
-// and editors: the reference the tests compare the shortcuts with.
-inline bool in_shortcuts = true;
 
 struct in_part {
   bool bz = false;           // blanks as zeros in numeric fields
@@ -80,7 +73,10 @@ struct list_part {
 };
 
 struct stmt {
+  engine *cx = nullptr;      // the run's engine (a statement's, not an open's)
   bool busy = false;         // in progress
+  bool dead = false;         // the run ended while it was in progress: its object does nothing more
+  bool shortcuts = true;     // the quick paths (the engine's in_shortcuts or out_shortcuts)
   bool unit_op = false;      // not a statement: an open or rewind of unit_no
   bool err = false, end = false;   // the caller handles errors, end of file
   bool reading = false, list = false, internal = false;
@@ -98,17 +94,16 @@ struct stmt {
   list_part lst{};
 };
 
-// The one statement storage: one statement is in progress at a time. Tests and
-// the fuzzing harnesses look at it; the engine hands it out through begin.
+// The one statement storage of the current run: one statement is in progress
+// at a time. Tests and the fuzzing harnesses look at it; the engine hands it
+// out through begin. Two figures of the run's engine (engine.h) bound output:
+//   out_limit   the longest output record memory is asked for; beyond it the
+//               statement ends as when memory runs out. Lowered by the
+//               fuzzing harnesses to bound a run.
+//   out_budget  characters that output statements may still place, a record
+//               end counting as one; -1: no limit. Set by the fuzzing
+//               harnesses only.
 stmt &statement();
-// The longest output record memory is asked for; beyond it the statement ends
-// as when memory runs out. Lowered by the fuzzing harnesses to bound a run.
-extern long long out_limit;
-// Characters that output statements may still place, a record end counting
-// as one; -1: no limit. Set by the fuzzing harnesses only.
-extern long long out_budget;
-// The status of the latest statement that ended.
-extern int last_status;
 
 // The one decision on a failure: returns st to a caller that handles it (the
 // statement keeps its first failure and transfers nothing more); otherwise

@@ -1,6 +1,8 @@
 // The unit table and the operations on whole units.
 #include "format/units.h"
 
+#include "format/engine.h"
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,8 +17,6 @@
 namespace fio {
 namespace {
 
-constinit bool reporting = false;   // the fatal report is closing the units: no further report
-
 void preconnect(unit &u, std::FILE *f, bool reads) {
   u.f = f;
   u.connected = u.std_stream = true;
@@ -29,6 +29,10 @@ void preconnect(unit &u, std::FILE *f, bool reads) {
 // False when the file could not be written or cut.
 bool trim(unit &u) {
   if (!u.trim_at_close || !u.writing || !u.seekable) return true;
+  if (u.memory) {
+    if (u.mem && static_cast<std::size_t>(u.mpos) < u.mem->size()) u.mem->resize(static_cast<std::size_t>(u.mpos));
+    return true;
+  }
   if (std::fflush(u.f) != 0) return false;
   long at = std::ftell(u.f);
   if (at < 0) return true;
@@ -43,21 +47,37 @@ bool trim(unit &u) {
   fatal_closed(e_write, "close", n, name);
 }
 
+// A unit connected to memory; its stream fields as for a file.
+void on_memory(unit &u, std::string *mem, bool reads, bool writes) {
+  u.f = nullptr;
+  u.connected = true;
+  u.std_stream = false;
+  u.seekable = true;
+  u.blank_zero = false;
+  u.can_read = reads;
+  u.can_write = writes;
+  u.writing = false;
+  u.eof = false;
+  u.trim_at_close = false;
+  u.have = false;
+  u.memory = true;
+  u.discard = mem == nullptr;
+  u.mem = mem;
+  u.mpos = 0;
+}
+
 }  // namespace
 
 unit *units() {
-  // Built on first use: every unit is closed (close_units, registered here)
-  // before the table itself goes.
-  static unit table[max_unit + 1];
-  static bool started = false;
-  if (!started) {
-    started = true;
-    preconnect(table[0], stderr, false);
-    preconnect(table[5], stdin, true);
-    preconnect(table[6], stdout, false);
-    std::atexit(close_units);
+  // Connected on first use in each run: every unit is closed where the run ends.
+  engine &e = cx();
+  if (!e.started) [[unlikely]] {
+    e.started = true;
+    preconnect(e.table[0], stderr, false);
+    preconnect(e.table[5], stdin, true);
+    preconnect(e.table[6], stdout, false);
   }
-  return table;
+  return e.table;
 }
 
 bool grow(char *&p, long &cap, long need) {
@@ -71,8 +91,8 @@ bool grow(char *&p, long &cap, long need) {
   return true;
 }
 
-unit *attach(int n, int *st) {
-  unit &u = units()[n];
+unit *attach(engine &e, int n, int *st) {
+  unit &u = e.table[n];   // the standard units are connected: a statement has begun
   if (u.connected) return &u;
   int r = open_unit(n, std::to_string(n), status_kw::none, false);
   if (r != 0) {
@@ -93,7 +113,7 @@ int record_read(unit &u, long n, bool terminated) {
   u.len = n;
   u.pos = 0;
   u.have = true;
-  if (!terminated && std::ferror(u.f)) return errno > 0 && errno < 100 ? errno : e_read;
+  if (!terminated && u.f && std::ferror(u.f)) return errno > 0 && errno < 100 ? errno : e_read;
   return 0;
 }
 
@@ -117,9 +137,45 @@ int fetch_chars(unit &u) {
   return record_read(u, n, c == '\n');
 }
 
+// The next line of a unit on memory, as from a stream.
+int fetch_memory(unit &u) {
+  const std::string &t = *u.mem;
+  const std::size_t at = static_cast<std::size_t>(u.mpos) < t.size() ? static_cast<std::size_t>(u.mpos) : t.size();
+  const std::size_t lf = t.find('\n', at);
+  const bool terminated = lf != std::string::npos;
+  const long n = static_cast<long>((terminated ? lf : t.size()) - at);
+  if (n > 0 && !grow(u.line, u.cap, n)) {
+    u.len = u.pos = 0;
+    u.have = false;
+    return e_space;
+  }
+  if (n > 0) std::memcpy(u.line, t.data() + at, static_cast<std::size_t>(n));
+  u.mpos = static_cast<long>(at) + n + (terminated ? 1 : 0);
+  return record_read(u, n, terminated);
+}
+
+// One record onto a unit on memory, over what stands at its position.
+bool write_memory(unit &u, const char *p, long n, bool lf) {
+  if (u.discard) return true;
+  std::string &t = *u.mem;
+  const std::size_t k = static_cast<std::size_t>(n > 0 ? n : 0) + (lf ? 1 : 0);
+  const std::size_t at = static_cast<std::size_t>(u.mpos);
+  if (at == t.size()) {
+    t.append(p, static_cast<std::size_t>(n > 0 ? n : 0));
+    if (lf) t.push_back('\n');
+  } else {
+    if (t.size() < at + k) t.resize(at + k);
+    if (n > 0) std::memcpy(t.data() + at, p, static_cast<std::size_t>(n));
+    if (lf) t[at + k - 1] = '\n';
+  }
+  u.mpos = static_cast<long>(at + k);
+  return true;
+}
+
 }  // namespace
 
 int fetch(unit &u) {
+  if (u.memory) [[unlikely]] return fetch_memory(u);
   // A prompt stays visible before the program waits for the keyboard.
   if (u.f == stdin) std::fflush(stdout);
   std::FILE *f = u.f;
@@ -144,8 +200,10 @@ int fetch(unit &u) {
 bool to_reading(unit &u) {
   if (!u.can_read) return false;
   if (u.writing) {
-    std::fflush(u.f);
-    if (u.seekable) std::fseek(u.f, 0, SEEK_CUR);
+    if (u.f) {
+      std::fflush(u.f);
+      if (u.seekable) std::fseek(u.f, 0, SEEK_CUR);
+    }
     u.writing = false;
   }
   return true;
@@ -154,7 +212,7 @@ bool to_reading(unit &u) {
 bool to_writing(unit &u) {
   if (!u.can_write) return false;
   if (!u.writing) {
-    if (u.seekable) std::fseek(u.f, 0, SEEK_CUR);
+    if (u.seekable && u.f) std::fseek(u.f, 0, SEEK_CUR);
     u.have = false;
     u.writing = true;
   }
@@ -162,8 +220,9 @@ bool to_writing(unit &u) {
 }
 
 bool write_record(unit &u, const char *p, long n, bool lf) {
-  // One statement is in progress at a time and the programs have one thread:
-  // the stream needs no lock.
+  // One statement is in progress at a time and a stream belongs to one run:
+  // it needs no lock.
+  if (u.memory) [[unlikely]] return write_memory(u, p, n, lf);
   bool ok = n <= 0 || fwrite_unlocked(p, 1, static_cast<std::size_t>(n), u.f) == static_cast<std::size_t>(n);
   if (lf)
     ok = putc_unlocked('\n', u.f) != EOF && ok;
@@ -181,6 +240,27 @@ int open_unit(int n, const std::string &name, status_kw kw, bool blank_zero) {
   if (u.connected && !u.std_stream && u.name == name) {
     if (kw == status_kw::new_) return e_exists;
     u.blank_zero = blank_zero;
+    return 0;
+  }
+  engine &e = cx();
+  if (auto m = e.memory_in.find(name); m != e.memory_in.end()) {
+    if (kw == status_kw::new_) return e_exists;
+    if (u.connected) close_unit(n);
+    on_memory(u, nullptr, true, false);
+    u.text = m->second;
+    u.mem = &u.text;
+    u.discard = false;
+    u.blank_zero = blank_zero;
+    u.name = name;
+    return 0;
+  }
+  if (auto m = e.memory_out.find(name); m != e.memory_out.end() && kw != status_kw::old_) {
+    if (u.connected) close_unit(n);
+    on_memory(u, m->second, true, true);
+    if (m->second) m->second->clear();
+    u.blank_zero = blank_zero;
+    u.trim_at_close = kw == status_kw::none;
+    u.name = name;
     return 0;
   }
   std::FILE *f = nullptr;
@@ -230,6 +310,8 @@ int open_unit(int n, const std::string &name, status_kw kw, bool blank_zero) {
   u.trim_at_close = kw == status_kw::none;
   u.name = name;
   u.have = false;
+  u.memory = u.discard = false;
+  u.mem = nullptr;
   return 0;
 }
 
@@ -238,6 +320,12 @@ int rewind_unit(int n) {
   unit &u = units()[n];
   if (!u.connected) return 0;
   if (!u.seekable) return e_backspace;
+  if (u.memory) {
+    trim(u);
+    u.mpos = 0;
+    u.eof = u.have = u.writing = false;
+    return 0;
+  }
   if (!trim(u) || std::fflush(u.f) != 0 || std::ferror(u.f)) return e_write;
   if (std::fseek(u.f, 0, SEEK_SET) != 0) return e_backspace;
   std::clearerr(u.f);
@@ -248,20 +336,33 @@ int rewind_unit(int n) {
 }
 
 bool close_unit(int n) {
+  engine &e = cx();
   unit &u = units()[n];
   if (!u.connected) return true;
   bool ok = trim(u);
-  if (u.std_stream)
+  if (u.memory)
+    ;   // nothing held back: every record is in memory already
+  else if (u.std_stream)
     ok = std::fflush(u.f) == 0 && !(u.can_write && std::ferror(u.f)) && ok;
   else
     ok = (!u.can_write || !std::ferror(u.f)) && std::fclose(u.f) == 0 && ok;
   u.f = nullptr;
   u.connected = u.std_stream = false;
   u.have = u.eof = u.writing = false;
-  if (!ok && u.can_write && !reporting) {
+  u.memory = u.discard = false;
+  u.mem = nullptr;
+  std::string().swap(u.text);
+  if (!ok && u.can_write && !e.reporting) {
     std::string name;
     name.swap(u.name);
-    close_failed(n, name);
+    if (std::uncaught_exceptions() == 0) close_failed(n, name);
+    // Closed by a destructor while the run's end unwinds: the report waits
+    // for the place where the run is caught, as the first failure at the end.
+    try {
+      close_failed(n, name);
+    } catch (run_end &r) {
+      defer(std::move(r));
+    }
   }
   u.name.clear();
   return ok;
@@ -274,15 +375,35 @@ void close_units() {
 }
 
 void close_after_report() {
-  reporting = true;
+  cx().reporting = true;
   close_units();
+}
+
+void end_units(engine &e, run_end &r) {
+  if (e.pending && !r.fatal) r = std::move(*e.pending);
+  e.pending.reset();
+  if (!r.fatal) {
+    try {
+      close_units();
+    } catch (run_end &f) {   // a unit that could not be closed
+      r = std::move(f);
+    }
+  }
+  if (r.fatal) close_after_report();
+  // The next run starts as a program does.
+  e.reporting = false;
+  e.started = false;
+  e.st = stmt{};
+  e.rstate = report_state{};
+  e.last_status = 0;
 }
 
 void flush_units() {
   unit *t = units();
   for (int n = 0; n <= max_unit; ++n) {
     unit &u = t[n];
-    if (u.connected && u.can_write && (std::fflush(u.f) != 0 || std::ferror(u.f))) close_failed(n, u.name);
+    if (u.connected && u.can_write && !u.memory && (std::fflush(u.f) != 0 || std::ferror(u.f)))
+      close_failed(n, u.name);
   }
 }
 
@@ -294,6 +415,9 @@ int probe(std::string_view name, status_kw st) {
   const std::string path(name.substr(0, n));
   if (path.empty()) return e_nullname;
   if (path.find('\0') != std::string::npos) return EINVAL;
+  const engine &e = cx();
+  if (e.memory_in.contains(path)) return st == status_kw::new_ ? e_exists : 0;
+  if (e.memory_out.contains(path) && st != status_kw::old_) return 0;
   struct stat sb;
   if (st == status_kw::old_) {
     // A named pipe is not opened to try it: that would wait for a writer, or
@@ -322,24 +446,157 @@ std::string open_reason(int st) {
 }
 
 void close(int unit) {
-  if (unit >= 0 && unit <= max_unit) close_unit(unit);
+  engine &e = cx();
+  go_on(e);
+  if (unit < 0 || unit > max_unit) return;
+  try {
+    close_unit(unit);
+  } catch (run_end &r) {   // destructors close units: the end waits for the next use
+    defer(std::move(r));
+  }
 }
 
-void close_all() { close_units(); }
+void close_all() {
+  go_on(cx());
+  close_units();
+}
 
-void flush_all() { flush_units(); }
+void flush_all() {
+  go_on(cx());
+  flush_units();
+}
 
 void stop(int status) {
-  close_units();
-  std::exit(status);
+  go_on(cx());
+  end_run(run_end{.status = status, .fatal = false, .report = {}});
 }
 
 void attach_stream(int n, std::FILE *f, bool reads) {
+  go_on(cx());
   if (n < 0 || n > max_unit) return;
   unit &u = units()[n];
   if (u.connected) close_unit(n);
   preconnect(u, f, reads);
   u.seekable = u.blank_zero = u.trim_at_close = false;
+  u.memory = u.discard = false;
+  u.mem = nullptr;
 }
+
+void attach_text(int n, std::string text) {
+  go_on(cx());
+  if (n < 0 || n > max_unit) return;
+  unit &u = units()[n];
+  if (u.connected) close_unit(n);
+  on_memory(u, nullptr, true, false);
+  u.text = std::move(text);
+  u.mem = &u.text;
+  u.discard = false;
+}
+
+void attach_output(int n, std::string *sink) {
+  go_on(cx());
+  if (n < 0 || n > max_unit) return;
+  unit &u = units()[n];
+  if (u.connected) close_unit(n);
+  on_memory(u, sink, false, true);
+  if (sink) u.mpos = static_cast<long>(sink->size());
+}
+
+void memory_file(std::string name, std::string text) { cx().memory_in[std::move(name)] = std::move(text); }
+
+void memory_output(std::string name, std::string *sink) { cx().memory_out[std::move(name)] = sink; }
+
+// ---- Contexts and runs ---------------------------------------------------------
+
+engine::~engine() {
+  for (unit &u : table) {
+    if (u.f && !u.std_stream) std::fclose(u.f);
+    else if (u.f) std::fflush(u.f);
+    std::free(u.line);
+  }
+  std::free(out_buf.p);
+  std::free(tbuf);
+  std::free(fbuf);
+}
+
+engine *own_engine() {
+  // Kept until the process ends; its streams are flushed by the library's
+  // own end of the process.
+  current = new engine;
+  return current;
+}
+
+void end_run(run_end r) {
+  engine &e = cx();
+  // Statement objects alive on the way out do nothing more.
+  e.st.busy = false;
+  e.st.dead = true;
+  e.rstate.active = false;
+  throw r;
+}
+
+void defer(run_end &&r) {
+  engine &e = cx();
+  if (!e.pending) e.pending = std::move(r);
+}
+
+void raise_pending(engine &e) {
+  run_end r = std::move(*e.pending);
+  e.pending.reset();
+  end_run(std::move(r));
+}
+
+context::context() : e_(std::make_unique<engine>()) {}
+context::~context() = default;
+
+namespace {
+
+// Runs f with e as the current engine.
+template <class F>
+void on(engine *e, F f) {
+  engine *was = current;
+  current = e;
+  struct restore {
+    engine *was;
+    ~restore() { current = was; }
+  } r{was};
+  f();
+}
+
+result run_on(engine &e, const std::function<void()> &body) {
+  result r;
+  try {
+    body();
+  } catch (run_end &end) {
+    r = std::move(end);
+  } catch (...) {
+    // Another exception leaves the run: the units are closed first.
+    run_end quiet{.status = 0, .fatal = true, .report = {}};
+    end_units(e, quiet);
+    throw;
+  }
+  end_units(e, r);
+  return r;
+}
+
+}  // namespace
+
+void context::attach_text(int unit, std::string text) { on(e_.get(), [&] { fio::attach_text(unit, std::move(text)); }); }
+void context::attach_output(int unit, std::string *sink) { on(e_.get(), [&] { fio::attach_output(unit, sink); }); }
+void context::memory_file(std::string name, std::string text) {
+  on(e_.get(), [&] { fio::memory_file(std::move(name), std::move(text)); });
+}
+void context::memory_output(std::string name, std::string *sink) {
+  on(e_.get(), [&] { fio::memory_output(std::move(name), sink); });
+}
+
+result run(context &c, const std::function<void()> &body) {
+  result r;
+  on(&c.state(), [&] { r = run_on(c.state(), body); });
+  return r;
+}
+
+result run(const std::function<void()> &body) { return run_on(cx(), body); }
+
 
 }  // namespace fio

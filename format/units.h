@@ -22,6 +22,14 @@ struct unit {
   bool eof = false;          // a read met the end of the stream; stays until a rewind
   bool trim_at_close = false;  // opened without status: the file ends after the last write
   std::string name;          // empty for a preconnected unit
+  // A unit on memory has no stream: it reads and writes *mem at mpos (a text
+  // of its own to read, or the caller's string to write; nullptr with
+  // discard set: written to nowhere).
+  bool memory = false;
+  bool discard = false;
+  std::string *mem = nullptr;
+  std::string text;
+  long mpos = 0;
   // The current input record: a line without its line end, taken whole when
   // its first character is needed. pos may lie beyond len (positions past the
   // record end read as the end-of-record mark).
@@ -31,11 +39,12 @@ struct unit {
   bool terminated = false;   // the record ended with a line end (not the end of the stream)
 };
 
-// The unit table, with units 0, 5 and 6 connected on first use.
+// The unit table of the current context, with units 0, 5 and 6 connected on
+// first use.
 unit *units();
-// The unit n (0 to 99), connected to its default file if it was not connected;
-// nullptr with *st set when that connection fails.
-unit *attach(int n, int *st);
+// The unit n (0 to 99) of the run on e, connected to its default file if it
+// was not connected; nullptr with *st set when that connection fails.
+unit *attach(engine &e, int n, int *st);
 
 // Reads the next record of u into its line buffer. Returns 0, the system's
 // error number on a stream error, or 113 when memory ran out.
@@ -59,6 +68,10 @@ void close_units();
 void flush_units();
 // Closes every unit after the fatal report: failures are not reported again.
 void close_after_report();
+// The end of a run on e: every unit closed as at the end of a program (a
+// failure there turns r into its report), then the table set back to the
+// start of a run.
+void end_units(engine &e, run_end &r);
 
 // Grows a buffer to hold at least need bytes; false (the buffer as it was)
 // when memory ran out.

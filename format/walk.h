@@ -47,11 +47,9 @@ struct fold_sink {
   }
 };
 
-// Switched off, every repeat is walked one by one: the reference the tests
-// compare the folded walk with.
-inline bool fold_passes = true;
-
 struct walk_state {          // reset at the start of every statement
+  bool fold = true;          // repeats are folded (off: every repeat walked, the
+                             // reference the tests compare the folded walk with)
   int cur = 1;               // the current entry
   int count[max_nest + 2]{}, ncount = 0;   // remaining repeats
   int ret[max_nest + 2]{}, nret = 0;       // return positions of open groups
@@ -63,8 +61,9 @@ struct walk_state {          // reset at the start of every statement
 
 // Folding: per open group, the state at the start of its current pass. Every
 // field is set when the group's first pass begins, before it is read, so the
-// frames are kept outside the walk state (one walk is in progress at a time)
-// and starting a statement does not clear them.
+// frames are kept outside the walk state (one walk is in progress at a time
+// in a run: the frames are the run's) and starting a statement does not
+// clear them.
 struct fold_pass {
   long long taken, events, progress;
   fold_snap start;
@@ -75,7 +74,8 @@ struct fold_pass {
   long long da, db;
   long long saved_lo, saved_hi, acc_lo, acc_hi;
 };
-inline constinit fold_pass fold_frames[max_nest + 2]{};
+inline constexpr int fold_levels = max_nest + 2;
+fold_pass *fold_frames();   // the current run's fold_levels frames
 
 inline constexpr int walk_done = 0;    // no item left: the statement may finish
 inline constexpr int walk_stop = -1;   // the format takes no item: the statement stops
@@ -87,7 +87,7 @@ inline long long mag(long long v) { return v < 0 ? -v : v; }
 
 template <class Sink>
 void pass_begins(walk_state &w, Sink &s, int lvl) {
-  fold_pass &f = fold_frames[lvl];
+  fold_pass &f = fold_frames()[lvl];
   if (!w.again) {
     f.took = false;
     f.have_prev = false;
@@ -110,7 +110,7 @@ void pass_begins(walk_state &w, Sink &s, int lvl) {
 // transfer none either, since the same descriptors are met in the same order.
 template <class Sink>
 void pass_ends(walk_state &w, Sink &s, int lvl, int &left) {
-  fold_pass &f = fold_frames[lvl];
+  fold_pass &f = fold_frames()[lvl];
   long long plo = s.mlo, phi = s.mhi;
   if (left > 0 && w.taken == f.taken && f.took) {
     f.have_prev = false;   // no start state was kept: walked, not folded
@@ -231,7 +231,7 @@ template <class Sink>
         // its bookkeeping leaves mlo and mhi as the minima over all its
         // passes, the value its end would restore, and `again` unset.
         if constexpr (folds) {
-          if (fold_passes && e.p2 == 0) detail::pass_begins(w, sink, w.nret);
+          if (w.fold && e.p2 == 0) detail::pass_begins(w, sink, w.nret);
         }
         w.ret[w.nret++] = e.p1;
         ++w.cur;
@@ -252,7 +252,7 @@ template <class Sink>
         int &left = w.count[w.ncount - 1];
         --left;
         if constexpr (folds) {
-          if (fold_passes && e.p2 == 0) detail::pass_ends(w, sink, w.nret - 1, left);
+          if (w.fold && e.p2 == 0) detail::pass_ends(w, sink, w.nret - 1, left);
         }
         detail::end_pass(w, left);
         break;
@@ -302,12 +302,12 @@ inline int advance(const entry *pf, walk_state &w, Sink &sink, bool item) {
         ++w.cur;
         break;
       case kind::group:
-        if (folds && fold_passes && e.p2 == 0) return detail::walk_on(pf, w, sink, item);
+        if (folds && w.fold && e.p2 == 0) return detail::walk_on(pf, w, sink, item);
         w.ret[w.nret++] = e.p1;
         ++w.cur;
         break;
       case kind::group_end:
-        if (folds && fold_passes && e.p2 == 0) return detail::walk_on(pf, w, sink, item);
+        if (folds && w.fold && e.p2 == 0) return detail::walk_on(pf, w, sink, item);
         detail::end_pass(w, --w.count[w.ncount - 1]);
         break;
       case kind::fmt_end:

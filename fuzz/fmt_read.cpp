@@ -28,8 +28,8 @@ items run(std::uint8_t flags, int n, std::string_view fmt, std::string &data, bo
   static items r;
   std::memset(static_cast<void *>(&r), 0x5a, sizeof r);   // every byte, padding too
   r.status = 999;
-  fio::fold_passes = fold;
-  fio::in_shortcuts = fold;
+  fio::cx().fold_passes = fold;
+  fio::cx().in_shortcuts = fold;
   bool internal = flags & 1;
   fuzz::guarded([&] {
     if (!internal) fuzz::memory_unit(21, data, flags & 2);
@@ -60,8 +60,8 @@ items run(std::uint8_t flags, int n, std::string_view fmt, std::string &data, bo
     }
     r.status = s.end();
   });
-  fio::fold_passes = true;
-  fio::in_shortcuts = true;
+  fio::cx().fold_passes = true;
+  fio::cx().in_shortcuts = true;
   if (!internal) fio::close(21);
   return r;
 }

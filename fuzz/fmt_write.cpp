@@ -30,10 +30,10 @@ std::string run(std::uint8_t flags, int count, std::string_view fmt, std::string
   u.can_read = false;
   u.can_write = u.writing = true;
   u.name = "fuzz";
-  fio::fold_passes = fold;
-  fio::out_shortcuts = fold;
-  fio::out_limit = 1 << 14;
-  fio::out_budget = budget ? 1 << 14 : -1;
+  fio::cx().fold_passes = fold;
+  fio::cx().out_shortcuts = fold;
+  fio::cx().out_limit = 1 << 14;
+  fio::cx().out_budget = budget ? 1 << 14 : -1;
   std::memset(ibuf, '#', sizeof ibuf);
   bool internal = flags & 1;
   int ilen = 1 + (flags >> 3) % 63;
@@ -81,10 +81,10 @@ std::string run(std::uint8_t flags, int count, std::string_view fmt, std::string
     }
     o.end();
   });
-  fio::fold_passes = true;
-  fio::out_shortcuts = true;
-  fio::out_limit = fio::pos_cap;
-  fio::out_budget = -1;
+  fio::cx().fold_passes = true;
+  fio::cx().out_shortcuts = true;
+  fio::cx().out_limit = fio::pos_cap;
+  fio::cx().out_budget = -1;
   u.connected = false;
   u.f = nullptr;
   std::fclose(f);

@@ -3,7 +3,6 @@
 // its parts.
 #pragma once
 
-#include <csetjmp>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -12,22 +11,13 @@
 #include <string>
 #include <string_view>
 
+#include "format/engine.h"
 #include "format/stmt.h"
 #include "format/status.h"
 #include "format/units.h"
 
 namespace fuzz {
 
-// A fatal end (the report, "format too complicated", an exhausted budget) is
-// a designed end of a statement: the hook returns to the target's CATCH point
-// before anything is written, and the statement left in progress is dropped.
-inline std::jmp_buf back;
-[[noreturn]] inline void jump_back() { std::longjmp(back, 1); }
-
-inline void reset_engine() {
-  fio::statement().busy = false;
-  fio::rstate.active = false;
-}
 
 // The input, taken from the front.
 struct bytes {
@@ -122,15 +112,16 @@ void folded_as_literal(const std::string &fmt, Run run, Same same) {
   }
 }
 
-// Runs body; a fatal end of the engine comes back here.
+// Runs body; a fatal end of the engine (the report, "format too
+// complicated", an exhausted budget) is a designed end of a statement and
+// comes back here, the statement left in progress dropped and the units kept
+// as they are for the target to disconnect.
 template <class F>
 void guarded(const F &body) {
-  fio::fatal_hook = jump_back;
-  if (setjmp(back) == 0)
+  try {
     body();
-  else
-    reset_engine();
-  fio::fatal_hook = nullptr;
+  } catch (const fio::run_end &) {
+  }
 }
 
 inline void guarded_parse(std::string_view fmt, fio::parsed_format &pf, int &st) {

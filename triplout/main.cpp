@@ -16,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/process_end.h"
 #include "format/fio.h"
 #include "triplout/convert.h"
 
@@ -122,6 +123,9 @@ void command_line(int argc, char **argv) {
 }  // namespace
 
 int main(int argc, char **argv) {
-  if (argc > 1) command_line(argc, argv);
-  tri::triplo();
+  fio::context run_context;
+  common::end_process(fio::run(run_context, [&] {
+    if (argc > 1) command_line(argc, argv);
+    tri::triplo();
+  }));
 }

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "format/engine.h"
 #include "format/stmt.h"
 #include "tests/format/helpers.h"
 
@@ -133,8 +134,8 @@ TEST(edit_out, words_as_single_items) {
 // record, reversions, and the places where the quick steps give way (a
 // colon, a doubled quote, T, a reversion to a pass that takes no item).
 struct shortcuts_off {
-  explicit shortcuts_off(bool off) { fio::out_shortcuts = !off; }
-  ~shortcuts_off() { fio::out_shortcuts = true; }
+  explicit shortcuts_off(bool off) { fio::cx().out_shortcuts = !off; }
+  ~shortcuts_off() { fio::cx().out_shortcuts = true; }
 };
 
 TEST(edit_out, quick_steps_as_the_general_walk) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "format/engine.h"
 #include "format/stmt.h"
 #include "helpers.h"
 
@@ -35,7 +36,7 @@ std::ostream &operator<<(std::ostream &o, const read_result &r) {
 const std::string data = "1234567890abcdefghij\nklmnopqrstuvwxyz0123\n9876543210\n5555\n";
 
 read_result read_with(const std::string &fmt, int nitems, bool fold) {
-  fio::fold_passes = fold;
+  fio::cx().fold_passes = fold;
   input(data);
   read_result res;
   {
@@ -50,17 +51,17 @@ read_result read_with(const std::string &fmt, int nitems, bool fold) {
   char buf[20];
   int st = fio::in(in_unit, "(A20)", {.err = true, .end = true}).chars(buf, 20).end();
   res.next = st == 0 ? std::string(buf, 20) : "<" + std::to_string(st) + ">";
-  fio::fold_passes = true;
+  fio::cx().fold_passes = true;
   return res;
 }
 
 std::string write_with(const std::string &fmt, int nitems, bool fold) {
-  fio::fold_passes = fold;
+  fio::cx().fold_passes = fold;
   std::string s = output_of([&] {
     fio::out o(out_unit, fmt);
     for (int i = 1; i <= nitems; ++i) o << i;
   });
-  fio::fold_passes = true;
+  fio::cx().fold_passes = true;
   return s;
 }
 
@@ -101,12 +102,12 @@ TEST(fold, internal_input_matches_the_literal_walk) {
     std::int32_t a[2][2] = {{-1, -1}, {-1, -1}};
     int st[2];
     for (int fold = 0; fold < 2; ++fold) {
-      fio::fold_passes = fold == 1;
+      fio::cx().fold_passes = fold == 1;
       fio::in r(rec, 5, 4, f, {.err = true, .end = true});
       r >> a[fold][0] >> a[fold][1];
       st[fold] = r.end();
     }
-    fio::fold_passes = true;
+    fio::cx().fold_passes = true;
     EXPECT_EQ(a[0][0], a[1][0]);
     EXPECT_EQ(a[0][1], a[1][1]);
     EXPECT_EQ(st[0], st[1]);

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <string>
 
+#include "common/process_end.h"
 #include "format/fio.h"
 #include "tests/files.h"
 
@@ -78,8 +79,9 @@ struct child {
   int code = -1;          // exit status when it exited
 };
 
-// Runs body in a child process with in on its standard input; a body that
-// returns ends the child through fio::stop().
+// Runs body in a child process with in on its standard input, as a program's
+// run: the child ends as a program's main ends it (a body that returns ends
+// it with status 0, a fatal report by abort()).
 template <class F>
 child in_child(const std::string &in, F body) {
   std::string pi = fresh_path("stdin"), po = fresh_path("stdout"), pe = fresh_path("stderr");
@@ -91,8 +93,7 @@ child in_child(const std::string &in, F body) {
     if (!std::freopen(pi.c_str(), "r", stdin) || !std::freopen(po.c_str(), "w", stdout) ||
         !std::freopen(pe.c_str(), "w", stderr))
       std::_Exit(99);
-    body();
-    fio::stop();
+    common::end_process(fio::run(body));
   }
   int st = 0;
   waitpid(pid, &st, 0);

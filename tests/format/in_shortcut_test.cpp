@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "format/engine.h"
 #include "format/stmt.h"
 #include "tests/format/helpers.h"
 
@@ -76,7 +77,7 @@ void walk_after(log &out) {
   for (int k = 0; k < fio::max_nest + 2; ++k) {
     out.push_back(static_cast<std::uint64_t>(static_cast<std::uint32_t>(w.count[k])) << 32 |
                   static_cast<std::uint32_t>(w.ret[k]));
-    const fio::fold_pass &f = fio::fold_frames[k];
+    const fio::fold_pass &f = fio::fold_frames()[k];
     for (long long v : {f.taken, f.events, f.progress, f.start.a, f.start.b, f.da, f.db, f.saved_lo,
                         f.saved_hi, f.acc_lo, f.acc_hi})
       out.push_back(static_cast<std::uint64_t>(v));
@@ -139,7 +140,7 @@ void pairs_statement(fio::in &r, bool lead, int npairs, bool bulk, log &out) {
 // of file or 40 statements; half the statements read pairs (at once when bulk).
 log read_file(const std::string &text, bool bz, const char *fmt, unsigned seed, bool bulk) {
   input(text, bz);
-  for (auto &f : fio::fold_frames) f = {};
+  for (int k = 0; k < fio::fold_levels; ++k) fio::fold_frames()[k] = {};
   gen g(seed);
   log out;
   for (int n = 0; n < 40; ++n) {
@@ -150,7 +151,7 @@ log read_file(const std::string &text, bool bz, const char *fmt, unsigned seed, 
       pairs_statement(r, kinds & 1, nitems % 21, bulk, out);
     else
       statement(r, kinds, nitems, out);
-    if (fio::last_status == fio::st_eof) break;
+    if (fio::cx().last_status == fio::st_eof) break;
   }
   fio::close(in_unit);
   return out;
@@ -161,7 +162,7 @@ log read_file(const std::string &text, bool bz, const char *fmt, unsigned seed, 
 // until end of file or 40 statements.
 log read_words(const std::string &text, const char *fmt, unsigned seed, bool bulk) {
   input(text);
-  for (auto &f : fio::fold_frames) f = {};
+  for (int k = 0; k < fio::fold_levels; ++k) fio::fold_frames()[k] = {};
   gen g(seed);
   log out;
   for (int n = 0; n < 40; ++n) {
@@ -183,7 +184,7 @@ log read_words(const std::string &text, const char *fmt, unsigned seed, bool bul
       out.push_back(std::bit_cast<std::uint32_t>(a[k]));
       out.push_back(std::bit_cast<std::uint32_t>(b[k]));
     }
-    if (fio::last_status == fio::st_eof) break;
+    if (fio::cx().last_status == fio::st_eof) break;
   }
   fio::close(in_unit);
   return out;
@@ -197,15 +198,15 @@ log read_internal(const std::vector<std::string> &recs, const char *fmt, unsigne
   for (const auto &t : recs) buf += t + std::string(len - t.size(), ' ');
   gen g(seed);
   log out;
-  for (auto &f : fio::fold_frames) f = {};
+  for (int k = 0; k < fio::fold_levels; ++k) fio::fold_frames()[k] = {};
   fio::in r(buf.data(), static_cast<int>(len), static_cast<int>(recs.size()), fmt, handled);
   statement(r, static_cast<std::uint32_t>(g.r()), 1 + static_cast<int>(g.below(40)), out);
   return out;
 }
 
 struct shortcuts_off {
-  explicit shortcuts_off(bool off) { fio::in_shortcuts = !off; }
-  ~shortcuts_off() { fio::in_shortcuts = true; }
+  explicit shortcuts_off(bool off) { fio::cx().in_shortcuts = !off; }
+  ~shortcuts_off() { fio::cx().in_shortcuts = true; }
 };
 
 // Seeds past 60 give records of plain couplets, which the bulk read of
@@ -225,7 +226,7 @@ TEST(in_shortcuts, same_as_the_general_path) {
     for (const char *fmt : formats) {
       for (int fold = 0; fold <= 1; ++fold) {
         SCOPED_TRACE(std::string(fmt) + " seed " + std::to_string(seed) + " fold " + std::to_string(fold));
-        fio::fold_passes = fold == 1;
+        fio::cx().fold_passes = fold == 1;
         log want, got;
         {
           shortcuts_off off(true);
@@ -247,7 +248,7 @@ TEST(in_shortcuts, same_as_the_general_path) {
           got = read_words(text, fmt, seed, true);
           EXPECT_EQ(got, want);
         }
-        fio::fold_passes = true;
+        fio::cx().fold_passes = true;
       }
     }
   }

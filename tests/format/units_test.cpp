@@ -187,11 +187,12 @@ TEST(units, console_flushed_before_a_keyboard_read) {
     dup2(from_child[1], 1);
     ::close(to_child[1]);
     ::close(from_child[0]);
-    fio::out(6, "(1X,'QUESTION')");
-    std::int32_t v = 0;
-    fio::lin(5) >> v;
-    fio::out(6, "(1X,I3)") << v;
-    fio::stop();
+    common::end_process(fio::run([] {
+      fio::out(6, "(1X,'QUESTION')");
+      std::int32_t v = 0;
+      fio::lin(5) >> v;
+      fio::out(6, "(1X,I3)") << v;
+    }));
   }
   ::close(to_child[0]);
   ::close(from_child[1]);

@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/process_end.h"
 #include "dichotab/driver/put.h"
 #include "format/fio.h"
 #include "tests/files.h"
@@ -65,11 +66,13 @@ inline outcome run(const setup &s, const std::function<std::string()> &body) {
     dup2(k, 0);
     dup2(c, 1);
     dup2(e, 2);
-    if (has_data && s.data) fio::open(dt::dfile, "DATA", fio::status_kw::old_, false, false);
-    if (s.listing) fio::open(dt::lst, "LIST", fio::status_kw::new_, false, false);
-    std::string d = body();
-    spit(".dump", d);
-    fio::stop();
+    common::end_process(fio::run([&] {
+      if (has_data && s.data) fio::open(dt::dfile, "DATA", fio::status_kw::old_, false, false);
+      if (s.listing) fio::open(dt::lst, "LIST", fio::status_kw::new_, false, false);
+      std::string d = body();
+      spit(".dump", d);
+      fio::stop();
+    }));
   }
   int ws = 0;
   waitpid(pid, &ws, 0);
