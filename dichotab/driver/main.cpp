@@ -1,8 +1,10 @@
 // dichotab: two-way divisive classification of a samples-by-species table.
 #include "dichotab/driver/cli.h"
+#include "dichotab/driver/run_state.h"
 #include "dichotab/driver/run.h"
 
 int main(int argc, char **argv) {
+  dt::run_scope scope;   // the run's state, for the whole of the process's one run
   if (argc > 1) dt::command_line(argc, argv);
   dt::run();
 }

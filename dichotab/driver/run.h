@@ -1,6 +1,6 @@
 // The run driver of dichotab: start-up, the two files, the tuning constants,
-// then the stages in their fixed order, each on the run's static tables; every
-// end of the run, normal or on an error, goes through hold.
+// then the stages in their fixed order, each on the tables of the current run;
+// every end of the run, normal or on an error, goes through hold.
 #pragma once
 
 namespace dt {

@@ -19,6 +19,7 @@
 
 #include "dichotab/driver/put.h"
 #include "format/fio.h"
+#include "tests/dichotab/run_names.h"
 #include "tests/files.h"
 
 namespace child {
