@@ -54,11 +54,11 @@ void start_up() {
   constexpr std::string_view ask_data = "(1X,'DICHOTAB VERSION 1.2',/,/,1X,'Enter name of file with input data ','(Halvern Condensed Format)')";
   constexpr std::string_view ask_list = "(/,1X,'Enter name of file with answers')";
   put(con, ask_data);
-  open_named(dfile, rt.fname8, fio::status_kw::old_, " *** FILE DOES NOT EXIST - TYPE ANOTHER NAME ***",
-             batch.data);
+  open_named(dfile, rt.fname8, fio::status_kw::old_,
+             " *** FILE DOES NOT EXIST - TYPE ANOTHER NAME ***", batch.data);
   put(con, ask_list);
-  open_named(lst, rt.fname9, fio::status_kw::new_, " *** FILE ALREADY EXISTS - TYPE ANOTHER NAME ***",
-             batch.listing);
+  open_named(lst, rt.fname9, fio::status_kw::new_,
+             " *** FILE ALREADY EXISTS - TYPE ANOTHER NAME ***", batch.listing);
   batch.listing_made = batch.on;
   put(lst, ask_data);
   echo_name(lst, shown(rt.fname8, batch.data));
@@ -78,7 +78,8 @@ void sample_pass() {
   int lendat = rs.lim.maxdat;   // the whole data array
   put(lst, "(/,/,/,/)");
   rs.b.second.ipass = 1;
-  if (rt.iordf == 1) put(ord, "(1X,19A4,/,/,1X,'SAMPLE CLASSIFICATION')", entries<word>{rt.title.from(1), 19});
+  if (rt.iordf == 1)
+    put(ord, "(1X,19A4,/,/,1X,'SAMPLE CLASSIFICATION')", entries<word>{rt.title.from(1), 19});
   class_(sample_args(rt.nsam, rt.ntot, lendat, rt.maxind, rt.ldtab, rt.ldsgn, rt.iordf));
 }
 
@@ -94,13 +95,13 @@ void species_pass(int ngmax) {
   int nitem = rt.nspe, nattr = 3 * ngmax, halflen = halfdat, noind = 0;
   class_({.nitem = nitem, .nattr = nattr, .lendat = halflen, .maxind = noind,
           .ldtab = rt.ldtab, .ldsgn = rt.ldsgn,
-          .ix = view(rt.ix), .icode = view(rt.jnam), .iirow = view(rt.iirow), .iaddr = view(rt.iaddr),
-          .indpot = view(rt.indpot), .indord = view(rt.indord), .izone = view(rt.izone),
-          .iy = view(rt.iy), .jjcol = view(rt.jjcol), .dat = view(rt.idat, halfdat + 1),
-          .isgn = view(rt.isgn), .itab = view(rt.itab),
+          .ix = view(rt.ix), .icode = view(rt.jnam), .iirow = view(rt.iirow),
+          .iaddr = view(rt.iaddr), .indpot = view(rt.indpot), .indord = view(rt.indord),
+          .izone = view(rt.izone), .iy = view(rt.iy), .jjcol = view(rt.jjcol),
+          .dat = view(rt.idat, halfdat + 1), .isgn = view(rt.isgn), .itab = view(rt.itab),
           .x = view(rt.x), .xx = view(rt.xx), .rtot = view(rt.rtot), .rrwt = view(rt.rrwt),
-          .rowwgt = view(rt.rowwgt), .y = view(rt.y), .yy = view(rt.yy), .ctot = view(rt.ctot),
-          .ccwt = view(rt.ccwt), .colwgt = view(rt.colwgt),
+          .rowwgt = view(rt.rowwgt), .y = view(rt.y), .yy = view(rt.yy),
+          .ctot = view(rt.ctot), .ccwt = view(rt.ccwt), .colwgt = view(rt.colwgt),
           .name1 = view(rt.jname1), .name2 = view(rt.jname2),
           .aname1 = view(rt.iname1), .aname2 = view(rt.iname2),
           .alev = view(rt.jnam),   // never read: the species pass chooses no indicators
@@ -121,7 +122,8 @@ void final_orders() {
   exp::keep_orders();
   if (rt.maxtab == 0) return;
   int t = tabsel(rt.nspe, rt.maxtab, view(rt.iy), tot, view(rt.indpot), view(rt.izone));
-  jorder(rt.nsam, rt.nspe, dat, view(rt.iaddr), view(rt.iy), view(rt.jjcol), view(rt.indpot), view(rt.izone));
+  jorder(rt.nsam, rt.nspe, dat, view(rt.iaddr), view(rt.iy), view(rt.jjcol), view(rt.indpot),
+         view(rt.izone));
   blocks(rt.nsam, t);
 }
 
@@ -149,7 +151,8 @@ void store_constants() {
 void sample_pass_setup() {
   run_tables &rt = this_run().t;
   for (int i = 1; i <= rt.nsam; ++i) rt.rrwt(i) = 1.0f;
-  for (int k = 1; k <= rt.ntot; ++k) rt.ccwt(k) = static_cast<float>(rt.levwt(rt.jnam(k))) + 0.00001f;
+  for (int k = 1; k <= rt.ntot; ++k)
+    rt.ccwt(k) = static_cast<float>(rt.levwt(rt.jnam(k))) + 0.00001f;
   // Species barred from the indicators bar all their pseudospecies.
   for (int k = 1; k <= rt.ntot; ++k) {
     const int s = rt.indpot(k) < 0 ? -rt.indpot(k) : rt.indpot(k);
@@ -165,7 +168,7 @@ void species_stage() {
   final_orders();
 }
 
-void run() {
+void stages() {
   run_state &rs = this_run();
   run_tables &rt = rs.t;
   iarbs_blk &iarbs = rs.b.iarbs;
@@ -173,21 +176,21 @@ void run() {
   pict_blk &pict = rs.b.pict;
   const int MMAX = rs.lim.MMAX, maxspe = rs.lim.maxspe, maxdat = rs.lim.maxdat;
   const int halfdat = rs.lim.halfdat();
-  start_up();
   store_constants();
-  quikin(MMAX, maxspe, maxdat, rt.nsam, rt.nspe, view(rt.iname1), view(rt.iname2), view(rt.jname1),
-         view(rt.jname2), view(rt.idat), view(rt.iaddr), rt.ndat, view(rt.title), view(rt.inflag), view(rt.jomit));
+  quikin(MMAX, maxspe, maxdat, rt.nsam, rt.nspe, view(rt.iname1), view(rt.iname2),
+         view(rt.jname1), view(rt.jname2), view(rt.idat), view(rt.iaddr), rt.ndat,
+         view(rt.title), view(rt.inflag), view(rt.jomit));
   if (rt.ndat > halfdat) no_space();
-  enter(rt.nspe, rt.ncut, view(rt.icut), iarbs.mingrp, rt.maxind, rt.maxtab, iarbs.maxlev, switch_.idiagr,
-        rt.iordf, view(rt.levwt), view(rt.levpot), view(rt.indord));
+  enter(rt.nspe, rt.ncut, view(rt.icut), iarbs.mingrp, rt.maxind, rt.maxtab, iarbs.maxlev,
+        switch_.idiagr, rt.iordf, view(rt.levwt), view(rt.levpot), view(rt.indord));
 
   pict.nzone = pict.nzcen + 2 * pict.nzout;
   rt.ldtab = pict.nzone + 4;
   rt.ldsgn = rt.maxind + 4;
 
   for (int s = 1; s <= rt.nspe; ++s) rt.jnflag(s) = s;
-  pseudo(rt.nsam, rt.ntot, maxspe, rt.ncut, maxdat, rt.nspe, view(rt.idat), view(rt.icut), view(rt.jnflag),
-         view(rt.jname1), view(rt.jname2), view(rt.jnam), view(rt.indpot));
+  pseudo(rt.nsam, rt.ntot, maxspe, rt.ncut, maxdat, rt.nspe, view(rt.idat), view(rt.icut),
+         view(rt.jnflag), view(rt.jname1), view(rt.jname2), view(rt.jnam), view(rt.indpot));
 
   if (iarbs.mingrp > rt.nsam || iarbs.maxlev == 0) hold();
   if (rt.nspe > MMAX) {
@@ -199,6 +202,11 @@ void run() {
   sample_pass();
   species_stage();
   exp::write_all();
+}
+
+void run() {
+  start_up();
+  stages();
   hold();
 }
 

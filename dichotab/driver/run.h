@@ -7,6 +7,12 @@ namespace dt {
 
 [[noreturn]] void run();   // one whole run; ends through hold
 
+// Every stage of the run once its two files are open: the data, the run
+// parameters, the pseudospecies, both passes, the orderings, the two-way
+// table and the export. Ends the run through hold where it stops early;
+// returns when the stages are done.
+void stages();
+
 // The tuning constants of every run: the limits of the indicator and
 // preference rules, the weights and fractions of the ordination and its
 // polishing, the zones of the division diagram and the weights of the species
