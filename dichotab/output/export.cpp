@@ -163,6 +163,7 @@ void write_species() {
 // depth that still hold items at the end.
 std::vector<division> all_divisions() {
   const run_tables &rt = this_run().t;
+  const int maxlev = this_run().b.iarbs.maxlev;
   store &s = st();
   std::vector<division> out;
   for (int pass = 1; pass <= 2; ++pass) {
@@ -180,7 +181,7 @@ std::vector<division> all_divisions() {
       std::size_t j = i;
       while (j < sorted.size() && sorted[j] == sorted[i]) ++j;
       const std::int32_t g = sorted[i];
-      if (g != 0 && depth(g) < this_run().b.iarbs.maxlev) {
+      if (g != 0 && depth(g) < maxlev) {
         division f;
         f.pass = pass;
         f.g = g;
