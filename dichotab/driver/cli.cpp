@@ -16,12 +16,11 @@
 #include <vector>
 
 #include "dichotab/driver/put.h"
+#include "dichotab/driver/run_state.h"
 #include "dichotab/output/export.h"
 #include "format/decimal.h"
 
 namespace dt {
-
-batch_run batch;
 
 namespace {
 
@@ -332,6 +331,7 @@ void add_vector(std::string &s, bool given, const std::vector<std::string> &v) {
 // omission, the run parameters, and the closing wait. The file names are not
 // in it: the dialogue takes them from the batch.
 std::string script(const answers &a) {
+  const batch_run &batch = this_run().batch;
   std::string s = "\n\n";
   add_omission(s, a.omit_species, a.species);
   add_omission(s, a.omit_samples, a.samples);
@@ -373,6 +373,7 @@ std::string made_as(const std::string &name) {
 // The files of a batch run: the data file opens, the files to create can be
 // created and do not exist yet.
 void check_files() {
+  const batch_run &batch = this_run().batch;
   if (batch.data.empty()) refuse("DATA", "an empty file name");
   if (int r = fio::probe(batch.data, fio::status_kw::old_)) refuse(batch.data, fio::open_reason(r));
   if (batch.listing.empty()) refuse("LISTING", "an empty file name");
@@ -385,7 +386,7 @@ void check_files() {
 
 // Keeps the script for the life of the run and makes it the keyboard.
 void feed(const std::string &s) {
-  static std::string text;
+  std::string &text = this_run().batch.script;
   text = s;
   std::FILE *f = fmemopen(text.data(), text.size(), "r");
   if (!f) refuse("keyboard script", std::strerror(errno));
@@ -395,6 +396,7 @@ void feed(const std::string &s) {
 }  // namespace
 
 void refuse_file(std::string_view name, int st) {
+  const batch_run &batch = this_run().batch;
   if (batch.listing_made) {
     fio::close(lst);
     std::remove(batch.listing.c_str());
@@ -406,6 +408,8 @@ void refuse_file(std::string_view name, int st) {
 }
 
 void command_line(int argc, char **argv) {
+  batch_run &batch = this_run().batch;
+  bool &quiet = this_run().quiet;
   answers a;
   std::string export_dir, weights, potentials;
   bool has_export = false;

@@ -16,8 +16,8 @@ struct batch_run {
   std::string data, listing;     // the two files of the command line
   std::string ordering;          // --ordering, or empty
   bool listing_made = false;     // the run has created the listing
+  std::string script;            // the keyboard script, for the life of the run
 };
-extern batch_run batch;
 
 // Reads the command line; returns only when a run is to go ahead. Refusals end
 // the program with one line on standard error and status 2; --help and

@@ -64,7 +64,7 @@ void hold() {
   fio::in r(kbd, "(A1)", {.end = true});
   r.chars(&c, 1);
   r.end();
-  fio::stop(stop_status);
+  fio::stop(this_run().stop_status);
 }
 
 void echo_name(int unit, std::string_view name) {

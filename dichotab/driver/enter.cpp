@@ -60,6 +60,7 @@ void cut_levels(int &ncut, vec<std::int32_t> icut) {
 void enter(int nspe, int &ncut, vec<std::int32_t> icut, int &mingrp, int &maxind, int &maxtab,
            int &maxlev, int &idiagr, int &iordf, vec<std::int32_t> levwt,
            vec<std::int32_t> levpot, vec<std::int32_t> indord) {
+  const batch_run &batch = this_run().batch;
   put(con_lst, "(1X,'NOW ENTER INPUT PARAMETERS',/,1X)");
   cut_levels(ncut, icut);
   put(con_lst, "(/,1X,'ENTER MINIMUM GROUP SIZE FOR DIVISION')");

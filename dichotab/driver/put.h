@@ -4,15 +4,13 @@
 
 #include <string_view>
 
+#include "dichotab/driver/run_state.h"
 #include "format/fio.h"
 
 namespace dt {
 
 inline constexpr int kbd = 5, con = 6, lst = 9, ord = 7, dfile = 8;   // units of a run
 inline constexpr int errs = 0;   // standard error
-
-inline constinit bool quiet = false;     // --quiet: the console writes nowhere
-inline constinit int stop_status = 0;    // 1 once a stop's message is written
 
 // The two units one line goes to, in the order it is written to them.
 struct unit_pair {
@@ -46,8 +44,9 @@ template <class... T> void put(unit_pair u, std::string_view fmt, const T &...v)
 // A stop's message: to the listing, then to the console (with --quiet to
 // standard error instead). The run then ends through hold, with exit status 1.
 template <class... T> void put_stop(std::string_view fmt, const T &...v) {
-  stop_status = 1;
-  put(unit_pair{lst, quiet ? errs : con}, fmt, v...);
+  run_state &r = this_run();
+  r.stop_status = 1;
+  put(unit_pair{lst, r.quiet ? errs : con}, fmt, v...);
 }
 // One empty list-directed record on the console, n times.
 inline void blank_lines(int n) {

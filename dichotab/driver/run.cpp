@@ -8,6 +8,7 @@
 #include "dichotab/driver/dialog.h"
 #include "dichotab/driver/enter.h"
 #include "dichotab/driver/put.h"
+#include "dichotab/driver/run_state.h"
 #include "dichotab/engine/class_.h"
 #include "dichotab/engine/spset.h"
 #include "dichotab/intake/pseudo.h"
@@ -17,14 +18,13 @@
 
 namespace dt {
 
-using namespace tables;
-
 namespace {
 
 // Asks for a file name under (A20) until unit opens on it with status st. A
 // batch run gives its name after the prompt and ends when it does not open.
 void open_named(int unit, char (&name)[20], fio::status_kw st, std::string_view refusal,
                 const std::string &given) {
+  const batch_run &batch = this_run().batch;
   for (;;) {
     prompt();
     if (batch.on) {
@@ -38,12 +38,14 @@ void open_named(int unit, char (&name)[20], fio::status_kw st, std::string_view 
 }
 
 std::string_view shown(const char (&name)[20], const std::string &given) {
-  return batch.on ? std::string_view(given) : std::string_view(name, 20);
+  return this_run().batch.on ? std::string_view(given) : std::string_view(name, 20);
 }
 
 // The start-up screens and banner, then the data file and the listing, asked
 // for until they open; the listing begins with the two questions and names.
 void start_up() {
+  run_tables &rt = this_run().t;
+  batch_run &batch = this_run().batch;
   screen();
   blank_lines(8);
   put(con, "(1X,'RUNNING DICHOTAB',/,/,1X,'Dimensioned for maximum',/,5X,I6,' samples',/,5X,I6,' species',/,5X,I6,' non-zero items in datamatrix')",
@@ -52,16 +54,16 @@ void start_up() {
   constexpr std::string_view ask_data = "(1X,'DICHOTAB VERSION 1.2',/,/,1X,'Enter name of file with input data ','(Halvern Condensed Format)')";
   constexpr std::string_view ask_list = "(/,1X,'Enter name of file with answers')";
   put(con, ask_data);
-  open_named(dfile, fname8, fio::status_kw::old_, " *** FILE DOES NOT EXIST - TYPE ANOTHER NAME ***",
-             batch.data);
+  open_named(dfile, rt.fname8, fio::status_kw::old_,
+             " *** FILE DOES NOT EXIST - TYPE ANOTHER NAME ***", batch.data);
   put(con, ask_list);
-  open_named(lst, fname9, fio::status_kw::new_, " *** FILE ALREADY EXISTS - TYPE ANOTHER NAME ***",
-             batch.listing);
+  open_named(lst, rt.fname9, fio::status_kw::new_,
+             " *** FILE ALREADY EXISTS - TYPE ANOTHER NAME ***", batch.listing);
   batch.listing_made = batch.on;
   put(lst, ask_data);
-  echo_name(lst, shown(fname8, batch.data));
+  echo_name(lst, shown(rt.fname8, batch.data));
   put(lst, ask_list);
-  echo_name(lst, shown(fname9, batch.listing));
+  echo_name(lst, shown(rt.fname9, batch.listing));
 }
 
 [[noreturn]] void no_space() {
@@ -69,58 +71,72 @@ void start_up() {
   hold();
 }
 
-// Lengths given to the engine: the whole data array for the sample pass.
-constinit int lendat = maxdat;
-
 // The sample pass: samples are the items, pseudospecies the attributes.
 void sample_pass() {
+  run_state &rs = this_run();
+  run_tables &rt = rs.t;
+  int lendat = rs.lim.maxdat;   // the whole data array
   put(lst, "(/,/,/,/)");
-  second.ipass = 1;
-  if (iordf == 1) put(ord, "(1X,19A4,/,/,1X,'SAMPLE CLASSIFICATION')", entries<word>{title.from(1), 19});
-  class_(sample_args(nsam, ntot, lendat, maxind, ldtab, ldsgn, iordf));
+  rs.b.second.ipass = 1;
+  if (rt.iordf == 1)
+    put(ord, "(1X,19A4,/,/,1X,'SAMPLE CLASSIFICATION')", entries<word>{rt.title.from(1), 19});
+  class_(sample_args(rt.nsam, rt.ntot, lendat, rt.maxind, rt.ldtab, rt.ldsgn, rt.iordf));
 }
 
 // The species pass: species are the items, the sample-group attributes of the
 // set-up the attributes, held in the upper half of the data array.
 void species_pass(int ngmax) {
+  run_state &rs = this_run();
+  run_tables &rt = rs.t;
+  const int halfdat = rs.lim.halfdat();
   put(lst, "(/,/,/,/)");
-  second.ipass = 2;
-  if (iordf == 1) put(ord, "(/,/,1X,'SPECIES CLASSIFICATION')");
-  int nitem = nspe, nattr = 3 * ngmax, halflen = halfdat, noind = 0;
+  rs.b.second.ipass = 2;
+  if (rt.iordf == 1) put(ord, "(/,/,1X,'SPECIES CLASSIFICATION')");
+  int nitem = rt.nspe, nattr = 3 * ngmax, halflen = halfdat, noind = 0;
   class_({.nitem = nitem, .nattr = nattr, .lendat = halflen, .maxind = noind,
-          .ldtab = ldtab, .ldsgn = ldsgn,
-          .ix = view(ix), .icode = view(jnam), .iirow = view(iirow), .iaddr = view(iaddr),
-          .indpot = view(indpot), .indord = view(indord), .izone = view(izone),
-          .iy = view(iy), .jjcol = view(jjcol), .dat = view(idat, halfdat + 1),
-          .isgn = view(isgn), .itab = view(itab),
-          .x = view(x), .xx = view(xx), .rtot = view(rtot), .rrwt = view(rrwt),
-          .rowwgt = view(rowwgt), .y = view(y), .yy = view(yy), .ctot = view(ctot),
-          .ccwt = view(ccwt), .colwgt = view(colwgt),
-          .name1 = view(jname1), .name2 = view(jname2),
-          .aname1 = view(iname1), .aname2 = view(iname2),
-          .alev = view(jnam),   // never read: the species pass chooses no indicators
-          .ix1 = view(ix1), .ix2 = view(ix2), .ix3 = view(ix3),
-          .levpot = view(levpot), .ifile = view(jnflag), .iordf = iordf});
+          .ldtab = rt.ldtab, .ldsgn = rt.ldsgn,
+          .ix = view(rt.ix), .icode = view(rt.jnam), .iirow = view(rt.iirow),
+          .iaddr = view(rt.iaddr), .indpot = view(rt.indpot), .indord = view(rt.indord),
+          .izone = view(rt.izone), .iy = view(rt.iy), .jjcol = view(rt.jjcol),
+          .dat = view(rt.idat, halfdat + 1), .isgn = view(rt.isgn), .itab = view(rt.itab),
+          .x = view(rt.x), .xx = view(rt.xx), .rtot = view(rt.rtot), .rrwt = view(rt.rrwt),
+          .rowwgt = view(rt.rowwgt), .y = view(rt.y), .yy = view(rt.yy),
+          .ctot = view(rt.ctot), .ccwt = view(rt.ccwt), .colwgt = view(rt.colwgt),
+          .name1 = view(rt.jname1), .name2 = view(rt.jname2),
+          .aname1 = view(rt.iname1), .aname2 = view(rt.iname2),
+          .alev = view(rt.jnam),   // never read: the species pass chooses no indicators
+          .ix1 = view(rt.ix1), .ix2 = view(rt.ix2), .ix3 = view(rt.ix3),
+          .levpot = view(rt.levpot), .ifile = view(rt.jnflag), .iordf = rt.iordf});
 }
 
 // Orders, order listings and the two-way table, from the level data in the
 // lower half of the data array.
 void final_orders() {
-  clord(nsam, iarbs.maxlev, view(iclass), view(ix));
-  clord(nspe, iarbs.maxlev, view(jnam), view(iy));
-  vec<std::int32_t> dat = view(idat), tot = view(iirow);
-  covrev(nsam, nspe, dat, view(ix), view(iy), view(x), view(y), tot);
-  ordlst(nsam, nspe, view(ix), view(iy));
+  run_tables &rt = this_run().t;
+  const iarbs_blk &iarbs = this_run().b.iarbs;
+  clord(rt.nsam, iarbs.maxlev, view(rt.iclass), view(rt.ix));
+  clord(rt.nspe, iarbs.maxlev, view(rt.jnam), view(rt.iy));
+  vec<std::int32_t> dat = view(rt.idat), tot = view(rt.iirow);
+  covrev(rt.nsam, rt.nspe, dat, view(rt.ix), view(rt.iy), view(rt.x), view(rt.y), tot);
+  ordlst(rt.nsam, rt.nspe, view(rt.ix), view(rt.iy));
   exp::keep_orders();
-  if (maxtab == 0) return;
-  int t = tabsel(nspe, maxtab, view(iy), tot, view(indpot), view(izone));
-  jorder(nsam, nspe, dat, view(iaddr), view(iy), view(jjcol), view(indpot), view(izone));
-  blocks(nsam, t);
+  if (rt.maxtab == 0) return;
+  int t = tabsel(rt.nspe, rt.maxtab, view(rt.iy), tot, view(rt.indpot), view(rt.izone));
+  jorder(rt.nsam, rt.nspe, dat, view(rt.iaddr), view(rt.iy), view(rt.jjcol), view(rt.indpot),
+         view(rt.izone));
+  blocks(rt.nsam, t);
 }
 
 }  // namespace
 
 void store_constants() {
+  run_blocks &b = this_run().b;
+  lims_blk &lims = b.lims;
+  switch_blk &switch_ = b.switch_;
+  iarbs_blk &iarbs = b.iarbs;
+  arbs_blk &arbs = b.arbs;
+  pict_blk &pict = b.pict;
+  spespe_blk &spespe = b.spespe;
   lims = {.prfmin = 0.2f, .indmin = 0.1f, .rarfrq = 0.2f, .ratol = 0.003f, .difrat = 3.0f, .prfrat = 2.0f};
   switch_.npolsh = 2;
   iarbs.wtpow = 1;
@@ -133,42 +149,51 @@ void store_constants() {
 }
 
 void sample_pass_setup() {
-  for (int i = 1; i <= nsam; ++i) rrwt(i) = 1.0f;
-  for (int k = 1; k <= ntot; ++k) ccwt(k) = static_cast<float>(levwt(jnam(k))) + 0.00001f;
+  run_tables &rt = this_run().t;
+  for (int i = 1; i <= rt.nsam; ++i) rt.rrwt(i) = 1.0f;
+  for (int k = 1; k <= rt.ntot; ++k)
+    rt.ccwt(k) = static_cast<float>(rt.levwt(rt.jnam(k))) + 0.00001f;
   // Species barred from the indicators bar all their pseudospecies.
-  for (int k = 1; k <= ntot; ++k) {
-    const int s = indpot(k) < 0 ? -indpot(k) : indpot(k);
-    if (indord(jnflag(s)) == 0) indpot(k) = -s;
+  for (int k = 1; k <= rt.ntot; ++k) {
+    const int s = rt.indpot(k) < 0 ? -rt.indpot(k) : rt.indpot(k);
+    if (rt.indord(rt.jnflag(s)) == 0) rt.indpot(k) = -s;
   }
 }
 
 void species_stage() {
   exp::keep_sample_codes();
   int ngmax = 0;
-  if (!spset(halfdat, ngmax)) no_space();
+  if (!spset(this_run().lim.halfdat(), ngmax)) no_space();
   species_pass(ngmax);
   final_orders();
 }
 
-void run() {
-  start_up();
+void stages() {
+  run_state &rs = this_run();
+  run_tables &rt = rs.t;
+  iarbs_blk &iarbs = rs.b.iarbs;
+  switch_blk &switch_ = rs.b.switch_;
+  pict_blk &pict = rs.b.pict;
+  const int MMAX = rs.lim.MMAX, maxspe = rs.lim.maxspe, maxdat = rs.lim.maxdat;
+  const int halfdat = rs.lim.halfdat();
   store_constants();
-  quikin(MMAX, maxspe, maxdat, nsam, nspe, view(iname1), view(iname2), view(jname1),
-         view(jname2), view(idat), view(iaddr), ndat, view(title), view(inflag), view(jomit));
-  if (ndat > halfdat) no_space();
-  enter(nspe, ncut, view(icut), iarbs.mingrp, maxind, maxtab, iarbs.maxlev, switch_.idiagr,
-        iordf, view(levwt), view(levpot), view(indord));
+  quikin(MMAX, maxspe, maxdat, rt.nsam, rt.nspe, view(rt.iname1), view(rt.iname2),
+         view(rt.jname1), view(rt.jname2), view(rt.idat), view(rt.iaddr), rt.ndat,
+         view(rt.title), view(rt.inflag), view(rt.jomit));
+  if (rt.ndat > halfdat) no_space();
+  enter(rt.nspe, rt.ncut, view(rt.icut), iarbs.mingrp, rt.maxind, rt.maxtab, iarbs.maxlev,
+        switch_.idiagr, rt.iordf, view(rt.levwt), view(rt.levpot), view(rt.indord));
 
   pict.nzone = pict.nzcen + 2 * pict.nzout;
-  ldtab = pict.nzone + 4;
-  ldsgn = maxind + 4;
+  rt.ldtab = pict.nzone + 4;
+  rt.ldsgn = rt.maxind + 4;
 
-  for (int s = 1; s <= nspe; ++s) jnflag(s) = s;
-  pseudo(nsam, ntot, maxspe, ncut, maxdat, nspe, view(idat), view(icut), view(jnflag),
-         view(jname1), view(jname2), view(jnam), view(indpot));
+  for (int s = 1; s <= rt.nspe; ++s) rt.jnflag(s) = s;
+  pseudo(rt.nsam, rt.ntot, maxspe, rt.ncut, maxdat, rt.nspe, view(rt.idat), view(rt.icut),
+         view(rt.jnflag), view(rt.jname1), view(rt.jname2), view(rt.jnam), view(rt.indpot));
 
-  if (iarbs.mingrp > nsam || iarbs.maxlev == 0) hold();
-  if (nspe > MMAX) {
+  if (iarbs.mingrp > rt.nsam || iarbs.maxlev == 0) hold();
+  if (rt.nspe > MMAX) {
     put_stop("(/,/,1X,'*** BEWARE ***  NUMBER OF SPECIES EXCEEDS',' MMAX (=',I4,').',/,1X,'NO SPECIES CLASSIFICATION IS POSSIBLE.')", MMAX);
     hold();
   }
@@ -177,6 +202,11 @@ void run() {
   sample_pass();
   species_stage();
   exp::write_all();
+}
+
+void run() {
+  start_up();
+  stages();
   hold();
 }
 

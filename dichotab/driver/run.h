@@ -1,11 +1,17 @@
 // The run driver of dichotab: start-up, the two files, the tuning constants,
-// then the stages in their fixed order, each on the run's static tables; every
-// end of the run, normal or on an error, goes through hold.
+// then the stages in their fixed order, each on the tables of the current run;
+// every end of the run, normal or on an error, goes through hold.
 #pragma once
 
 namespace dt {
 
 [[noreturn]] void run();   // one whole run; ends through hold
+
+// Every stage of the run once its two files are open: the data, the run
+// parameters, the pseudospecies, both passes, the orderings, the two-way
+// table and the export. Ends the run through hold where it stops early;
+// returns when the stages are done.
+void stages();
 
 // The tuning constants of every run: the limits of the indicator and
 // preference rules, the weights and fractions of the ordination and its

@@ -1,9 +1,11 @@
-// The tables of a dichotab run and the shared parameter blocks. Everything is
-// fixed-size, statically allocated, and lives for the whole run; entries count
-// from 1 as the rules do.
+// The tables of a dichotab run and the shared parameter blocks. The limits are
+// a value of the run: every table is sized from them when the run starts and
+// lives until it ends; entries count from 1 as the rules do.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <initializer_list>
 
 #include "common/tab.h"
 #include "format/fio.h"
@@ -16,106 +18,126 @@ using common::vec;
 using common::view;
 using fio::word;
 
-inline constexpr int MMAX = 9999;      // samples; length of every per-item table
-inline constexpr int maxspe = 9999;    // species number and pseudospecies count
-inline constexpr int maxdat = 619998;  // words in the data array
-inline constexpr int halfdat = maxdat / 2;   // 309999: each half of the data array
+// The size limits of a run; the classic ones by default. Every table of the
+// run is sized from them, and every stop at a limit reads its value here.
+struct limits {
+  int MMAX = 9999;       // samples; length of every per-item table
+  int maxspe = 9999;     // species number and pseudospecies count
+  int maxdat = 619998;   // words in the data array
+  constexpr int halfdat() const { return maxdat / 2; }    // each half of the data array
+  constexpr int maxgrp() const { return maxspe / 3; }     // groups of the species set-up: three attributes each
+  // Entries of a table that holds items or attributes of either pass.
+  constexpr int items() const { return std::max(MMAX, maxspe); }
+};
+inline constexpr limits classic{};
+static_assert(classic.maxdat % 2 == 0);   // idat is used as two equal halves
+
 inline constexpr int nblk = 50;        // samples per block of the two-way table
 inline constexpr int maxcut = 9;       // cut levels of the pseudospecies
 inline constexpr int max_ldtab = 16 + 4, max_ldsgn = 15 + 4;   // largest ldtab and ldsgn
-inline constexpr int maxgrp = maxspe / 3;   // 3333 groups of the species set-up: three attributes each
-static_assert(maxdat % 2 == 0);        // idat is used as two equal halves
 
-// The run's tables and the values the driver keeps live in a namespace of
-// their own: the driver, the species set-up, the export and the tests open it;
-// the stages that take tables as arguments do not, so that a parameter or a
-// local never stands for a table and a name left undeclared does not compile.
-namespace tables {
+// A table of n entries, 1..n, whose storage the run provides when it starts.
+template <class T> struct rtab {
+  T *v = nullptr;
+  int n = 0;
+  T &operator()(int i) const { return v[i - 1]; }
+  T *from(int i) const { return v + (i - 1); }   // start of a view at entry i
+};
+template <class T> vec<T> view(const rtab<T> &t, int from = 1) { return {t.from(from)}; }
 
-// ---- Static tables ----------------------------------------------------------
-inline constinit tab<std::int32_t, maxdat> idat{};   // the data array
-inline constinit tab<std::int32_t, MMAX> iaddr{};    // start of each item's list
-inline constinit tab<std::int32_t, MMAX> inflag{};   // sample numbers in the data file
-inline constinit tab<word, MMAX> iname1{};           // sample names, first half
-inline constinit tab<word, MMAX> iname2{};           // sample names, second half
-inline constinit tab<std::int32_t, MMAX> iclass{};   // sample group codes
-inline constinit tab<std::int32_t, MMAX> jnflag{};   // species numbers in the data file
-inline constinit tab<word, MMAX> jname1{};           // species names, first half
-inline constinit tab<word, MMAX> jname2{};           // species names, second half
-inline constinit tab<std::int32_t, MMAX> jnam{};     // cut level of each pseudospecies; species codes
-inline constinit tab<std::int32_t, MMAX> indpot{};   // species of each pseudospecies (negative: no indicator)
-inline constinit tab<std::int32_t, MMAX> indord{};   // 1/0 indicator permission; then work of class_
-inline constinit tab<std::int32_t, MMAX> jomit{};    // species omission flags
-inline constinit tab<std::int32_t, MMAX> ix{};       // work of class_; sample order
-inline constinit tab<std::int32_t, MMAX> iirow{};
-inline constinit tab<std::int32_t, MMAX> izone{};
-inline constinit tab<std::int32_t, MMAX> iy{};       // work of class_; species order
-inline constinit tab<std::int32_t, MMAX> jjcol{};
-inline constinit tab<float, MMAX> ix1{};             // Lanczos work vectors
-inline constinit tab<float, MMAX> ix2{};
-inline constinit tab<float, MMAX> ix3{};
-inline constinit tab<float, MMAX> x{};
-inline constinit tab<float, MMAX> xx{};
-inline constinit tab<float, MMAX> rtot{};
-inline constinit tab<float, MMAX> rrwt{};            // item weights
-inline constinit tab<float, MMAX> rowwgt{};
-inline constinit tab<float, MMAX> y{};
-inline constinit tab<float, MMAX> yy{};
-inline constinit tab<float, MMAX> ccwt{};            // attribute weights
-inline constinit tab<float, MMAX> colwgt{};
-inline constinit tab<float, MMAX> ctot{};
+// The tables and the values the driver keeps. The driver, the species set-up,
+// the export and the tests reach them through the run; the stages that take
+// tables as arguments do not.
+struct run_tables {
+  // ---- Tables sized from the limits -----------------------------------------
+  rtab<std::int32_t> idat;     // the data array (maxdat)
+  rtab<std::int32_t> iaddr;    // start of each item's list
+  rtab<std::int32_t> inflag;   // sample numbers in the data file
+  rtab<word> iname1;           // sample names, first half
+  rtab<word> iname2;           // sample names, second half
+  rtab<std::int32_t> iclass;   // sample group codes
+  rtab<std::int32_t> jnflag;   // species numbers in the data file
+  rtab<word> jname1;           // species names, first half
+  rtab<word> jname2;           // species names, second half
+  rtab<std::int32_t> jnam;     // cut level of each pseudospecies; species codes
+  rtab<std::int32_t> indpot;   // species of each pseudospecies (negative: no indicator)
+  rtab<std::int32_t> indord;   // 1/0 indicator permission; then work of class_
+  rtab<std::int32_t> jomit;    // species omission flags
+  rtab<std::int32_t> ix;       // work of class_; sample order
+  rtab<std::int32_t> iirow;
+  rtab<std::int32_t> izone;
+  rtab<std::int32_t> iy;       // work of class_; species order
+  rtab<std::int32_t> jjcol;
+  rtab<float> ix1;             // Lanczos work vectors
+  rtab<float> ix2;
+  rtab<float> ix3;
+  rtab<float> x;
+  rtab<float> xx;
+  rtab<float> rtot;
+  rtab<float> rrwt;            // item weights
+  rtab<float> rowwgt;
+  rtab<float> y;
+  rtab<float> yy;
+  rtab<float> ccwt;            // attribute weights
+  rtab<float> colwgt;
+  rtab<float> ctot;
 
-// Work tables of the pseudospecies construction (pseudo), used by no other
-// stage.
-// One sample's expanded entries while they are built; room for any sample,
-// since the whole expansion fits the data array.
-inline constinit tab<std::int32_t, maxdat> wrk{};
-// New number of the pseudospecies (level, species), 0 when it does not occur;
-// indexed by (level - 1) * (maxspe + 1) + species.
-inline constinit tab<std::int32_t, maxcut *(maxspe + 1)> lvnum{};
+  // Work tables of the pseudospecies construction (pseudo), used by no other
+  // stage.
+  // One sample's expanded entries while they are built; room for any sample,
+  // since the whole expansion fits the data array (maxdat).
+  rtab<std::int32_t> wrk;
+  // New number of the pseudospecies (level, species), 0 when it does not occur;
+  // indexed by (level - 1) * (maxspe + 1) + species.
+  rtab<std::int32_t> lvnum;
 
-// Group tables of the species set-up, one entry per truncated group number.
-inline constinit tab<float, maxgrp> grptot{};       // occurrences in the samples of each group
-inline constinit tab<float, maxgrp> grpocc{};       // the same for the current species only
+  // Group tables of the species set-up, one entry per truncated group number
+  // (maxgrp).
+  rtab<float> grptot;          // occurrences in the samples of each group
+  rtab<float> grpocc;          // the same for the current species only
 
-// ---- Values kept by the run driver -------------------------------------------
-inline constinit int nsam = 0;    // samples
-inline constinit int nspe = 0;    // species (reduced to those that occur)
-inline constinit int ntot = 0;    // pseudospecies
-inline constinit int ndat = 0;    // length of the raw data array
-inline constinit int ncut = 0;    // cut levels, 1..9
-inline constinit tab<std::int32_t, maxcut> icut{};    // cut levels x 1000
-inline constinit tab<std::int32_t, maxcut> levwt{};   // weight of each cut level
-inline constinit tab<std::int32_t, maxcut> levpot{};  // indicator potential of each cut level
-inline constinit int maxind = 0;  // indicators per division, 0..15
-inline constinit int maxtab = 0;  // species in the final table, 0..1000
-inline constinit int iordf = 0;   // 1: ordering file wanted (unit 7)
-inline constinit tab<word, 20> title{};          // title line of the data file
-inline constinit char fname8[20] = {};           // data file name
-inline constinit char fname9[20] = {};           // results listing name
-inline constinit int ldtab = 0;   // nzone + 4: first dimension of itab
-inline constinit int ldsgn = 0;   // maxind + 4: length of isgn, second dimension of itab
-inline constinit tab<std::int32_t, max_ldsgn> isgn{};             // indicator signs
-inline constinit tab<std::int32_t, max_ldtab * max_ldsgn> itab{}; // zone x score counts
+  // Calls f(table, entries) for every table above, in order.
+  template <class F> void each(const limits &l, F &&f) {
+    f(idat, l.maxdat);
+    const int n = l.items();
+    for (rtab<std::int32_t> *t : {&iaddr, &inflag, &iclass, &jnflag, &jnam, &indpot, &indord,
+                                   &jomit, &ix, &iirow, &izone, &iy, &jjcol})
+      f(*t, n);
+    for (rtab<word> *t : {&iname1, &iname2, &jname1, &jname2}) f(*t, n);
+    for (rtab<float> *t : {&ix1, &ix2, &ix3, &x, &xx, &rtot, &rrwt, &rowwgt, &y, &yy, &ccwt,
+                            &colwgt, &ctot})
+      f(*t, n);
+    f(wrk, l.maxdat);
+    f(lvnum, maxcut * (l.maxspe + 1));
+    f(grptot, l.maxgrp());
+    f(grpocc, l.maxgrp());
+  }
 
-}  // namespace tables
-
-// ---- State kept by a stage of its own ------------------------------------------
-// The group index of a pass lives in dichotab/engine/codes.cpp, next to the
-// only code that reads it: for each of the three deepest levels a row of item
-// numbers (member), group by group in increasing item order, with the start
-// (first) and size (count) of every group's run by code; built from the codes
-// by start_index at the start of a pass, kept up by update as groups divide,
-// and dropped at the end of the pass. With it live the marks of the attribute
-// numbering (stamp, local), the species of every attribute for the pass
-// (species_of) and the species sums of the last two neighbour groups whose
-// closeness was asked (held). The recoded group's lists, indexed for the
-// ordination and polishing (index_at, index_len, index_serial), are declared
-// in dichotab/engine/ordin.h.
+  // ---- Values kept by the run driver ------------------------------------------
+  int nsam = 0;    // samples
+  int nspe = 0;    // species (reduced to those that occur)
+  int ntot = 0;    // pseudospecies
+  int ndat = 0;    // length of the raw data array
+  int ncut = 0;    // cut levels, 1..9
+  tab<std::int32_t, maxcut> icut{};    // cut levels x 1000
+  tab<std::int32_t, maxcut> levwt{};   // weight of each cut level
+  tab<std::int32_t, maxcut> levpot{};  // indicator potential of each cut level
+  int maxind = 0;  // indicators per division, 0..15
+  int maxtab = 0;  // species in the final table, 0..1000
+  int iordf = 0;   // 1: ordering file wanted (unit 7)
+  tab<word, 20> title{};          // title line of the data file
+  char fname8[20] = {};           // data file name
+  char fname9[20] = {};           // results listing name
+  int ldtab = 0;   // nzone + 4: first dimension of itab
+  int ldsgn = 0;   // maxind + 4: length of isgn, second dimension of itab
+  tab<std::int32_t, max_ldsgn> isgn{};             // indicator signs
+  tab<std::int32_t, max_ldtab * max_ldsgn> itab{}; // zone x score counts
+};
 
 // ---- Shared parameter blocks ----------------------------------------------------
-// Common storage that every stage reads by name; no routine takes a block as
-// an argument.
+// Common storage of the run that the stages read by name: a routine opens its
+// body with a reference of the block's name (`lims_blk &lims = this_run().b.lims;`);
+// no routine takes a block as an argument.
 struct lims_blk { float prfmin, indmin, rarfrq, ratol, difrat, prfrat; };
 struct arbs_blk { float wtmin, cenfrc, polfrc; };
 struct iarbs_blk { int wtpow, ifinal, mingrp, difpow, maxlev; };
@@ -127,13 +149,15 @@ struct pict_blk {
 struct second_blk { int ipass; };
 struct spespe_blk { float prefwt, prflv1, prflv2, prflv3; };
 
-inline constinit lims_blk lims{};
-inline constinit arbs_blk arbs{};
-inline constinit iarbs_blk iarbs{};
-inline constinit switch_blk switch_{};
-inline constinit pict_blk pict{};
-inline constinit second_blk second{};
-inline constinit spespe_blk spespe{};
-inline constinit tab<word, 200> work{};   // shared line buffer, one character per word
+struct run_blocks {
+  lims_blk lims{};
+  arbs_blk arbs{};
+  iarbs_blk iarbs{};
+  switch_blk switch_{};
+  pict_blk pict{};
+  second_blk second{};
+  spespe_blk spespe{};
+  tab<word, 200> work{};   // shared line buffer, one character per word
+};
 
 }  // namespace dt

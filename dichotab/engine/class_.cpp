@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "dichotab/driver/put.h"
+#include "dichotab/driver/run_state.h"
 #include "dichotab/engine/codes.h"
 #include "dichotab/engine/lists.h"
 #include "dichotab/engine/ordin.h"
@@ -13,9 +14,6 @@
 namespace dt {
 
 namespace {
-
-constinit int rep_of[MMAX]{};        // orient: species of each local attribute
-constinit float weight_of[MMAX]{};   // and its weight
 
 // Negates the scores and the band: (xmax, xmin), (up, lo) and c change places.
 void reverse(vec<float> x, int n, float &xmax, float &xmin, float &lo, float &up, float &c) {
@@ -31,7 +29,7 @@ void reverse(vec<float> x, int n, float &xmax, float &xmin, float &lo, float &up
 
 // Without indicators the refined axis alone divides the group.
 void no_indicators(const class_args &a, int n) {
-  pict_blk &p = pict;
+  pict_blk &p = this_run().b.pict;
   for (int i = 1; i <= n; ++i) a.ix(i) = 0;
   p.nscore = 1;
   p.izup = (p.nzone + 1) / 2;
@@ -42,6 +40,10 @@ void no_indicators(const class_args &a, int n) {
 
 // One division of group g with n items and m attributes.
 void divide(const class_args &a, int n, int m, int g) {
+  run_blocks &b = this_run().b;
+  const iarbs_blk &iarbs = b.iarbs;
+  const arbs_blk &arbs = b.arbs;
+  switch_blk &switch_ = b.switch_;
   if (n < iarbs.mingrp) {
     fio::out(lst, "(' DIVISION FAILS - THERE ARE TOO FEW ITEMS')");
     switch_.ifail = 1;
@@ -83,7 +85,7 @@ void divide(const class_args &a, int n, int m, int g) {
 }  // namespace
 
 bool indicate(const class_args &a, int n, int m, float lo, float up, float c, bool indexed) {
-  pict_blk &p = pict;
+  pict_blk &p = this_run().b.pict;
   const float q = (up - lo) / 2.0f * static_cast<float>(p.nbord) /
                   (static_cast<float>(p.nzcen) + 0.001f);
   float pt = 0.0f, qt = 0.0f;
@@ -128,6 +130,11 @@ bool indicate(const class_args &a, int n, int m, float lo, float up, float c, bo
 void orient(const class_args &a, int n, int m, int g, float &xmax, float &xmin, float &lo,
             float &up, float &c, bool indexed) {
   if (!indexed) index_rows(a, n);
+  const run_state &rs = this_run();
+  int *const rep_of = rs.eng.class_.rep_of.v;
+  float *const weight_of = rs.eng.class_.weight_of.v;
+  const std::int32_t *const index_at = rs.eng.ordin.index_at.v;
+  const std::int32_t *const index_len = rs.eng.ordin.index_len.v;
   // The group's species start from 1e-7 on both sides: the only entries that
   // are summed and read.
   // Each local attribute's species and weight are looked up once.
@@ -177,6 +184,10 @@ void orient(const class_args &a, int n, int m, int g, float &xmax, float &xmin, 
 }
 
 void class_(const class_args &a) {
+  run_blocks &b = this_run().b;
+  switch_blk &switch_ = b.switch_;
+  iarbs_blk &iarbs = b.iarbs;
+  tab<word, 200> &work = b.work;
   const int nitem = a.nitem;
   switch_.iend = 0;
   int ifinal = 1;
@@ -212,7 +223,7 @@ void class_(const class_args &a) {
   for (int i = 1; i <= nitem; ++i)
     if (a.icode(i) != 0) ++count;
   fio::out(ord, "(1X,'THERE ARE',I6,'  ITEMS')") << count;
-  const char *fmt = second.ipass == 2 ? "(1X,I4,1X,A4,1X,A4,I6,3X,30A1)"
+  const char *fmt = b.second.ipass == 2 ? "(1X,I4,1X,A4,1X,A4,I6,3X,30A1)"
                                       : "(1X,I4,1X,2A4,I7,3X,30A1)";
   for (int i = 1; i <= nitem; ++i) {
     if (a.icode(i) == 0) continue;

@@ -1,6 +1,7 @@
 // The divisive classification engine, written once for both passes.
 #pragma once
 
+#include "dichotab/driver/run_state.h"
 #include "dichotab/driver/tables.h"
 
 namespace dt {
@@ -22,23 +23,23 @@ struct class_args {
 // Divides the items level by level; on return icode holds every item's code.
 void class_(const class_args &a);
 
-// The sample pass's binding of the run tables: samples are the items,
+// The sample pass's binding of the run's tables: samples are the items,
 // pseudospecies the attributes. The counts and the ordering-file switch are
 // the caller's.
 inline class_args sample_args(int &nitem, int &nattr, int &lendat, int &maxind, int &ldtab,
                               int &ldsgn, int &iordf) {
-  namespace t = tables;
+  run_tables &t = this_run().t;
   return {.nitem = nitem, .nattr = nattr, .lendat = lendat, .maxind = maxind, .ldtab = ldtab,
-          .ldsgn = ldsgn, .ix = view(t::ix), .icode = view(t::iclass), .iirow = view(t::iirow),
-          .iaddr = view(t::iaddr), .indpot = view(t::indpot), .indord = view(t::indord),
-          .izone = view(t::izone), .iy = view(t::iy), .jjcol = view(t::jjcol),
-          .dat = view(t::idat), .isgn = view(t::isgn), .itab = view(t::itab), .x = view(t::x),
-          .xx = view(t::xx), .rtot = view(t::rtot), .rrwt = view(t::rrwt),
-          .rowwgt = view(t::rowwgt), .y = view(t::y), .yy = view(t::yy), .ctot = view(t::ctot),
-          .ccwt = view(t::ccwt), .colwgt = view(t::colwgt), .name1 = view(t::iname1),
-          .name2 = view(t::iname2), .aname1 = view(t::jname1), .aname2 = view(t::jname2),
-          .alev = view(t::jnam), .ix1 = view(t::ix1), .ix2 = view(t::ix2), .ix3 = view(t::ix3),
-          .levpot = view(t::levpot), .ifile = view(t::inflag), .iordf = iordf};
+          .ldsgn = ldsgn, .ix = view(t.ix), .icode = view(t.iclass), .iirow = view(t.iirow),
+          .iaddr = view(t.iaddr), .indpot = view(t.indpot), .indord = view(t.indord),
+          .izone = view(t.izone), .iy = view(t.iy), .jjcol = view(t.jjcol),
+          .dat = view(t.idat), .isgn = view(t.isgn), .itab = view(t.itab), .x = view(t.x),
+          .xx = view(t.xx), .rtot = view(t.rtot), .rrwt = view(t.rrwt),
+          .rowwgt = view(t.rowwgt), .y = view(t.y), .yy = view(t.yy), .ctot = view(t.ctot),
+          .ccwt = view(t.ccwt), .colwgt = view(t.colwgt), .name1 = view(t.iname1),
+          .name2 = view(t.iname2), .aname1 = view(t.jname1), .aname2 = view(t.jname2),
+          .alev = view(t.jnam), .ix1 = view(t.ix1), .ix2 = view(t.ix2), .ix3 = view(t.ix3),
+          .levpot = view(t.levpot), .ifile = view(t.inflag), .iordf = iordf};
 }
 
 // Indicators of the division of a group (n items, m attributes, lists local;

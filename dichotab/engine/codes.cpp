@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "dichotab/driver/put.h"
+#include "dichotab/driver/run_state.h"
 #include "dichotab/engine/lanes.h"
 #include "dichotab/engine/lists.h"
 #include "dichotab/engine/ordin.h"
@@ -20,69 +21,49 @@ using common::blank;
 using common::digit;
 using common::star;
 
-// The group index of a pass. Every group created during the pass has its items
-// in increasing item number in the row of its level: positions first(g) + 1 to
-// first(g) + count(g). A division reads only its own level (its group and its
-// sibling) and the level above (its uncle), and writes the level below, so the
-// rows of three consecutive levels take turns.
-constexpr int rows = 3;
-constexpr int maxcode = 1 << 17;   // ifinal with 15 levels: every code stays below it
-constinit tab<std::int32_t, rows * MMAX> member{};
-// Positions and counts stay within MMAX, so 16 bits hold them and the two
-// tables by code take half the memory.
-static_assert(MMAX <= 65535);
-constinit tab<std::uint16_t, maxcode> first{};   // by code: position before the group's items
-constinit tab<std::uint16_t, maxcode> count{};   // by code: items; 0 for a group never created
-constinit bool live = false;   // a pass of class_ is running on the index
-constinit int filling = 0;     // the level whose row is being written
-constinit int filled = 0;      // items written into that row so far
+// The group index of a pass (codes_cache, kept by the run). Every group created
+// during the pass has its items in increasing item number in the row of its
+// level: positions first(g) + 1 to first(g) + count(g). A division reads only
+// its own level (its group and its sibling) and the level above (its uncle),
+// and writes the level below, so the rows of three consecutive levels take
+// turns.
+//
+// The attributes present in the group being numbered are marked one bit each
+// (present), or for a group with many entries one byte each (marked: a store
+// per entry, for a longer scan): read in order they give the attributes in
+// increasing global order, so that the numbering needs no sort, and reading a
+// word clears it for the next group. The length of every item's list
+// (list_len, entries before the -1) is kept for the pass: the passes over
+// lists run on a known count rather than testing every entry.
+//
+// The held sums are the species sums of the last two targets closer summed
+// during a pass: the two children of a group share their uncle, so the second
+// division finds its sums there. They hold while the target's row is kept
+// (until a new level is filled) and item and attribute weights stay as they
+// are, as in a pass. A held table starts every species at 1e-7 (a fill costs
+// less than a stamp per entry on the groups of a pass). species_of holds the
+// species (representative) of every attribute for the pass: indpot changes
+// sign only for a moment inside the indicator choice.
+constexpr int rows = codes_cache::rows;
+using held_sums = codes_cache::held_sums;
 
-// The attributes present in the group being numbered, one bit each, or for
-// a group with many entries one byte each (a store per entry, for a longer
-// scan): read in order they give the attributes in increasing global order,
-// so that the numbering needs no sort, and reading a word clears it for the
-// next group.
-constexpr int present_words = maxspe / 64 + 1;
-constinit std::uint64_t present[present_words]{};
-constexpr int marked_words = maxspe / 8 + 1;
-alignas(8) constinit std::uint8_t marked[marked_words * 8]{};
-constinit tab<std::int32_t, maxspe> local{};   // an attribute's local number in the group
+codes_cache &cache() { return this_run().eng.codes; }
 
-// The length of every item's list (entries before the -1), for the pass: the
-// passes over lists run on a known count rather than testing every entry.
-constinit tab<std::int32_t, MMAX> list_len{};
-
-// The species sums of the last two targets closer summed during a pass: the
-// two children of a group share their uncle, so the second division finds its
-// sums here. They hold while the target's row is kept (until a new level is
-// filled) and item and attribute weights stay as they are, as in a pass.
-// A held table starts every species at 1e-7 (a fill costs less than a stamp
-// per entry on the groups of a pass).
-struct held_sums {
-  int target = 0;   // 0: none
-  int used = 0;     // when last used, for replacing the older one
-  float w = 0.0f;   // the target's item weight
-  tab<float, maxspe> sum;
-};
-constinit held_sums held[2]{};
-// The species (representative) of every attribute, for the pass: indpot
-// changes sign only for a moment inside the indicator choice.
-constinit tab<std::int32_t, maxspe> species_of{};
-constinit int nrep = 0;   // the largest representative: held sums stop there
-constinit int uses = 0;
-
-void drop_held() { held[0].target = held[1].target = 0; }
+void drop_held(codes_cache &c) { c.held[0].target = c.held[1].target = 0; }
 
 int level_of(int g) { return static_cast<int>(std::bit_width(static_cast<unsigned>(g))); }
 
-vec<std::int32_t> row(int level) { return {member.from(level % rows * MMAX + 1)}; }
+// The row of a level: MMAX positions.
+vec<std::int32_t> row(const codes_cache &c, int level) {
+  return {c.member.v + level % rows * (c.member.n / rows)};
+}
 
 // Calls f(k) for every item k of the target, its children and grandchildren
 // (finished or not), in increasing item number.
-template <class F> void for_target(int target, F f) {
-  assert(live);
-  const vec<std::int32_t> r = row(level_of(target));
-  for (int i = first(target) + 1, e = first(target) + count(target); i <= e; ++i) f(r(i));
+template <class F> void for_target(const codes_cache &c, int target, F f) {
+  assert(c.live);
+  const vec<std::int32_t> r = row(c, level_of(target));
+  for (int i = c.first(target) + 1, e = c.first(target) + c.count(target); i <= e; ++i) f(r(i));
 }
 
 // c[k] = map[c[k] - 1] for k = 0 .. len - 1: the len % 4 leading entries by a
@@ -108,9 +89,16 @@ void remap(std::int32_t *c, int len, const std::int32_t *map) {
 // lists to local numbers. Costs the lists and a scan of a bit or a byte per
 // attribute.
 void number(const class_args &a, int n, int &m) {
-  assert(a.nattr <= maxspe);
+  run_state &rs = this_run();
+  codes_cache &c = rs.eng.codes;
+  ordin_cache &o = rs.eng.ordin;
+  assert(a.nattr <= rs.lim.maxspe);
+  std::int32_t *const index_at = o.index_at.v, *const index_len = o.index_len.v;
+  const rtab<std::int32_t> list_len = c.list_len, local = c.local;
+  std::uint64_t *const present = c.present.v;
+  std::uint8_t *const marked = c.marked.v;
   // The lists are indexed for the ordination (index_rows) on the way.
-  ++index_serial;
+  ++o.index_serial;
   int entries = 0;
   for (int i = 1; i <= n; ++i) {
     const int k = a.iirow(i);
@@ -159,14 +147,17 @@ void number(const class_args &a, int n, int &m) {
 // Files the n items of group g, just divided, under its children 2g (side 0)
 // and 2g + 1 (side 1) in the row of the next level, keeping item order.
 void split(const class_args &a, int n, int g) {
+  codes_cache &cc = cache();
+  const rtab<std::uint16_t> first = cc.first, count = cc.count;
+  int &filled = cc.filled;
   const int level = level_of(g) + 1;
-  if (filling != level) {
-    filling = level;
+  if (cc.filling != level) {
+    cc.filling = level;
     filled = 0;
-    drop_held();
+    drop_held(cc);
   }
-  assert(filled + n <= MMAX);
-  const vec<std::int32_t> r = row(level);
+  assert(filled + n <= cc.member.n / rows);
+  const vec<std::int32_t> r = row(cc, level);
   for (int side = 0; side <= 1; ++side) {
     const int c = 2 * g + side;
     first(c) = static_cast<std::uint16_t>(filled);
@@ -179,8 +170,11 @@ void split(const class_args &a, int n, int g) {
 }  // namespace
 
 void start_index(const class_args &a) {
-  const int nitem = a.nitem, ifinal = iarbs.ifinal;
-  assert(ifinal <= maxcode);
+  codes_cache &cc = cache();
+  const rtab<std::uint16_t> first = cc.first, count = cc.count;
+  const rtab<std::int32_t> list_len = cc.list_len, species_of = cc.species_of;
+  const int nitem = a.nitem, ifinal = this_run().b.iarbs.ifinal;
+  assert(ifinal <= cc.first.n);
   for (int c = 1; c < ifinal; ++c) count(c) = 0;
   // The group an item stands in, a finished one included; 0 for none.
   auto group_of = [&](int k) {
@@ -205,36 +199,40 @@ void start_index(const class_args &a) {
       pos += count(g);
       count(g) = 0;
     }
-    const vec<std::int32_t> r = row(level);
+    const vec<std::int32_t> r = row(cc, level);
     for (int k = 1; k <= nitem; ++k)
       if (const int g = ancestor(k); g > 0) r(first(g) + ++count(g)) = k;
-    filled = pos;
+    cc.filled = pos;
   }
-  filling = deep;
-  live = true;
+  cc.filling = deep;
+  cc.live = true;
   for (int k = 1; k <= nitem; ++k) {
     int p = a.iaddr(k);
     while (a.dat(p) != -1) ++p;
     list_len(k) = p - a.iaddr(k);
   }
-  nrep = 0;
+  int nrep = 0;
   for (int t = 1; t <= a.nattr; ++t) {
     species_of(t) = std::abs(a.indpot(t));
     if (species_of(t) > nrep) nrep = species_of(t);
   }
-  drop_held();
+  cc.nrep = nrep;
+  drop_held(cc);
 }
 
 void recode(const class_args &a, int &n, int &m, int g) {
-  assert(live);
-  const vec<std::int32_t> r = row(level_of(g));
-  n = count(g);
-  for (int i = 1; i <= n; ++i) a.iirow(i) = r(first(g) + i);
+  const codes_cache &cc = cache();
+  assert(cc.live);
+  const vec<std::int32_t> r = row(cc, level_of(g));
+  n = cc.count(g);
+  for (int i = 1, f = cc.first(g); i <= n; ++i) a.iirow(i) = r(f + i);
   number(a, n, m);
 }
 
 void decode(const class_args &a, int n) {
-  assert(live);
+  const codes_cache &cc = cache();
+  assert(cc.live);
+  const rtab<std::int32_t> list_len = cc.list_len;
   for (int i = 1; i <= n; ++i) {
     const int k = a.iirow(i);
     remap(&a.dat(a.iaddr(k)), list_len(k), a.jjcol.p);
@@ -242,6 +240,11 @@ void decode(const class_args &a, int n) {
 }
 
 void update(const class_args &a, int n, int &g, int &lev) {
+  codes_cache &cc = cache();
+  run_blocks &b = this_run().b;
+  const iarbs_blk &iarbs = b.iarbs;
+  switch_blk &switch_ = b.switch_;
+  const rtab<std::uint16_t> count = cc.count;
   const int nitem = a.nitem, ifinal = iarbs.ifinal;
   if (switch_.ifail != 0) {
     for (int i = 1; i <= n; ++i) a.icode(a.iirow(i)) += ifinal;
@@ -270,7 +273,7 @@ void update(const class_args &a, int n, int &g, int &lev) {
     if (lev <= iarbs.maxlev) return;
   }
   switch_.iend = 1;
-  live = false;
+  cc.live = false;
   fio::out(lst, "(/,1X,'THIS IS THE END OF THE DIVISIONS REQUESTED')");
   for (int k = 1; k <= nitem; ++k)
     if (a.icode(k) >= ifinal) a.icode(k) -= ifinal;
@@ -292,13 +295,15 @@ namespace {
 
 // The held species sums of a target (its children and grandchildren with it),
 // summed now if neither table holds them.
-held_sums &sums_for(const class_args &a, int target) {
+held_sums &sums_for(const class_args &a, codes_cache &c, int target) {
+  held_sums *const held = c.held;
+  const int nrep = c.nrep;
   held_sums *h = held[0].target == target ? &held[0] : held[1].target == target ? &held[1] : nullptr;
   if (h == nullptr) {
     h = held[0].used <= held[1].used ? &held[0] : &held[1];
     h->target = 0;
   }
-  h->used = ++uses;
+  h->used = ++c.uses;
   float *sum = h->sum.v;   // entry r at [r - 1]
   if (h->target != target) {
     float tw = 0.0f;
@@ -312,12 +317,13 @@ held_sums &sums_for(const class_args &a, int target) {
       lanes::store(sum + r + 12, start);
     }
     for (; r < nrep; ++r) sum[r] = 1e-7f;
-    const std::int32_t *sp = species_of.v;
+    const std::int32_t *sp = c.species_of.v;
+    const std::int32_t *const list_len = c.list_len.v;
     const float *cc = a.ccwt.p;
-    for_target(target, [&](int k) {
+    for_target(c, target, [&](int k) {
       const float rk = a.rrwt(k);
       tw += rk;
-      lists::each(&a.dat(a.iaddr(k)), list_len(k),
+      lists::each(&a.dat(a.iaddr(k)), list_len[k - 1],
                   [&](std::int32_t t) { sum[sp[t - 1] - 1] += rk * cc[t - 1]; });
     });
     h->target = target;
@@ -349,7 +355,7 @@ void close_sums_of(const class_args &a, const held_sums &h1, const held_sums *h2
                    float wn, float wp, vec<float> yneg, vec<float> ypos, float &c1, float &c2) {
   const float *s1 = h1.sum.v, *s2 = two ? h2->sum.v : nullptr;
   const float w1 = h1.w, w2 = two ? h2->w : 0.0f;
-  const std::int32_t *sp = species_of.v;
+  const std::int32_t *sp = this_run().eng.codes.species_of.v;
   float tneg = 0.0f, tpos = 0.0f, tnon = 0.0f, mneg = 0.0f, mpos = 0.0f, mnon = 0.0f;
   float uneg = 0.0f, upos = 0.0f, unon = 0.0f;
   for (int j = 1; j <= m; ++j) {
@@ -391,8 +397,9 @@ void close_sums(const class_args &a, const held_sums &h1, const held_sums *h2, i
 
 float closer(const class_args &a, int target, int m, float wn, float wp, vec<float> yneg,
              vec<float> ypos) {
-  assert(live);
-  const held_sums &h = sums_for(a, target);
+  codes_cache &cc = cache();
+  assert(cc.live);
+  const held_sums &h = sums_for(a, cc, target);
   // An empty target has no frequencies: its closeness is undefined.
   if (h.w == 0.0f) return std::numeric_limits<float>::quiet_NaN();
   float c = 0.0f, unused = 0.0f;
@@ -402,9 +409,10 @@ float closer(const class_args &a, int target, int m, float wn, float wp, vec<flo
 
 void closer(const class_args &a, int target1, int target2, int m, float wn, float wp,
             vec<float> yneg, vec<float> ypos, float &c1, float &c2) {
-  assert(live);
-  const held_sums &h1 = sums_for(a, target1);
-  const held_sums &h2 = sums_for(a, target2);
+  codes_cache &cc = cache();
+  assert(cc.live);
+  const held_sums &h1 = sums_for(a, cc, target1);
+  const held_sums &h2 = sums_for(a, cc, target2);
   if (h1.w == 0.0f || h2.w == 0.0f) {
     const float nan = std::numeric_limits<float>::quiet_NaN();
     float unused = 0.0f;

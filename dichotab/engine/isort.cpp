@@ -3,20 +3,21 @@
 #include <algorithm>
 #include <cstring>
 
+#include "dichotab/driver/run_state.h"
+
 namespace dt {
 
 namespace {
 
 // A least-significant-digit radix sort on four 8-bit digits handles the sorts
-// of up to MMAX keys (the attributes and items of a group); larger lists, the
-// keys of the species set-up, go to the library's in-place sort, which needs
-// no scratch the size of the data array.
-constexpr int radix_max = MMAX;
-constinit std::uint32_t scratch[radix_max]{};
-constinit std::uint32_t counts[4][256]{};
-
-void radix(std::uint32_t *v, int n) {
-  std::memset(counts, 0, sizeof counts);
+// of up to MMAX keys (the attributes and items of a group), in the run's
+// scratch (isort_cache); larger lists, the keys of the species set-up, go to
+// the library's in-place sort, which needs no scratch the size of the data
+// array.
+void radix(const isort_cache &sc, std::uint32_t *v, int n) {
+  std::uint32_t *const scratch = sc.scratch.v;
+  std::uint32_t(*const counts)[256] = reinterpret_cast<std::uint32_t(*)[256]>(sc.counts.v);
+  std::memset(sc.counts.v, 0, sizeof(std::uint32_t) * 4 * 256);
   for (int i = 0; i < n; ++i) {
     const std::uint32_t k = v[i];
     ++counts[0][k & 0xff];
@@ -59,14 +60,15 @@ void isort(vec<std::int32_t> a, int n) {
     }
     return;
   }
-  if (n > radix_max) {
+  const isort_cache &sc = this_run().eng.sort;
+  if (n > sc.scratch.n) {
     std::sort(v, v + n);
     return;
   }
   // Flipping the sign bit maps signed order onto unsigned order.
   auto *u = reinterpret_cast<std::uint32_t *>(v);
   for (int i = 0; i < n; ++i) u[i] ^= 0x80000000u;
-  radix(u, n);
+  radix(sc, u, n);
   for (int i = 0; i < n; ++i) u[i] ^= 0x80000000u;
 }
 

@@ -9,6 +9,7 @@
 #include "dichotab/engine/lists.h"
 
 #include "dichotab/driver/put.h"
+#include "dichotab/driver/run_state.h"
 #include "dichotab/output/export.h"
 
 namespace dt {
@@ -47,26 +48,21 @@ void divide(int n, float *u, float d) {
 // columns are long enough to outweigh their own bookkeeping. Local item
 // numbers fit 16 bits; the turned lists are kept to groups of up to
 // max_column entries, so that they cost little memory: the largest groups of
-// a run gain little from them.
-static_assert(MMAX <= 65535);
+// a run gain little from them. The index lives in the run (ordin_cache):
+// item i + 1's list is dat.p + index_at[i], index_len[i] entries; the turned
+// lists are col (entries from 1) and start. weighed is the recode of the group
+// weight last worked on, while a.y still holds what it left there: every
+// attribute's sum of the item weights, which ra's column totals start from.
 constexpr int min_column = 8;   // entries per attribute, on average, for the column form
-constexpr int max_column = 1 << 16;
-constinit std::uint16_t col[max_column + 1]{};   // entries from 1
-constinit std::int32_t start[MMAX + 2]{};
-std::int32_t *const rowat = index_at;    // item i + 1's list: dat.p + rowat[i]
-std::int32_t *const rowlen = index_len;
-constinit bool by_column = false;
-constinit int columns_serial = -1;   // the recode whose lists col holds turned round, or -1
-constinit float term[MMAX + 1]{};   // rowwgt(i + 1) * xin(i + 1) at [i], or colwgt(j) * yin(j) at [j]
-// The recode of the group weight last worked on, while a.y still holds what
-// it left there: every attribute's sum of the item weights, which ra's column
-// totals start from; -1 once ra has used them.
-constinit int weighed = -1;
-constinit float sums[MMAX + 1]{};   // step: attribute j's sum at [j]; zero between steps
+constexpr int max_column = ordin_cache::max_column;
+
+ordin_cache &cache() { return this_run().eng.ordin; }
 
 }  // namespace
 
 std::int32_t index_rows(const class_args &a, int n) {
+  ordin_cache &o = cache();
+  std::int32_t *const rowat = o.index_at.v, *const rowlen = o.index_len.v;
   std::int32_t entries = 0;
   for (int i = 0; i < n; ++i) {
     const std::int32_t at = a.iaddr(a.iirow(i + 1)) - 1;
@@ -76,19 +72,24 @@ std::int32_t index_rows(const class_args &a, int n) {
     rowlen[i] = static_cast<std::int32_t>(e - p);
     entries += rowlen[i];
   }
-  by_column = false;
-  columns_serial = -1;
+  o.by_column = false;
+  o.columns_serial = -1;
   return entries;
 }
 
 void index_group(const class_args &a, int n, int m, bool rows_indexed) {
+  ordin_cache &o = cache();
+  const std::int32_t *const rowat = o.index_at.v, *const rowlen = o.index_len.v;
+  std::int32_t *const start = o.start.v;
+  std::uint16_t *const col = o.col.v;
   std::int32_t entries = 0;
   if (rows_indexed)
     for (int i = 0; i < n; ++i) entries += rowlen[i];
   else
     entries = index_rows(a, n);
-  by_column = entries >= min_column * m && entries <= max_column;
-  columns_serial = by_column && rows_indexed ? index_serial : -1;
+  const bool by_column = entries >= min_column * m && entries <= max_column;
+  o.by_column = by_column;
+  o.columns_serial = by_column && rows_indexed ? o.index_serial : -1;
   if (!by_column) return;
   for (int j = 1; j <= m; ++j) start[j] = 0;
   for (int i = 0; i < n; ++i)
@@ -114,7 +115,8 @@ namespace {
 
 // The item-by-item form of the sums of xymult: y[j - 1] from 0 adds
 // rowwgt(i) * xin[i - 1] for every entry j of item i, items in order.
-void scatter(const class_args &a, int n, int m, const float *xv, float *y) {
+void scatter(const class_args &a, const ordin_cache &o, int n, int m, const float *xv, float *y) {
+  const std::int32_t *const rowat = o.index_at.v, *const rowlen = o.index_len.v;
   const float *rw = a.rowwgt.p;
   lanes::clear(y, m);
   for (int i = 0; i < n; ++i) {
@@ -125,32 +127,40 @@ void scatter(const class_args &a, int n, int m, const float *xv, float *y) {
 
 // xymult on the index.
 void xymult_ix(const class_args &a, int n, int m, vec<float> xin, vec<float> yout) {
+  const ordin_cache &o = cache();
   const float *rw = a.rowwgt.p, *xv = xin.p, *cw = a.colwgt.p;
   float *y = yout.p;   // y[j - 1] is yout(j)
-  if (by_column) {
+  if (o.by_column) {
+    float *const term = o.term.v;
     for (int i = 0; i < n; ++i) term[i] = rw[i] * xv[i];
-    gather::column_sums(term, col, start + 1, m, y);
+    gather::column_sums(term, o.col.v, o.start.v + 1, m, y);
     for (int j = 0; j < m; ++j) y[j] = cw[j] * y[j];
     return;
   }
-  scatter(a, n, m, xv, y);
+  scatter(a, o, n, m, xv, y);
   for (int j = 0; j < m; ++j) y[j] = cw[j] * y[j];
 }
 
 }  // namespace
 
 void yxmult_ix(const class_args &a, int n, int m, vec<float> yin, vec<float> xout) {
+  const ordin_cache &o = cache();
+  float *const term = o.term.v;
   const float *cw = a.colwgt.p, *yv = yin.p, *rw = a.rowwgt.p;
   int j = 0;
   for (; j + 4 <= m; j += 4) lanes::store(term + j + 1, lanes::load(cw + j) * lanes::load(yv + j));
   for (; j < m; ++j) term[j + 1] = cw[j] * yv[j];
-  gather::row_sums(term, a.dat.p, rowat, rowlen, n, rw, xout.p);
+  gather::row_sums(term, a.dat.p, o.index_at.v, o.index_len.v, n, rw, xout.p);
 }
 
-bool columns_current() { return by_column && columns_serial == index_serial; }
+bool columns_current() {
+  const ordin_cache &o = cache();
+  return o.by_column && o.columns_serial == o.index_serial;
+}
 
 void column_side_sums(int m, const float *tp, const float *tn, float *yp, float *yn) {
-  gather::column_sums2(tp, tn, col, start + 1, m, yp, yn);
+  const ordin_cache &o = cache();
+  gather::column_sums2(tp, tn, o.col.v, o.start.v + 1, m, yp, yn);
 }
 
 namespace {
@@ -160,6 +170,9 @@ namespace {
 // attributes between the two sweeps over the entries: each value is formed
 // by the same operations, in the same order, as the two products give.
 void step(const class_args &a, int n, int m, vec<float> v, vec<float> out) {
+  const ordin_cache &o = cache();
+  float *const term = o.term.v, *const sums = o.sums.v;
+  const std::int32_t *const rowat = o.index_at.v, *const rowlen = o.index_len.v;
   const float *rw = a.rowwgt.p, *xv = v.p, *cw = a.colwgt.p, *ct = a.ctot.p;
   float *y = a.y.p;   // y[j - 1] is a.y(j)
   // The averages and the terms from the attribute sums in src (src[j - 1]
@@ -191,16 +204,19 @@ void step(const class_args &a, int n, int m, vec<float> v, vec<float> out) {
       term[j + 1] = cw[j] * u;
     }
   };
-  if (by_column) {
+  if (o.by_column) {
     // The item terms wait in out, which the second sweep overwrites.
     for (int i = 0; i < n; ++i) out.p[i] = rw[i] * xv[i];
-    gather::column_step(out.p, col, start + 1, m, cw, ct, y, term + 1);
+    gather::column_step(out.p, o.col.v, o.start.v + 1, m, cw, ct, y, term + 1);
   } else {
     // The item-by-item sums go into the step's own accumulator, which is
-    // zero between steps: the pass that reads it clears it.
+    // zero between steps: the pass that reads it clears it. Indexed as an
+    // array, each entry's load and store take their address from the base,
+    // as for a table of fixed size, instead of forming it first.
+    float (&acc)[] = *reinterpret_cast<float (*)[]>(sums);
     for (int i = 0; i < n; ++i) {
       const float t = rw[i] * xv[i];
-      lists::each(a.dat.p + rowat[i], rowlen[i], [&](std::int32_t j) { sums[j] += t; });
+      lists::each(a.dat.p + rowat[i], rowlen[i], [&](std::int32_t j) { acc[j] += t; });
     }
     chain(sums + 1);
   }
@@ -233,6 +249,11 @@ bool start_trapped(const class_args &a, int n, int m, const float *r, float beta
 }  // namespace
 
 void weight(const class_args &a, int n, int m, bool rows_indexed) {
+  ordin_cache &o = cache();
+  run_blocks &b = this_run().b;
+  lims_blk &lims = b.lims;
+  const arbs_blk &arbs = b.arbs;
+  const iarbs_blk &iarbs = b.iarbs;
   if (lims.rarfrq < 1e-10f) lims.rarfrq = 1e-10f;
   for (int j = 1; j <= m; ++j) a.colwgt(j) = 1.0f;
   float sum = 0.0f;
@@ -242,12 +263,12 @@ void weight(const class_args &a, int n, int m, bool rows_indexed) {
     sum += a.rowwgt(i);
   }
   if (rows_indexed) {
-    scatter(a, n, m, a.x.p, a.y.p);
+    scatter(a, o, n, m, a.x.p, a.y.p);
     for (int j = 1; j <= m; ++j) a.y(j) = a.colwgt(j) * a.y(j);
   } else {
     xymult(a, n, m, a.x, a.y);
   }
-  weighed = rows_indexed ? index_serial : -1;
+  o.weighed = rows_indexed ? o.index_serial : -1;
   const float rar = lims.rarfrq, wtmin = arbs.wtmin;
   const int wtpow = iarbs.wtpow;
   int j = 1;
@@ -285,6 +306,7 @@ void xymult(const class_args &a, int n, int m, vec<float> xin, vec<float> yout) 
 
 // Each product colwgt(j) * yin(j) is formed once, before the sums read it.
 void yxmult(const class_args &a, int n, int m, vec<float> yin, vec<float> xout) {
+  float *const term = cache().term.v;
   const float *cw = a.colwgt.p, *yv = yin.p;
   for (int j = 0; j < m; ++j) term[j + 1] = cw[j] * yv[j];
   const std::int32_t *addr = a.iaddr.p, *row = a.iirow.p;
@@ -340,6 +362,11 @@ void xmaxmi(vec<float> x, int n, float &xmax, float &xmin) {
 // min(n - 1, m) chain vectors: the chain ends where it runs out, rather than
 // normalising rounding noise into the next vector.
 void ra(const class_args &a, int n, int m, float &eig, bool rows_indexed) {
+  ordin_cache &o = cache();
+  int &weighed = o.weighed;
+  const int index_serial = o.index_serial;
+  switch_blk &switch_ = this_run().b.switch_;
+  const lims_blk &lims = this_run().b.lims;
   const float eps = 1e-5f;
   vec<float> x = a.x, xx = a.xx, ix1 = a.ix1, ix2 = a.ix2, ix3 = a.ix3, y = a.y;
   vec<float> rtot = a.rtot, ctot = a.ctot;

@@ -36,13 +36,7 @@ void yxmult(const class_args &a, int n, int m, vec<float> yin, vec<float> xout);
 // of the ordination (index_group); the index holds until the lists or the
 // group change.
 std::int32_t index_rows(const class_args &a, int n);
-// The index's item lists: item i's starts at a.dat.p + index_at[i - 1] and
-// holds index_len[i - 1] entries (no end mark).
-inline constinit std::int32_t index_at[MMAX]{};
-inline constinit std::int32_t index_len[MMAX]{};
-// Counts the groups recode has indexed: a value shows that the group, its
-// lists and its weights are those of that recode.
-inline constinit int index_serial = 0;
+// The index's item lists are the run's (ordin_cache::index_at, index_len).
 void index_group(const class_args &a, int n, int m, bool rows_indexed = false);
 // yxmult on the group's index: the same values to the bit.
 void yxmult_ix(const class_args &a, int n, int m, vec<float> yin, vec<float> xout);

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "dichotab/driver/run_state.h"
 #include "dichotab/engine/isort.h"
 #include "dichotab/engine/lanes.h"
 #include "dichotab/engine/lists.h"
@@ -31,6 +32,8 @@ namespace {
 // indsco on the group's index (index_rows): the same sums in the same order.
 void indsco_ix(const class_args &a, int n, int m, vec<float> x, float &p, float &q, float lo,
                float hi, vec<float> yneg, vec<float> ypos) {
+  const ordin_cache &o = this_run().eng.ordin;
+  const std::int32_t *const index_at = o.index_at.v, *const index_len = o.index_len.v;
   float mid = (lo + hi) / 2.0f, h = (hi - lo) / 2.0f + 1e-10f;
   p = 0.0f;
   q = 0.0f;
@@ -85,11 +88,9 @@ void side_sums_by_column(const class_args &a, int n, int m, const float *x, floa
   column_side_sums(m, tp, tn, ypos, yneg);
 }
 
-// Steps of indicator value counted by topind's sort (values to 8.19).
-constexpr int max_steps = 4096;
-constinit int step_at[max_steps]{};   // by step: count, then next position
-constinit int step_of[MMAX]{};        // by attribute: its step
-constinit int rtot_serial = -1;
+// Steps of indicator value counted by topind's sort (values to 8.19), in the
+// run's refine_cache.
+constexpr int max_steps = refine_cache::max_steps;
 
 // The number of bits set in v, of which at most the lowest 16 (indicators
 // go up to 15) can be: two lookups, where the library's count is a call.
@@ -101,7 +102,7 @@ constexpr auto byte_bits = [] {
 int bits(std::uint32_t v) {
   if (v > 0xffff) return std::popcount(v);
   return byte_bits[v & 0xff] + byte_bits[v >> 8];
-}       // the recode whose item totals polish left in a.rtot
+}
 
 }  // namespace
 
@@ -140,6 +141,12 @@ void indsco(const class_args &a, int n, int m, vec<float> x, float &p, float &q,
 // holding no weight has relative frequencies 0; an attribute absent from both
 // sides takes the differential of equal frequencies.
 void polish(const class_args &a, int n, int m, bool indexed) {
+  run_state &rs = this_run();
+  const lims_blk &lims = rs.b.lims;
+  const arbs_blk &arbs = rs.b.arbs;
+  const iarbs_blk &iarbs = rs.b.iarbs;
+  int &rtot_serial = rs.eng.refine.rtot_serial;
+  const int index_serial = rs.eng.ordin.index_serial;
   vec<float> x = a.x, y = a.y, yy = a.yy, colwgt = a.colwgt;
   float xmax, xmin;
   xmaxmi(x, n, xmax, xmin);
@@ -221,6 +228,7 @@ void polish(const class_args &a, int n, int m, bool indexed) {
 }
 
 void zoneup(const class_args &a, float xmin, float lo, float up, float xmax, int n) {
+  pict_blk &pict = this_run().b.pict;
   const int nzone = pict.nzone, nzout = pict.nzout;
   pict.nzcen = nzone - 2 * nzout;
   const int nzcen = pict.nzcen;
@@ -242,6 +250,9 @@ void zoneup(const class_args &a, float xmin, float lo, float up, float xmax, int
 // attribute numbers first within a step; at most one pseudospecies of a species
 // is chosen (its representative's entry is negated while it is taken).
 void topind(const class_args &a, int m, vec<float> v, int &nind) {
+  const lims_blk &lims = this_run().b.lims;
+  const refine_cache &rc = this_run().eng.refine;
+  int *const step_at = rc.step_at.v, *const step_of = rc.step_of.v;
   // The ranking key of attribute j is j - 10000 (step + 1): ascending keys
   // give the steps from the highest down and, within a step, increasing j.
   // Where the steps are small, as they are unless an indicator value runs far
@@ -313,6 +324,7 @@ void codesc(const class_args &a, int n, int m, int nind) {
 }
 
 void table(const class_args &a, int n, int store, int l) {
+  pict_blk &pict = this_run().b.pict;
   mat<std::int32_t> itab{a.itab.p, a.ldtab};
   pict.nscore = l + 1;
   pict.iszero = 1;
@@ -351,6 +363,7 @@ void table(const class_args &a, int n, int store, int l) {
 // misclassify the fewest items; ties go to the smaller imbalance of the outer
 // groups, then to a threshold nearer score 0 or nearer the middle zones.
 void find(const class_args &a, int &u, int &t, int &m) {
+  const pict_blk &pict = this_run().b.pict;
   mat<std::int32_t> c{a.itab.p, a.ldtab};
   const int nzone = pict.nzone, nscore = pict.nscore, nbord = pict.nbord;
   // c(z, s) becomes the count over zones 1..z and scores 1..s: each score's

@@ -5,36 +5,43 @@
 #include <cstdint>
 #include <cstdlib>
 
-namespace dt {
+#include "dichotab/driver/run_state.h"
 
-using namespace tables;
+namespace dt {
 
 namespace {
 
 inline constexpr int sentinel = 9999;    // the word that closes a species' groups (above maxgrp)
-static_assert(sentinel > maxgrp);
+static_assert(sentinel > classic.maxgrp());
 inline constexpr int few_keys = 32;      // below it a species' keys walk up the tree one by one
 
-// The groups a species' keys reach, one bit each, read in increasing order,
-// and a bit for every word of them that has one set.
-constexpr int reached_words = maxgrp / 64 + 1;
-static_assert(reached_words <= 64);
-constinit std::uint64_t reached[reached_words]{};
-constinit std::uint64_t reached_any = 0;
-
-void reach(int g) {
-  reached[g >> 6] |= std::uint64_t{1} << (g & 63);
-  reached_any |= std::uint64_t{1} << (g >> 6);
-}
-
 // Sums a group table up the tree, so that each entry covers g's whole subtree.
-void upsum(tab<float, maxgrp> &t, int ngmax) {
+void upsum(vec<float> t, int ngmax) {
   for (int g = ngmax; g >= 2; --g) t(g / 2) = t(g / 2) + t(g);
 }
 
 }  // namespace
 
 bool spset(int h, int &ngmax) {
+  run_state &rs = this_run();
+  run_tables &rt = rs.t;
+  const int maxspe = rs.lim.maxspe;
+  assert(sentinel > rs.lim.maxgrp());
+  const int nsam = rt.nsam, nspe = rt.nspe;
+  const vec<std::int32_t> idat = view(rt.idat), iaddr = view(rt.iaddr), iclass = view(rt.iclass);
+  const vec<std::int32_t> indpot = view(rt.indpot);
+  const vec<float> y = view(rt.y), ccwt = view(rt.ccwt), rrwt = view(rt.rrwt);
+  const vec<float> grptot = view(rt.grptot), grpocc = view(rt.grpocc);
+  const spespe_blk &spespe = rs.b.spespe;
+  // The groups a species' keys reach, one bit each, read in increasing order,
+  // and a bit for every word of them that has one set.
+  std::uint64_t *const reached = rs.eng.spset.reached.v;
+  std::uint64_t reached_any = 0;   // every species leaves both clear
+  assert(rs.eng.spset.reached.n <= 64);
+  auto reach = [&](int g) {
+    reached[g >> 6] |= std::uint64_t{1} << (g & 63);
+    reached_any |= std::uint64_t{1} << (g >> 6);
+  };
   // The pseudospecies data end at the -1 of the last sample.
   int end = iaddr(nsam);
   while (idat(end) != -1) ++end;
@@ -61,7 +68,7 @@ bool spset(int h, int &ngmax) {
   // one pair it has there, and its weight counts once per sample. iirow(s) is
   // the last sample in which species s was seen, izone(s) the word of its
   // level there. Every entry is a key (its species and its sample's group).
-  vec<std::int32_t> seen = view(iirow), at = view(izone);
+  vec<std::int32_t> seen = view(rt.iirow), at = view(rt.izone);
   for (int g = 1; g <= ngmax; ++g) grptot(g) = 0.0f;
   for (int s = 1; s <= nspe; ++s) seen(s) = 0;
   int w = 0;    // last word of the level data
@@ -103,7 +110,7 @@ bool spset(int h, int &ngmax) {
   // reach in increasing order).
   if (nspe > h - nk) return false;   // no room for a sentinel per species
   nk += nspe;
-  vec<std::int32_t> next = view(iirow);   // by species: its count, then the next word of its keys
+  vec<std::int32_t> next = view(rt.iirow);   // by species: its count, then the next word of its keys
   for (int s = 1; s <= nspe; ++s) next(s) = 0;
   for (int p = 1; p <= w; ++p)
     if (idat(p) != -1) {
@@ -139,7 +146,7 @@ bool spset(int h, int &ngmax) {
     idat(++ws) = v;
     return true;
   };
-  vec<std::int32_t> hit = view(jjcol);
+  vec<std::int32_t> hit = view(rt.jjcol);
   for (int g = 1; g <= ngmax; ++g) grpocc(g) = 0.0f;
   const float t1 = grptot(1);
   for (int s = 1; s <= nspe; ++s) {

@@ -4,6 +4,7 @@
 
 #include "dichotab/driver/dialog.h"
 #include "dichotab/driver/put.h"
+#include "dichotab/driver/run_state.h"
 
 namespace dt {
 
@@ -11,7 +12,9 @@ void pseudo(int nsam, int &ntot, int max_spe, int ncut, int max_dat, int &nspe,
             vec<std::int32_t> idat, vec<std::int32_t> icut, vec<std::int32_t> jnflag,
             vec<word> jname1, vec<word> jname2, vec<std::int32_t> jnam,
             vec<std::int32_t> indpot) {
-  constexpr int base = maxspe + 1;   // level stride of an entry before renumbering
+  run_tables &rt = this_run().t;
+  const int base = this_run().lim.maxspe + 1;   // level stride of an entry before renumbering
+  const vec<std::int32_t> wrk = view(rt.wrk), lvnum = view(rt.lvnum);
 
   // Level counts in place of the abundance codes; the raw and the new length.
   // The cut levels (at most maxcut of them, as the dialogue allows) are read
@@ -48,37 +51,38 @@ void pseudo(int nsam, int &ntot, int max_spe, int ncut, int max_dat, int &nspe,
     for (; idat(r) != -1; r += 2) {
       const int s = idat(r), m = idat(r + 1);
       if (m == 1) {   // the commonest: one level, the species itself
-        tables::wrk(++k) = s;
+        wrk(++k) = s;
         continue;
       }
       int e = s;   // s + (l - 1) * base for level l
-      for (int l = 1; l <= m; ++l, e += base) tables::wrk(++k) = e;
+      for (int l = 1; l <= m; ++l, e += base) wrk(++k) = e;
     }
-    std::copy_n(&tables::wrk(1), k, &idat(w + 1));
+    std::copy_n(&wrk(1), k, &idat(w + 1));
     w += k;
     idat(++w) = -1;
     if (w > r) {   // the written part has reached raw data not yet read
       // To the listing alone (standard error too when the console is quiet).
-      stop_status = 1;
+      run_state &rs = this_run();
+      rs.stop_status = 1;
       put(lst, "(1X,'***ERROR***  DATA ARRAY NEEDS',I6,' ELEMENTS')", newlen + 300);
-      if (quiet) put(errs, "(1X,'***ERROR***  DATA ARRAY NEEDS',I6,' ELEMENTS')", newlen + 300);
+      if (rs.quiet) put(errs, "(1X,'***ERROR***  DATA ARRAY NEEDS',I6,' ELEMENTS')", newlen + 300);
       hold();
     }
     ++r;
   }
 
   // Renumbering, level by level and within a level by species number.
-  for (int e = 1; e <= ncut * base; ++e) tables::lvnum(e) = 0;
+  for (int e = 1; e <= ncut * base; ++e) lvnum(e) = 0;
   for (int p = 1; p <= newlen; ++p)
-    if (idat(p) != -1) tables::lvnum(idat(p)) = 1;
+    if (idat(p) != -1) lvnum(idat(p)) = 1;
   int run = 0, nlev1 = 0;
   for (int l = 1; l <= ncut; ++l) {
     for (int s = 1; s <= nspe; ++s)
-      if (tables::lvnum((l - 1) * base + s) != 0) tables::lvnum((l - 1) * base + s) = ++run;
+      if (lvnum((l - 1) * base + s) != 0) lvnum((l - 1) * base + s) = ++run;
     if (l == 1) nlev1 = run;
   }
   for (int p = 1; p <= newlen; ++p)
-    if (idat(p) != -1) idat(p) = tables::lvnum(idat(p));
+    if (idat(p) != -1) idat(p) = lvnum(idat(p));
   ntot = run;
 
   put(lst_con, "(/,/,1X,'LENGTH OF DATA ARRAY AFTER DEFINING PSEUDOSPECIES',I7)", newlen);
@@ -100,7 +104,7 @@ void pseudo(int nsam, int &ntot, int max_spe, int ncut, int max_dat, int &nspe,
   const int nfile = nspe;   // species numbers of the file, at most max_spe
   nspe = nlev1;
   for (int f = 1; f <= nfile; ++f) {
-    const int s = tables::lvnum(f);
+    const int s = lvnum(f);
     if (s == 0) continue;
     jnflag(s) = jnflag(f);
     jname1(s) = jname1(f);
@@ -109,9 +113,9 @@ void pseudo(int nsam, int &ntot, int max_spe, int ncut, int max_dat, int &nspe,
   // Pseudospecies tables: each takes its species' number, file number and name.
   for (int l = 1; l <= ncut; ++l)
     for (int f = 1; f <= nfile; ++f) {
-      const int k = tables::lvnum((l - 1) * base + f);
+      const int k = lvnum((l - 1) * base + f);
       if (k == 0) continue;
-      const int s = tables::lvnum(f);
+      const int s = lvnum(f);
       indpot(k) = s;
       jnflag(k) = jnflag(s);
       jname1(k) = jname1(s);

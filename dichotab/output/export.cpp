@@ -11,11 +11,10 @@
 #include <unordered_set>
 #include <vector>
 
+#include "dichotab/driver/run_state.h"
 #include "dichotab/output/export_store.h"
 
 namespace dt::exp {
-
-using namespace tables;
 
 namespace {
 
@@ -97,7 +96,7 @@ struct tree_builder {
 };
 
 std::string newick(const std::vector<std::int32_t> &code, const std::vector<std::string> &label) {
-  const std::size_t size = std::size_t{1} << (iarbs.maxlev + 2);
+  const std::size_t size = std::size_t{1} << (this_run().b.iarbs.maxlev + 2);
   tree_builder t{std::vector<char>(size, 0), std::vector<int>(size, -1),
                  std::vector<int>(code.size(), -1), label, {}};
   for (std::size_t k = code.size(); k-- > 0;) {
@@ -113,15 +112,19 @@ std::string newick(const std::vector<std::int32_t> &code, const std::vector<std:
 
 // ---- The files -----------------------------------------------------------------
 
-int tabulated() { return maxtab < nspe ? maxtab : nspe; }
+int tabulated() {
+  const run_tables &rt = this_run().t;
+  return rt.maxtab < rt.nspe ? rt.maxtab : rt.nspe;
+}
 
 std::string num(long v) { return std::to_string(v); }
 
 void write_samples() {
+  const run_tables &rt = this_run().t;
   store &s = st();
   std::vector<int> run_of(s.file_nsam + 1, 0), pos_of(s.file_nsam + 1, 0);
-  for (int i = 1; i <= nsam; ++i) run_of[inflag(i)] = i;
-  for (int p = 1; p <= nsam; ++p) pos_of[inflag(s.sord[p])] = p;
+  for (int i = 1; i <= rt.nsam; ++i) run_of[rt.inflag(i)] = i;
+  for (int p = 1; p <= rt.nsam; ++p) pos_of[rt.inflag(s.sord[p])] = p;
   file f("samples.csv");
   f.line("number,name,group,order");
   for (int k = 1; k <= s.file_nsam; ++k) {
@@ -135,18 +138,19 @@ void write_samples() {
 }
 
 void write_species() {
+  const run_tables &rt = this_run().t;
   store &s = st();
   std::vector<int> run_of(s.file_nspe + 1, 0), pos_of(s.file_nspe + 1, 0),
       tab(s.file_nspe + 1, 0);
-  for (int k = 1; k <= nspe; ++k) run_of[jnflag(k)] = k;
-  for (int q = 1; q <= nspe; ++q) pos_of[jnflag(s.pord[q])] = q;
-  for (int q = 1; q <= tabulated(); ++q) tab[jnflag(iy(q))] = 1;
+  for (int k = 1; k <= rt.nspe; ++k) run_of[rt.jnflag(k)] = k;
+  for (int q = 1; q <= rt.nspe; ++q) pos_of[rt.jnflag(s.pord[q])] = q;
+  for (int q = 1; q <= tabulated(); ++q) tab[rt.jnflag(rt.iy(q))] = 1;
   file f("species.csv");
   f.line("number,name,group,order,tabulated");
   for (int k = 1; k <= s.file_nspe; ++k) {
     const int r = run_of[k];
     std::string l = num(k) + "," + csv(s.pname[k]) + ",";
-    if (r != 0) l += code_text(jnam(r));
+    if (r != 0) l += code_text(rt.jnam(r));
     l += ",";
     if (pos_of[k] != 0) l += num(pos_of[k]);
     l += tab[k] != 0 ? ",1" : ",0";
@@ -158,6 +162,8 @@ void write_species() {
 // and the failed ones, which are the groups of at most maxlev divisions'
 // depth that still hold items at the end.
 std::vector<division> all_divisions() {
+  const run_tables &rt = this_run().t;
+  const int maxlev = this_run().b.iarbs.maxlev;
   store &s = st();
   std::vector<division> out;
   for (int pass = 1; pass <= 2; ++pass) {
@@ -168,14 +174,14 @@ std::vector<division> all_divisions() {
     if (pass == 1)
       codes.assign(s.scode.begin() + 1, s.scode.end());
     else
-      for (int k = 1; k <= nspe; ++k) codes.push_back(jnam(k));
+      for (int k = 1; k <= rt.nspe; ++k) codes.push_back(rt.jnam(k));
     std::vector<std::int32_t> sorted = codes;
     std::sort(sorted.begin(), sorted.end());
     for (std::size_t i = 0; i < sorted.size();) {
       std::size_t j = i;
       while (j < sorted.size() && sorted[j] == sorted[i]) ++j;
       const std::int32_t g = sorted[i];
-      if (g != 0 && depth(g) < iarbs.maxlev) {
+      if (g != 0 && depth(g) < maxlev) {
         division f;
         f.pass = pass;
         f.g = g;
@@ -242,19 +248,20 @@ void write_indicators(const std::vector<division> &all) {
 // The level of every tabulated species (rows, table order) in every sample
 // (columns, table order), from the level data in the lower half of idat.
 std::vector<std::int32_t> table_cells(int ntab) {
+  const run_tables &rt = this_run().t;
   const store &s = st();
-  std::vector<int> row_of(static_cast<std::size_t>(nspe) + 1, 0), col_of(nsam + 1, 0);
-  for (int q = 1; q <= ntab; ++q) row_of[iy(q)] = q;
-  for (int p = 1; p <= nsam; ++p) col_of[s.sord[p]] = p;
-  std::vector<std::int32_t> cells(static_cast<std::size_t>(ntab) * nsam, 0);
+  std::vector<int> row_of(static_cast<std::size_t>(rt.nspe) + 1, 0), col_of(rt.nsam + 1, 0);
+  for (int q = 1; q <= ntab; ++q) row_of[rt.iy(q)] = q;
+  for (int p = 1; p <= rt.nsam; ++p) col_of[s.sord[p]] = p;
+  std::vector<std::int32_t> cells(static_cast<std::size_t>(ntab) * rt.nsam, 0);
   int w = 1;
-  for (int i = 1; i <= nsam; ++i) {
-    for (; idat(w) != -1; w += 2) {
-      const int r = row_of[idat(w)];
+  for (int i = 1; i <= rt.nsam; ++i) {
+    for (; rt.idat(w) != -1; w += 2) {
+      const int r = row_of[rt.idat(w)];
       if (r != 0)
         // The level counts a species' pseudospecies in the sample: past 9
         // when it is repeated there, as high as the data array allows.
-        cells[static_cast<std::size_t>(r - 1) * nsam + (col_of[i] - 1)] = idat(w + 1);
+        cells[static_cast<std::size_t>(r - 1) * rt.nsam + (col_of[i] - 1)] = rt.idat(w + 1);
     }
     ++w;
   }
@@ -262,17 +269,18 @@ std::vector<std::int32_t> table_cells(int ntab) {
 }
 
 void write_table(int ntab, const std::vector<std::int32_t> &cells) {
+  const run_tables &rt = this_run().t;
   const store &s = st();
   // Column names: the sample names, repeats made unique with ".2", ".3", ...
   // avoiding every name taken by a sample or by the first three columns.
   std::unordered_set<std::string> taken = {"number", "name", "group"};
-  taken.reserve(2 * static_cast<std::size_t>(nsam) + 3);
-  for (int p = 1; p <= nsam; ++p) taken.insert(s.sname[inflag(s.sord[p])]);
+  taken.reserve(2 * static_cast<std::size_t>(rt.nsam) + 3);
+  for (int p = 1; p <= rt.nsam; ++p) taken.insert(s.sname[rt.inflag(s.sord[p])]);
   std::unordered_set<std::string> used = {"number", "name", "group"};
-  used.reserve(2 * static_cast<std::size_t>(nsam) + 3);
+  used.reserve(2 * static_cast<std::size_t>(rt.nsam) + 3);
   std::string head = "number,name,group";
-  for (int p = 1; p <= nsam; ++p) {
-    const std::string &nm = s.sname[inflag(s.sord[p])];
+  for (int p = 1; p <= rt.nsam; ++p) {
+    const std::string &nm = s.sname[rt.inflag(s.sord[p])];
     std::string u = nm;
     if (used.count(u) != 0)
       for (int k = 2;; ++k) {
@@ -287,12 +295,12 @@ void write_table(int ntab, const std::vector<std::int32_t> &cells) {
   f.line(head);
   std::string l;
   for (int q = 1; q <= ntab; ++q) {
-    const int sp = iy(q);
-    l = num(jnflag(sp)) + "," + csv(s.pname[jnflag(sp)]) + "," + code_text(jnam(sp));
-    const std::int32_t *row = cells.data() + static_cast<std::size_t>(q - 1) * nsam;
+    const int sp = rt.iy(q);
+    l = num(rt.jnflag(sp)) + "," + csv(s.pname[rt.jnflag(sp)]) + "," + code_text(rt.jnam(sp));
+    const std::int32_t *row = cells.data() + static_cast<std::size_t>(q - 1) * rt.nsam;
     // Levels past 9 (a species repeated in a sample's couplets) are written
     // in full; the listing shows them as '*'.
-    for (int p = 0; p < nsam; ++p) {
+    for (int p = 0; p < rt.nsam; ++p) {
       l += ',';
       if (row[p] <= 9)
         l += static_cast<char>('0' + row[p]);
@@ -304,14 +312,15 @@ void write_table(int ntab, const std::vector<std::int32_t> &cells) {
 }
 
 void write_trees() {
+  const run_tables &rt = this_run().t;
   const store &s = st();
   {
     std::vector<std::int32_t> code;
     std::vector<std::string> label;
-    for (int i = 1; i <= nsam; ++i)
+    for (int i = 1; i <= rt.nsam; ++i)
       if (s.scode[i] != 0) {
         code.push_back(s.scode[i]);
-        label.push_back(num(inflag(i)) + " " + s.sname[inflag(i)]);
+        label.push_back(num(rt.inflag(i)) + " " + s.sname[rt.inflag(i)]);
       }
     file f("samples.nwk");
     f.line(newick(code, label));
@@ -319,10 +328,10 @@ void write_trees() {
   {
     std::vector<std::int32_t> code;
     std::vector<std::string> label;
-    for (int k = 1; k <= nspe; ++k)
-      if (jnam(k) != 0) {
-        code.push_back(jnam(k));
-        label.push_back(num(jnflag(k)) + " " + s.pname[jnflag(k)]);
+    for (int k = 1; k <= rt.nspe; ++k)
+      if (rt.jnam(k) != 0) {
+        code.push_back(rt.jnam(k));
+        label.push_back(num(rt.jnflag(k)) + " " + s.pname[rt.jnflag(k)]);
       }
     file f("species.nwk");
     f.line(newick(code, label));
@@ -331,10 +340,7 @@ void write_trees() {
 
 }  // namespace
 
-store &st() {
-  static store s;
-  return s;
-}
+store &st() { return this_run().exp; }
 
 namespace {
 
@@ -378,14 +384,15 @@ int prepare(const std::string &dir, const std::vector<std::string> &made) {
 }
 
 void keep_names(int ns, int np) {
+  const run_tables &rt = this_run().t;
   store &s = st();
   if (!s.on) return;
   s.file_nsam = ns;
   s.file_nspe = np;
   s.sname.assign(ns + 1, std::string());
   s.pname.assign(np + 1, std::string());
-  for (int i = 1; i <= ns; ++i) s.sname[i] = show_name(iname1(i), iname2(i));
-  for (int k = 1; k <= np; ++k) s.pname[k] = show_name(jname1(k), jname2(k));
+  for (int i = 1; i <= ns; ++i) s.sname[i] = show_name(rt.iname1(i), rt.iname2(i));
+  for (int k = 1; k <= np; ++k) s.pname[k] = show_name(rt.jname1(k), rt.jname2(k));
 }
 
 void note_eigen(float eig, int iter) {
@@ -397,6 +404,10 @@ void note_eigen(float eig, int iter) {
 }
 
 void note_division(const class_args &a, int n, int g) {
+  run_state &rs = this_run();
+  const run_tables &rt = rs.t;
+  const pict_blk &pict = rs.b.pict;
+  const second_blk &second = rs.b.second;
   store &s = st();
   if (!s.on) return;
   division d;
@@ -416,7 +427,7 @@ void note_division(const class_args &a, int n, int g) {
     for (int l = 1; l <= pict.nscore - 1; ++l) {
       const int j = a.indord(l), t = a.jjcol(j);
       indicator v;
-      v.species = jnflag(t);
+      v.species = rt.jnflag(t);
       v.name = show_name(a.aname1(t), a.aname2(t));
       v.level = a.alev(t);
       v.value = static_cast<int>(std::lround(a.y(j) * 100.0f));
@@ -428,19 +439,21 @@ void note_division(const class_args &a, int n, int g) {
 }
 
 void keep_sample_codes() {
+  const run_tables &rt = this_run().t;
   store &s = st();
   if (!s.on) return;
-  s.scode.assign(nsam + 1, 0);
-  for (int i = 1; i <= nsam; ++i) s.scode[i] = iclass(i);
+  s.scode.assign(rt.nsam + 1, 0);
+  for (int i = 1; i <= rt.nsam; ++i) s.scode[i] = rt.iclass(i);
 }
 
 void keep_orders() {
+  const run_tables &rt = this_run().t;
   store &s = st();
   if (!s.on) return;
-  s.sord.assign(nsam + 1, 0);
-  s.pord.assign(nspe + 1, 0);
-  for (int p = 1; p <= nsam; ++p) s.sord[p] = ix(p);
-  for (int q = 1; q <= nspe; ++q) s.pord[q] = iy(q);
+  s.sord.assign(rt.nsam + 1, 0);
+  s.pord.assign(rt.nspe + 1, 0);
+  for (int p = 1; p <= rt.nsam; ++p) s.sord[p] = rt.ix(p);
+  for (int q = 1; q <= rt.nspe; ++q) s.pord[q] = rt.iy(q);
 }
 
 void write_all() {

@@ -7,11 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "dichotab/driver/run_state.h"
 #include "dichotab/output/export_store.h"
 
 namespace dt::exp {
-
-using namespace tables;
 
 namespace {
 
@@ -28,8 +27,9 @@ constexpr const char *palette[10] = {"#ffffff", "#fde725", "#b5de2b", "#6ece58",
 // A level past the cut levels (a species repeated in a sample) takes the
 // colour of the highest.
 const char *colour(int level) {
-  level = std::min(level, ncut);
-  return ncut <= 1 ? palette[6] : palette[1 + (level - 1) * 8 / (ncut - 1)];
+  const run_tables &rt = this_run().t;
+  level = std::min(level, rt.ncut);
+  return rt.ncut <= 1 ? palette[6] : palette[1 + (level - 1) * 8 / (rt.ncut - 1)];
 }
 
 // SVG elements built in a reused buffer; emit() writes what is built as one
@@ -112,9 +112,10 @@ struct svg {
 
 // The data file's title as the ordering file shows it (76 characters).
 std::string title_line() {
+  run_tables &rt = this_run().t;
   char b[76];
   for (int i = 0; i < 19; ++i)
-    for (int k = 0; k < 4; ++k) b[4 * i + k] = title(i + 1).c[k];
+    for (int k = 0; k < 4; ++k) b[4 * i + k] = rt.title(i + 1).c[k];
   return show_text(std::string_view(b, 76));
 }
 
@@ -155,10 +156,11 @@ struct tree_view {
 }  // namespace
 
 void write_svg_tree() {
+  const run_tables &rt = this_run().t;
   const store &s = st();
-  const std::size_t size = std::size_t{1} << (iarbs.maxlev + 2);
+  const std::size_t size = std::size_t{1} << (this_run().b.iarbs.maxlev + 2);
   tree_view t{std::vector<const division *>(size, nullptr), std::vector<int>(size, -1),
-              std::vector<int>(static_cast<std::size_t>(nsam) + 1, -1), std::vector<int>(size, 0),
+              std::vector<int>(static_cast<std::size_t>(rt.nsam) + 1, -1), std::vector<int>(size, 0),
               std::vector<int>(size, 0), {}};
   int maxind = 0, deepest = -1, nmade = 0;
   for (const division &d : s.div)
@@ -168,7 +170,7 @@ void write_svg_tree() {
       maxind = std::max(maxind, d.ind1 - d.ind0);
       deepest = std::max(deepest, depth(d.g));
     }
-  for (int i = nsam; i >= 1; --i)
+  for (int i = rt.nsam; i >= 1; --i)
     if (s.scode[i] != 0) {
       t.next[i] = t.first[s.scode[i]];
       t.first[s.scode[i]] = i;
@@ -196,7 +198,7 @@ void write_svg_tree() {
   const int yleaf = top + (deepest + 1) * lvh;
   int maxshown = 0;
   for (std::int32_t g : t.leaves) maxshown = std::max(maxshown, std::min(t.count[g], max_names + 1));
-  std::string head = "Sample classification: " + count(nsam, "sample") + " in " +
+  std::string head = "Sample classification: " + count(rt.nsam, "sample") + " in " +
                      count(nfinal, "final group") + ", " + count(nmade, "division");
   if (collapsed)
     head += "; divisions drawn to level " + num(t.cut) +
@@ -261,7 +263,7 @@ void write_svg_tree() {
       if (k == max_names && n > max_names + 1)
         o.text(x + 4, y + (3 + k) * lh, 10, "+ " + num(n - max_names) + " more");
       else
-        o.text(x + 4, y + (3 + k) * lh, 10, s.sname[inflag(i)]);
+        o.text(x + 4, y + (3 + k) * lh, 10, s.sname[rt.inflag(i)]);
     }
     o.emit();
   }
@@ -292,8 +294,9 @@ int boundary(std::int32_t a, std::int32_t b) {
 }  // namespace
 
 void write_svg_table(int ntab, const std::vector<std::int32_t> &cells) {
+  const run_tables &rt = this_run().t;
   const store &s = st();
-  const int ns = nsam;
+  const int ns = rt.nsam;
   const bool agg = ns > 1500 || static_cast<long>(ns) * ntab > 600000;
   const int bx = agg ? (ns + 599) / 600 : 1, by = agg ? (ntab + 399) / 400 : 1;
   const int ncolb = (ns + bx - 1) / bx, nrowb = (ntab + by - 1) / by;
@@ -308,7 +311,7 @@ void write_svg_table(int ntab, const std::vector<std::int32_t> &cells) {
             " (colour: mean level present, shade: share of cells occupied)";
   const std::string sub = title_line();
   const int textw = 20 + 9 * static_cast<int>(std::max(head.size(), sub.size()));
-  const int width = std::max({x0 + ncolb * cs + 20, 60 + 40 * ncut, textw});
+  const int width = std::max({x0 + ncolb * cs + 20, 60 + 40 * rt.ncut, textw});
   const int height = y0 + nrowb * cs + legend_h + 20;
 
   file f("table.svg");
@@ -324,11 +327,11 @@ void write_svg_table(int ntab, const std::vector<std::int32_t> &cells) {
   for (int b = 0; b < ncolb; ++b) {
     const int x = x0 + b * cs + cs - (cs - fs) / 2 - 1, y = y0 - 4;
     rot = " transform=\"rotate(-90 " + num(x) + " " + num(y) + ")\"";
-    o.text(x, y, fs, s.sname[inflag(s.sord[b * bx + 1])], "start", rot);
+    o.text(x, y, fs, s.sname[rt.inflag(s.sord[b * bx + 1])], "start", rot);
     o.emit();
   }
   for (int b = 0; b < nrowb; ++b) {
-    o.text(x0 - 4, y0 + b * cs + cs - (cs - fs) / 2 - 1, fs, s.pname[jnflag(iy(b * by + 1))],
+    o.text(x0 - 4, y0 + b * cs + cs - (cs - fs) / 2 - 1, fs, s.pname[rt.jnflag(rt.iy(b * by + 1))],
            "end");
     o.emit();
   }
@@ -395,7 +398,7 @@ void write_svg_table(int ntab, const std::vector<std::int32_t> &cells) {
     o.emit();
   }
   for (int q = 1; q < ntab; ++q) {
-    const int w = boundary(jnam(iy(q)), jnam(iy(q + 1)));
+    const int w = boundary(rt.jnam(rt.iy(q)), rt.jnam(rt.iy(q + 1)));
     if (w == 0) continue;
     const int y = y0 + q * cs / by;
     o.line(x0, y, xe, y, w, "#d62728");
@@ -405,11 +408,11 @@ void write_svg_table(int ntab, const std::vector<std::int32_t> &cells) {
   // Legend: one box per cut level.
   const int ly = ye + 14;
   o.text(10, ly + 10, 10, "level");
-  const bool over = std::any_of(cells.begin(), cells.end(), [](int v) { return v > ncut; });
-  for (int l = 1; l <= ncut; ++l) {
+  const bool over = std::any_of(cells.begin(), cells.end(), [&](int v) { return v > rt.ncut; });
+  for (int l = 1; l <= rt.ncut; ++l) {
     const int x = 60 + (l - 1) * 40;
     o.rect(x, ly, 14, 14, colour(l), " stroke=\"#000000\" stroke-width=\"1\"");
-    o.text(x + 18, ly + 11, 10, num(l) + (l == ncut && over ? "+" : ""));
+    o.text(x + 18, ly + 11, 10, num(l) + (l == rt.ncut && over ? "+" : ""));
   }
   o.emit();
   o.close();

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "dichotab/driver/put.h"
+#include "dichotab/driver/run_state.h"
 #include "dichotab/engine/codes.h"
 #include "dichotab/engine/isort.h"
 
@@ -78,12 +79,13 @@ void covrev(int nsam, int nspe, vec<std::int32_t> dat, vec<std::int32_t> ix,
 }
 
 void ordlst(int nsam, int nspe, vec<std::int32_t> ix, vec<std::int32_t> iy) {
+  const run_tables &rt = this_run().t;
   put(lst, "(/,/,/,/,1X,'ORDER OF SPECIES INCLUDING RARER ONES')");
   {
     fio::out o(lst, "((1X,4(I4,1X,A4,1X,A4,'|'),I4,1X,A4,1X,A4))");
     for (int q = 1; q <= nspe; ++q) {
       int s = iy(q);
-      o << tables::jnflag(s) << tables::jname1(s) << tables::jname2(s);
+      o << rt.jnflag(s) << rt.jname1(s) << rt.jname2(s);
     }
     o.end();
   }
@@ -91,7 +93,7 @@ void ordlst(int nsam, int nspe, vec<std::int32_t> ix, vec<std::int32_t> iy) {
   fio::out o(lst, "((1X,4(I4,1X,2A4,' |'),I4,1X,2A4))");
   for (int p = 1; p <= nsam; ++p) {
     int i = ix(p);
-    o << tables::inflag(i) << tables::iname1(i) << tables::iname2(i);
+    o << rt.inflag(i) << rt.iname1(i) << rt.iname2(i);
   }
   o.end();
 }
@@ -102,6 +104,7 @@ int tabsel(int nspe, int maxtab, vec<std::int32_t> iy, vec<std::int32_t> tot,
   // entries than a half of the data array holds), then the species number.
   // That takes 33 bits, so the key is shifted down by 2^31 into the signed range.
   constexpr std::int64_t shift = std::int64_t{1} << 31;
+  const int halfdat = this_run().lim.halfdat();
   for (int s = 1; s <= nspe; ++s) {
     assert(tot(s) >= 0 && tot(s) <= halfdat);
     key(s) = static_cast<std::int32_t>(std::int64_t{halfdat - tot(s)} * keymul + s - shift);
@@ -150,7 +153,7 @@ void tabout(int first, int last, int row1, int row2, vec<std::int32_t> dat,
             vec<std::int32_t> iaddr, vec<std::int32_t> ix, vec<std::int32_t> iy,
             vec<std::int32_t> inflag, vec<std::int32_t> jnflag, vec<word> jname1,
             vec<word> jname2, vec<std::int32_t> iclass, vec<std::int32_t> jnam) {
-  vec<word> w = view(work);
+  vec<word> w = view(this_run().b.work);
   const int n = last - first + 1;   // samples in the block, at most nblk
   for (int k = 1; k <= 200; ++k) w(k) = blank;
   put(lst, "(/,/,/,/,/)");
@@ -207,10 +210,11 @@ void tabout(int first, int last, int row1, int row2, vec<std::int32_t> dat,
 }
 
 void blocks(int nsam, int t) {
+  const run_tables &rt = this_run().t;
   for (int first = 1; first <= nsam; first += nblk) {
     int last = first + nblk - 1 < nsam ? first + nblk - 1 : nsam;
-    tabout(first, last, 1, t, view(tables::idat), view(tables::iaddr), view(tables::ix), view(tables::iy), view(tables::inflag),
-           view(tables::jnflag), view(tables::jname1), view(tables::jname2), view(tables::iclass), view(tables::jnam));
+    tabout(first, last, 1, t, view(rt.idat), view(rt.iaddr), view(rt.ix), view(rt.iy), view(rt.inflag),
+           view(rt.jnflag), view(rt.jname1), view(rt.jname2), view(rt.iclass), view(rt.jnam));
   }
 }
 

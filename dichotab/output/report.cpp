@@ -38,13 +38,18 @@ const std::int32_t *find_kind(const std::int32_t *at, const std::int32_t *last, 
 
 // Writes the first 20 code characters held in work.
 void code_chars(fio::out &o) {
-  o.words(work.from(1), 20);
+  o.words(this_run().b.work.from(1), 20);
 }
 
 }  // namespace
 
 void report(const class_args &a, int n, int m, int g, bool indexed) {
-  const pict_blk &p = pict;
+  run_blocks &b = this_run().b;
+  const pict_blk &p = b.pict;
+  const lims_blk &lims = b.lims;
+  const switch_blk &switch_ = b.switch_;
+  const second_blk &second = b.second;
+  tab<word, 200> &work = b.work;
   // Item codes: the zone decides outside the borderline band, the indicator
   // score inside it.
   int c[7] = {};
@@ -124,6 +129,7 @@ void report(const class_args &a, int n, int m, int g, bool indexed) {
 }
 
 void diagr(mat<std::int32_t> itab) {
+  const pict_blk &pict = this_run().b.pict;
   const int nzone = pict.nzone, nscore = pict.nscore, izup = pict.izup, izlo = pict.izlo;
   const int iscthr = pict.iscthr, iszero = pict.iszero;
   // Zone labels above a border row; a border column and the raw scores.
@@ -161,7 +167,9 @@ void xlist(int n, vec<float> x, vec<std::int32_t> iirow, int k1, int k2, int k3,
   // format's reversion splits into lines of 7 and 4, a statement for each.
   // The sample names are one statement: its reversion starts a record after
   // every 7 names, the same records as a statement for each 7.
-  const bool species = second.ipass == 2;
+  run_blocks &b = this_run().b;
+  tab<word, 200> &work = b.work;
+  const bool species = b.second.ipass == 2;
   const int chunk = species ? 11 : 7;
   const char *fmt = species ? "(7(2X,A4,1X,A4))" : "(7(1X,2A4,1X))";
   int k = 0;

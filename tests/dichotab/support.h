@@ -10,11 +10,10 @@
 #include "dichotab/driver/run.h"
 #include "dichotab/driver/tables.h"
 #include "format/fio.h"
+#include "tests/dichotab/run_names.h"
 #include "tests/files.h"
 
 namespace dt::testing {
-
-using namespace tables;   // the fixtures reach the run tables by name
 
 // A file name of its own for every test, so that tests may run in parallel.
 inline std::string temp_path(const char *what) {

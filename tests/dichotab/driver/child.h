@@ -20,6 +20,7 @@
 #include "common/process_end.h"
 #include "dichotab/driver/put.h"
 #include "format/fio.h"
+#include "tests/dichotab/run_names.h"
 #include "tests/files.h"
 
 namespace child {

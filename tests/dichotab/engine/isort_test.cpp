@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "tests/dichotab/run_names.h"
+
 namespace {
 
 std::vector<std::int32_t> sorted(std::vector<std::int32_t> v) {

@@ -38,7 +38,7 @@ const std::string example = lines({
     "Q1 northQ2 northQ3 southQ4 southQ5 ditch",
 });
 
-std::string name(int i, dt::tab<fio::word, dt::MMAX> &a, dt::tab<fio::word, dt::MMAX> &b) {
+std::string name(int i, const dt::rtab<fio::word> &a, const dt::rtab<fio::word> &b) {
   return std::string(a(i).c, 4) + std::string(b(i).c, 4);
 }
 

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "dichotab/output/export_store.h"
+#include "tests/dichotab/run_names.h"
 
 namespace dt {
 using namespace tables;   // the tests reach the run tables by name

@@ -2,6 +2,8 @@
 // weights, and the three places where the data array runs out of room.
 #include "dichotab/engine/spset.h"
 
+#include "tests/dichotab/run_names.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
