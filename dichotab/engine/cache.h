@@ -69,6 +69,11 @@ struct ordin_cache {
   // it left there; -1 once ra has used them.
   int weighed = -1;
   rtab<float> sums;            // step: attribute j's sum at [j]; zero between steps
+  // The start vector's check: scratch of its own, so that a check that finds
+  // nothing leaves every vector of the run as it was.
+  rtab<float> resid;           // r(i) at [i - 1], when the caller has it nowhere else
+  rtab<float> probe;           // r / beta, then its product
+  rtab<float> mid;             // the attribute scores between the products
 };
 
 // dichotab/engine/refine.cpp: the counting sort of topind and the recode whose
@@ -127,6 +132,9 @@ struct engine_cache {
     f(ordin.start, n + 2);
     f(ordin.term, n + 1);
     f(ordin.sums, n + 1);
+    f(ordin.resid, n + 1);
+    f(ordin.probe, n + 1);
+    f(ordin.mid, n + 1);
     f(refine.step_at, refine_cache::max_steps);
     f(refine.step_of, n);
     f(class_.rep_of, n);

@@ -223,12 +223,6 @@ void step(const class_args &a, int n, int m, vec<float> v, vec<float> out) {
   gather::row_sums(term, a.dat.p, rowat, rowlen, n, rw, out.p);
 }
 
-// The start vector's check: scratch of its own, so that a check that finds
-// nothing leaves every vector of the run as it was.
-constinit float resid[MMAX + 1]{};   // r(i) at [i - 1], when the caller has it nowhere else
-constinit float probe[MMAX + 1]{};   // r / beta, then its product
-constinit float mid[MMAX + 1]{};     // the attribute scores between the products
-
 // Whether a first pass that would end at once ended only because the start
 // vector lay almost wholly where the group's operator maps to nothing: the
 // residual r of the pass (weighted length beta) is then no rounding noise but
@@ -236,6 +230,8 @@ constinit float mid[MMAX + 1]{};     // the attribute scores between the product
 // w = yxmult(xymult(r / beta) / ctot) not divided by the row totals, shows it.
 bool start_trapped(const class_args &a, int n, int m, const float *r, float beta) {
   if (!(beta > 1e-5f)) return false;
+  ordin_cache &o = cache();
+  float *probe = o.probe.v, *mid = o.mid.v;
   for (int i = 0; i < n; ++i) probe[i] = r[i] / beta;
   xymult_ix(a, n, m, {probe}, {mid});
   const float *ct = a.ctot.p;
@@ -416,6 +412,7 @@ void ra(const class_args &a, int n, int m, float &eig, bool rows_indexed) {
     bool trapped = false;
     if (!(a1 > eps)) {
       if (first) {
+        float *resid = cache().resid.v;
         const float beta =
             std::sqrt(centre(n, resid, rtot.p, [&](int i, float) { return residual(i, xx.p[i]); }));
         trapped = start_trapped(a, n, m, resid, beta);
