@@ -42,7 +42,7 @@ TEST(names, abbreviations) {
 TEST(names, made_unique) {
   std::vector<std::string> n = {"A", "A", "A2", "A", "", "", "Carexnig", "Carexnig"};
   for (int k = 0; k < 9; ++k) n.push_back("Carexnig");
-  EXPECT_EQ(cond::make_unique(n), 12);
+  EXPECT_EQ(cond::make_unique(n, false), 12);
   EXPECT_EQ(n[0], "A");
   EXPECT_EQ(n[1], "A3");     // A2 is taken by a name of its own
   EXPECT_EQ(n[2], "A2");
@@ -57,7 +57,7 @@ TEST(names, made_unique) {
   // numbers: P0000002 is taken, P0000003 goes to the first repeat, so the
   // second gets P0000004; a short name takes its number at the end.
   n = {"P0000001", "P0000001", "P0000002", "P0000002", "P1", "P1"};
-  EXPECT_EQ(cond::make_unique(n), 3);
+  EXPECT_EQ(cond::make_unique(n, false), 3);
   EXPECT_EQ(n, (std::vector<std::string>{"P0000001", "P0000003", "P0000002", "P0000004", "P1", "P12"}));
 }
 
