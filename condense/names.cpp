@@ -81,9 +81,20 @@ std::string ascii(std::string_view s) {
   return out;
 }
 
+// GCC 12 at -O2 and above reports -Wrestrict inside std::string when a
+// literal is joined to a temporary string, as the quote to the name here: the
+// insert it inlines copies between two buffers that never overlap, a false
+// positive of that compiler (its bug 105329). Silenced for this function only.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
+#endif
 std::string shown(std::string_view s) {
   return "\"" + ascii(s.substr(0, 60)) + (s.size() > 60 ? "...\"" : "\"");
 }
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 
 std::string abbreviate(std::string_view name, bool species) {
   if (name.size() <= name_len) return std::string(name);
@@ -160,7 +171,7 @@ class key_set {
 }  // namespace
 
 int make_unique(std::vector<std::string> &names, bool species) {
-  key_set taken(names.size() * 2);
+  key_set taken(names.size());
   for (const std::string &nm : names) taken.insert(tri_key(nm, species));
   key_set kept(names.size());                      // names whose first holder is seen
   // The next number to try after the first 8 - d characters of a name, for

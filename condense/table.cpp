@@ -43,6 +43,12 @@ void name_list::push_back(std::string_view name) {
   used_ += name.size();
 }
 
+void name_list::permute(const std::vector<int> &by) {
+  std::vector<place> at(by.size());
+  for (std::size_t k = 0; k < by.size(); ++k) at[k] = at_[static_cast<std::size_t>(by[k])];
+  at_ = std::move(at);
+}
+
 std::vector<std::string> name_list::all() const {
   std::vector<std::string> v;
   for (std::string_view s : *this) v.emplace_back(s);
@@ -385,13 +391,9 @@ class numbering {
     std::iota(by.begin(), by.end(), 0);
     std::sort(by.begin(), by.end(), [&](int a, int b) { return names[a] < names[b]; });
     std::vector<int> renum(names.size() + 1);
-    name_list nn;
-    for (std::size_t k = 0; k < by.size(); ++k) {
-      renum[by[k] + 1] = static_cast<int>(k) + 1;
-      nn.push_back(names[by[k]]);
-    }
-    names = std::move(nn);
-    slot_.clear();
+    for (std::size_t k = 0; k < by.size(); ++k) renum[by[k] + 1] = static_cast<int>(k) + 1;
+    names.permute(by);
+    slot_ = {};
     return renum;
   }
 

@@ -17,7 +17,7 @@ namespace cond {
 
 inline constexpr int max_items = 200000;   // samples or species a file may hold
 // The characters of all names together that a table may hold.
-inline constexpr std::size_t max_name_chars = std::size_t{12} << 20;
+inline constexpr std::size_t max_name_chars = std::size_t{24} << 20;
 inline constexpr int max_shown = 20;       // refused cells listed one by one
 
 enum class layout { wide, long_, database };
@@ -60,6 +60,8 @@ class name_list {
     return {block_[p.block].get() + p.off, p.len};
   }
   std::vector<std::string> all() const;
+  // The names in the order by[0], by[1], ... of their present positions.
+  void permute(const std::vector<int> &by);
 
   class iterator {
    public:

@@ -140,3 +140,105 @@ TEST(table, refusals) {
 }
 
 }  // namespace
+
+namespace {
+
+using cond::names_col;
+
+TEST(table, the_first_column) {
+  // write.csv(..., row.names = FALSE): a named first column of numbers is a
+  // species, and is refused unless an option says what it is.
+  const char *nr = "\"Callvulg\",\"Empenigr\"\n0.55,11.13\n0,0.4\n,2\n";
+  cond::refusal r = refused(nr, {});
+  EXPECT_EQ(r.line, 1);
+  EXPECT_EQ(r.col, 1);
+  EXPECT_EQ(r.reason, "\"Callvulg\" has only numbers: it looks like a species; give --names-column to take it as "
+                      "sample names, or --no-names-column to number the samples");
+  EXPECT_EQ(r.text, "");
+  r = refused(nr, {.transpose = true});
+  EXPECT_EQ(r.reason, "\"Callvulg\" has only numbers: it looks like a sample; give --names-column to take it as "
+                      "species names, or --no-names-column to number the species");
+  cond::table t = read(nr, {.first = names_col::none});
+  EXPECT_EQ(t.sam.all(), (std::vector<std::string>{"1", "2", "3"}));   // the rows' numbers
+  EXPECT_EQ(t.spe.all(), (std::vector<std::string>{"Callvulg", "Empenigr"}));
+  expect_occ(t, {{1, 1, 550}, {1, 2, 11130}, {2, 2, 400}, {3, 2, 2000}});
+  t = read(nr, {.first = names_col::names});
+  EXPECT_EQ(t.sam.all(), (std::vector<std::string>{"0.55", "0", ""}));
+  EXPECT_EQ(t.spe.all(), (std::vector<std::string>{"Empenigr"}));
+  t = read(nr, {.transpose = true, .first = names_col::none});
+  EXPECT_EQ(t.spe.all(), (std::vector<std::string>{"1", "2", "3"}));
+  expect_occ(t, {{1, 1, 550}, {2, 1, 11130}, {2, 2, 400}, {2, 3, 2000}});
+  // Sample names: an empty corner, a header without it, a name that is not
+  // a number, a column of blanks; one column of values with no names.
+  struct ncase { const char *data; std::vector<std::string> sam; };
+  const ncase cases[] = {
+      {"\"\",a\n1,2\n3,4\n", {"1", "3"}},
+      {"a\n1,2\n3,4\n", {"1", "3"}},
+      {"plot,a\n1,2\n3b,4\n", {"1", "3b"}},
+      {"plot,a\n,2\n,4\n", {"", ""}},
+  };
+  for (const ncase &c : cases) EXPECT_EQ(read(c.data, {}).sam.all(), c.sam) << c.data;
+  t = read("Poa\n1\n\n0\n2\n", {.first = names_col::none});
+  EXPECT_EQ(t.sam.all(), (std::vector<std::string>{"1", "2", "3"}));
+  expect_occ(t, {{1, 1, 1000}, {3, 1, 2000}});
+  // Without a names column the header names every column: no corner.
+  EXPECT_EQ(refused("a\n1,2\n", {.first = names_col::none}).reason, "2 cells where the header makes 1");
+}
+
+TEST(table, every_refused_cell_is_reported) {
+  // 25 cells that are not numbers, one negative, one too large: the first 20
+  // in file order, then a count; the cells of a row refused for its length
+  // are not reported, the row is.
+  std::string d = "\"\",a,b,c\n";
+  for (int i = 1; i <= 9; ++i) d += 's' + std::to_string(i) + ",NA,x,y\n";
+  d += "s10,-1,1e99,1\n";
+  cond::table t;
+  cond::refusals r;
+  ASSERT_FALSE(cond::read_table(d + "s11,1,2,NA,3\n", {}, t, r));
+  ASSERT_EQ(r.list.size(), 22u);
+  EXPECT_EQ(r.cells, 29);
+  EXPECT_EQ(r.list[0].line, 2);
+  EXPECT_EQ(r.list[0].col, 2);
+  EXPECT_EQ(r.list[0].text, "NA");
+  EXPECT_EQ(r.list[19].line, 8);
+  EXPECT_EQ(r.list[19].col, 3);
+  EXPECT_EQ(r.list[20].line, 0);
+  EXPECT_EQ(r.list[20].reason, "9 more cells refused (29 in all)");
+  EXPECT_EQ(r.list[21].line, 12);
+  EXPECT_EQ(r.list[21].reason, "5 cells where the header makes 4");
+  // The long layout too, and a pair given twice after the cells.
+  r = {};
+  ASSERT_FALSE(cond::read_table("s,p,v\nQ1,Poa,NA\nQ1,Carex,1\nQ2,Poa,-1\nQ1,Carex,2\n", {.lay = cond::layout::long_},
+                                t, r));
+  ASSERT_EQ(r.list.size(), 3u);
+  EXPECT_EQ(r.list[0].line, 2);
+  EXPECT_EQ(r.list[1].reason, "a negative abundance");
+  EXPECT_EQ(r.list[2].reason, "sample \"Q1\" and species \"Carex\" are given already on line 3");
+}
+
+TEST(table, long_cells_and_lines) {
+  // A cell longer than the reader keeps is refused, not held whole.
+  const std::string big(cond::max_cell + 10, 'x');
+  cond::refusal r = refused("\"\",a\n" + big + ",1\n", {});
+  EXPECT_EQ(r.line, 2);
+  EXPECT_EQ(r.col, 1);
+  EXPECT_EQ(r.reason, "a cell of more than 65536 characters");
+  // Of a database line, blanks at its end do not count, however many.
+  const cond::table t = read("Q1       Poa______     2.5" + std::string(100000, ' ') + "\r\n", {.lay = cond::layout::database});
+  expect_occ(t, {{1, 1, 2500}});
+  r = refused("Q1       Poa______     2.5" + std::string(100000, ' ') + "x\n", {.lay = cond::layout::database});
+  EXPECT_EQ(r.col, 27);
+  EXPECT_EQ(r.text.substr(0, 26), "Q1       Poa______     2.5");
+}
+
+TEST(table, too_many_names_counted_to_the_end) {
+  // The counts of a wide table beyond the limit are its whole counts.
+  std::string d = "\"\"";
+  for (int j = 1; j <= cond::max_items + 1; ++j) d += ",a";
+  d += "\nQ1,1";
+  d += std::string(cond::max_items, ',');
+  d += "\nQ2" + std::string(cond::max_items + 1, ',') + "\n";
+  EXPECT_EQ(refused(d, {}).reason, "2 samples and 200001 species, more than 200000");
+}
+
+}  // namespace
