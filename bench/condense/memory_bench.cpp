@@ -3,7 +3,8 @@
 // many samples and species as condense takes. Prints, for each, the input's
 // size, the occurrences kept, the peak resident memory of the run (from the
 // system's account of the finished process) and the bound it is held to,
-// 64 MB and 32 bytes for every occurrence kept.
+// 64 MB and 32 bytes for every occurrence kept. CONDENSE in the environment
+// names another condense to run instead, for a comparison.
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -86,7 +87,8 @@ int run(const fs::path &dir, const std::vector<std::string> &args, long &peak_kb
     std::FILE *err = std::freopen("warnings.txt", "w", stderr);
     if (!err) _exit(127);
     std::vector<char *> argv;
-    static std::string bin = CONDENSE_BIN;
+    const char *other = std::getenv("CONDENSE");   // another build to compare with
+    static std::string bin = other && *other ? other : CONDENSE_BIN;
     argv.push_back(bin.data());
     std::vector<std::string> a = args;
     for (std::string &s : a) argv.push_back(s.data());
