@@ -33,12 +33,11 @@ constexpr const char *usage_text =
     "                     long: rows of sample, species, abundance, after a header;\n"
     "                     database: the file triplout writes\n"
     "  --transpose        wide: species as rows, samples as columns\n"
-    "  --names-column     wide: the first column holds the sample names, whatever\n"
-    "                     its header (default: when its header cell is empty or a\n"
-    "                     value in it is not a number)\n"
-    "  --no-names-column  wide: every column holds a species; the samples are\n"
-    "                     named by their row number (1 for the first after the\n"
-    "                     header)\n"
+    "  --names-column     wide: the first column holds the rows' names (samples, or\n"
+    "                     species with --transpose), whatever its header (default:\n"
+    "                     when its header cell is empty or a value is not a number)\n"
+    "  --no-names-column  wide: every column holds values; the rows are named by\n"
+    "                     their number (1 for the first after the header)\n"
     "  --sort             long, database: number samples and species by name\n"
     "  --delimiter C      the cell delimiter: , ; or tab (default: from the header)\n"
     "  --decimal-comma    numbers are written 0,5\n"
@@ -171,7 +170,7 @@ int main(int argc, char **argv) try {
   // All input is read and checked before anything is created.
   cond::table t;
   cond::refusals r;
-  cond::got got;
+  cond::got outcome;
   {
     struct stat st;
     if (input != "-" && stat(input.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
@@ -179,9 +178,9 @@ int main(int argc, char **argv) try {
     std::FILE *f = input == "-" ? stdin : std::fopen(input.c_str(), "rb");
     if (!f) file_error(input, std::strerror(errno), 2);
     int err = 0;
-    got = cond::read_table(f, o, t, r, err);
-    if (got == cond::got::unreadable) file_error(input, std::string("cannot be read: ") + std::strerror(err), 2);
-    if (got == cond::got::too_large)
+    outcome = cond::read_table(f, o, t, r, err);
+    if (outcome == cond::got::unreadable) file_error(input, std::string("cannot be read: ") + std::strerror(err), 2);
+    if (outcome == cond::got::too_large)
       file_error(input, "larger than 2 GiB, more than a table of samples by species needs", 1);
     if (f != stdin) std::fclose(f);
   }
@@ -189,7 +188,7 @@ int main(int argc, char **argv) try {
   if (exists(output)) file_error(output, "exists; condense does not replace a file", 2);
   if (exists(key)) file_error(key, "exists; condense does not replace a file", 2);
 
-  if (got == cond::got::refused) {
+  if (outcome == cond::got::refused) {
     for (const cond::refusal &x : r.list) {
       std::string where = input;
       if (x.line > 0) where += ": line " + std::to_string(x.line);

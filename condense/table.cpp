@@ -207,6 +207,7 @@ class wide_reader final : public csv_sink {
     if (c_.stopped() || broken_) return;
     if (rows_ == 0) {
       if (cut) c_.cell({line, col, cell_too_long, ""});
+      if (cut || !blank(text)) last_named_ = col;
       if (col <= max_items + 2) {
         const std::string_view nm = trim(text);
         if (!budget_.take(nm, line, col, c_)) return;
@@ -236,11 +237,7 @@ class wide_reader final : public csv_sink {
     }
     const int j = names ? col - 1 : col;   // the column's item number
     if (blank(text) && !cut) return;       // an absence
-    if (static_cast<std::size_t>(j) < has_value_.size()) has_value_[j] = true;
-    else if (j <= max_items + 1) {
-      has_value_.resize(j + 1);
-      has_value_[j] = true;
-    }
+    last_valued_ = std::max(last_valued_, j);
     abundance a;
     if (!take(text, cut, line, col, o_, a, t_, c_, values_)) return;
     if (a.zero) return;
@@ -302,14 +299,14 @@ class wide_reader final : public csv_sink {
     }
     if (c_.any()) return;
     // Trailing columns with no name and no value, as spreadsheets export
-    // beyond the table, are no part of it.
-    int keep = ncell_ - (names ? 1 : 0);
-    auto header = [&](int j) {   // the header cell over item column j, if kept
+    // beyond the table, are no part of it: the columns end with the last
+    // one that has either (header cell k names item column k - 1 + shift
+    // after the names, k + shift without them).
+    const int keep = std::max(last_named_ - (names ? 1 : 0) + shift_, last_valued_);
+    auto header = [&](int j) {   // the header cell over item column j
       const int k = j + (names ? 1 : 0) - 1 - shift_;
       return k >= 0 && static_cast<std::size_t>(k) < head_.size() ? head_[k] : std::string_view();
     };
-    auto valued = [&](int j) { return static_cast<std::size_t>(j) < has_value_.size() && has_value_[j]; };
-    while (keep > 0 && blank(header(keep)) && !valued(keep)) --keep;
     name_list &cols = o_.transpose ? t_.sam : t_.spe;
     if (keep <= max_items)
       for (int j = 1; j <= keep; ++j) cols.push_back(header(j));
@@ -364,7 +361,8 @@ class wide_reader final : public csv_sink {
   int rows_ = 0;              // rows so far, the header included
   int ncell_ = -1, shift_ = 0;
   bool all_numbers_ = true, any_number_ = false;   // the first column's values
-  std::vector<bool> has_value_;                    // by item column: some row has a value there
+  int last_named_ = 0;                             // the last header cell with a name
+  int last_valued_ = 0;                            // the last item column with a value
   long long nocc_ = 0;
   collector::mark row_mark_{};
   bool broken_ = false;

@@ -57,6 +57,22 @@ printf 'alike.dat\nalike.tab\n\n\n\n\n' | "$bin/triplout" > alike.console
 python3 "$here/roundtrip.py" alike-check
 echo "names hold"
 
+# The options of the first column: one of them, and only for the wide layout.
+printf '"",a\n1,1\n' > opt.csv
+while IFS='|' read -r args msg; do
+  set +e
+  # shellcheck disable=SC2086
+  "$bin/condense" $args opt.csv opt.dat 2> opt.err
+  rc=$?
+  set -e
+  [ $rc -eq 2 ] && [ ! -e opt.dat ] && [ "$(head -1 opt.err)" = "condense: $msg" ] ||
+    { echo "condense $args: status $rc, $(head -1 opt.err)"; exit 1; }
+done <<'END'
+--names-column --no-names-column|--names-column and --no-names-column: give one of them
+--layout long --names-column|--names-column: only for --layout wide
+--layout database --no-names-column|--no-names-column: only for --layout wide
+END
+
 # A help text that cannot be written is no success.
 set +e
 "$bin/condense" --help > /dev/full 2> help.err

@@ -224,7 +224,8 @@ TEST(table, long_cells_and_lines) {
   EXPECT_EQ(r.col, 1);
   EXPECT_EQ(r.reason, "a cell of more than 65536 characters");
   // Of a database line, blanks at its end do not count, however many.
-  const cond::table t = read("Q1       Poa______     2.5" + std::string(100000, ' ') + "\r\n", {.lay = cond::layout::database});
+  const cond::table t =
+      read("Q1       Poa______     2.5" + std::string(100000, ' ') + "\r\n", {.lay = cond::layout::database});
   expect_occ(t, {{1, 1, 2500}});
   r = refused("Q1       Poa______     2.5" + std::string(100000, ' ') + "x\n", {.lay = cond::layout::database});
   EXPECT_EQ(r.col, 27);
