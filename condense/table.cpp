@@ -120,6 +120,11 @@ struct reading {
 class readings {
  public:
   const reading &of(std::string_view text, bool decimal_comma) {
+    // A text longer than any number is read, and refused, without the memo.
+    if (text.size() > 80) {
+      long_.err = read_abundance(text, decimal_comma, long_.a);
+      return long_;
+    }
     if (memo_.size() >= 65536) memo_.clear();
     auto [it, fresh] = memo_.try_emplace(std::string(text));
     if (fresh) it->second.err = read_abundance(text, decimal_comma, it->second.a);
@@ -128,6 +133,7 @@ class readings {
 
  private:
   std::unordered_map<std::string, reading> memo_;
+  reading long_{};
 };
 
 // Reads one abundance; false (the cell refused) when it is not one.
