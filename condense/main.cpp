@@ -34,6 +34,11 @@ constexpr const char *usage_text =
     "                     long: rows of sample, species, abundance, after a header;\n"
     "                     database: the file triplout writes\n"
     "  --transpose        wide: species as rows, samples as columns\n"
+    "  --names-column     wide: the first column holds the rows' names (samples, or\n"
+    "                     species with --transpose), whatever its header (default:\n"
+    "                     when its header cell is empty or a value is not a number)\n"
+    "  --no-names-column  wide: every column holds values; the rows are named by\n"
+    "                     their number (1 for the first after the header)\n"
     "  --sort             long, database: number samples and species by name\n"
     "  --delimiter C      the cell delimiter: , ; or tab (default: from the header)\n"
     "  --decimal-comma    numbers are written 0,5\n"
@@ -87,9 +92,9 @@ std::string base_name(const std::string &path) {
 }
 
 // The names written: ASCII, abbreviated, unique. Returns those made unique.
-int names8(const std::vector<std::string> &orig, bool species, std::vector<std::string> &out) {
+int names8(const cond::name_list &orig, bool species, std::vector<std::string> &out) {
   out.clear();
-  for (const std::string &s : orig) {
+  for (std::string_view s : orig) {
     std::string a = cond::ascii(s);
     const auto b = a.find_first_not_of(' ');
     a = b == std::string::npos ? std::string() : a.substr(b, a.find_last_not_of(' ') - b + 1);
@@ -97,7 +102,7 @@ int names8(const std::vector<std::string> &orig, bool species, std::vector<std::
     const auto e = out.back().find_last_not_of(' ');
     out.back().resize(e == std::string::npos ? 0 : e + 1);
   }
-  return cond::make_unique(out);
+  return cond::make_unique(out, species);
 }
 
 }  // namespace
@@ -106,10 +111,13 @@ int main(int argc, char **argv) try {
   cond::options o;
   std::string title;
   bool has_title = false;
-  enum { o_layout = 256, o_transpose, o_sort, o_delim, o_comma, o_title };
+  enum { o_layout = 256, o_transpose, o_sort, o_delim, o_comma, o_title, o_names, o_no_names };
+  int names_opts = 0;
   static const option longs[] = {
       {"layout", required_argument, nullptr, o_layout},
       {"transpose", no_argument, nullptr, o_transpose},
+      {"names-column", no_argument, nullptr, o_names},
+      {"no-names-column", no_argument, nullptr, o_no_names},
       {"sort", no_argument, nullptr, o_sort},
       {"delimiter", required_argument, nullptr, o_delim},
       {"decimal-comma", no_argument, nullptr, o_comma},
@@ -131,6 +139,11 @@ int main(int argc, char **argv) try {
         else usage_error("--layout: " + arg + " is not wide, long or database");
         break;
       case o_transpose: o.transpose = true; break;
+      case o_names:
+      case o_no_names:
+        o.first = c == o_names ? cond::names_col::names : cond::names_col::none;
+        names_opts |= c == o_names ? 1 : 2;
+        break;
       case o_sort: o.sort = true; break;
       case o_delim:
         if (arg == "tab" || arg == "\t") o.delim = '\t';
@@ -145,6 +158,9 @@ int main(int argc, char **argv) try {
   }
   if (argc - optind != 2) usage_error("needs INPUT and OUTPUT");
   if (o.transpose && o.lay != cond::layout::wide) usage_error("--transpose: only for --layout wide");
+  if (names_opts == 3) usage_error("--names-column and --no-names-column: give one of them");
+  if (names_opts && o.lay != cond::layout::wide)
+    usage_error(std::string(names_opts == 1 ? "--names-column" : "--no-names-column") + ": only for --layout wide");
   if (o.sort && o.lay == cond::layout::wide) usage_error("--sort: only for --layout long or database");
   if (o.lay == cond::layout::database && o.decimal_comma)
     usage_error("--decimal-comma: not for --layout database, whose numbers have points");
@@ -153,36 +169,35 @@ int main(int argc, char **argv) try {
   const std::string input = argv[optind], output = argv[optind + 1], key = output + ".names.csv";
 
   // All input is read and checked before anything is created.
-  std::string data;
+  cond::table t;
+  cond::refusals r;
+  cond::got outcome;
   {
     struct stat st;
     if (input != "-" && stat(input.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
       file_error(input, "is a directory", 2);
     std::FILE *f = input == "-" ? stdin : std::fopen(input.c_str(), "rb");
     if (!f) file_error(input, std::strerror(errno), 2);
-    char buf[65536];
-    std::size_t got;
-    // Lines and cells are counted in int; a stream without end (/dev/zero) is
-    // refused when it passes that size.
-    while ((got = std::fread(buf, 1, sizeof buf, f)) > 0) {
-      data.append(buf, got);
-      if (data.size() >= static_cast<std::size_t>(INT_MAX))
-        file_error(input, "larger than 2 GiB, more than a table of samples by species needs", 1);
-    }
-    if (std::ferror(f)) file_error(input, std::string("cannot be read: ") + std::strerror(errno), 2);
+    int err = 0;
+    outcome = cond::read_table(f, o, t, r, err);
+    if (outcome == cond::got::unreadable) file_error(input, std::string("cannot be read: ") + std::strerror(err), 2);
+    if (outcome == cond::got::too_large)
+      file_error(input, "larger than 2 GiB, more than a table of samples by species needs", 1);
     if (f != stdin) std::fclose(f);
   }
 
   if (exists(output)) file_error(output, "exists; condense does not replace a file", 2);
   if (exists(key)) file_error(key, "exists; condense does not replace a file", 2);
 
-  cond::table t;
-  cond::refusal r;
-  if (!cond::read_table(data, o, t, r)) {
-    std::string where = input;
-    if (r.line > 0) where += ": line " + std::to_string(r.line);
-    if (r.col > 0) where += ", column " + std::to_string(r.col);
-    file_error(where, r.reason + (r.text.empty() ? "" : ": " + cond::shown(r.text)), 1);
+  if (outcome == cond::got::refused) {
+    for (const cond::refusal &x : r.list) {
+      std::string where = input;
+      if (x.line > 0) where += ": line " + std::to_string(x.line);
+      if (x.col > 0) where += ", column " + std::to_string(x.col);
+      std::fprintf(stderr, "condense: %s: %s\n", where.c_str(),
+                   (x.reason + (x.text.empty() ? "" : ": " + cond::shown(x.text))).c_str());
+    }
+    std::exit(1);
   }
 
   std::vector<std::string> sam8, spe8;
@@ -211,13 +226,6 @@ int main(int argc, char **argv) try {
     warn(count(unseen, "species", "species") + " after the last one present occur" + (unseen == 1 ? "s" : "") +
          " in no sample: no name card, as dichotab and triplout read names only up to that one; " + key +
          " lists " + (unseen == 1 ? "it" : "them"));
-  // triplout calls a blank name No_Name_ and tells repeats apart by one digit.
-  for (const auto *names : {&sam8, &spe8}) {
-    const auto blank = static_cast<std::size_t>(std::count(names->begin(), names->end(), std::string()));
-    if (blank > 10)
-      warn(std::to_string(blank) + (names == &sam8 ? " samples" : " species") +
-           " without a name: triplout tells at most ten apart");
-  }
   if (renamed > 0)
     warn(count(renamed, "name", "names") + " made unique by a number at the end; " + key +
          " has the originals");
@@ -245,8 +253,8 @@ int main(int argc, char **argv) try {
     fio::stop();
   }));
 } catch (const std::bad_alloc &) {
-  // The whole table is held in memory; it runs short, if at all, while the
-  // input is read, before anything is created.
+  // The names and the occurrences are held in memory; it runs short, if at
+  // all, while the input is read, before anything is created.
   std::fputs("condense: the input is too large to hold in memory\n", stderr);
   return 1;
 }

@@ -1,8 +1,8 @@
 #include "condense/names.h"
 
+#include <cstdint>
 #include <string>
 #include <unordered_map>
-#include <unordered_set>
 
 namespace cond {
 
@@ -81,9 +81,20 @@ std::string ascii(std::string_view s) {
   return out;
 }
 
+// GCC 12 at -O2 and above reports -Wrestrict inside std::string when a
+// literal is joined to a temporary string, as the quote to the name here: the
+// insert it inlines copies between two buffers that never overlap, a false
+// positive of that compiler (its bug 105329). Silenced for this function only.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
+#endif
 std::string shown(std::string_view s) {
   return "\"" + ascii(s.substr(0, 60)) + (s.size() > 60 ? "...\"" : "\"");
 }
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 
 std::string abbreviate(std::string_view name, bool species) {
   if (name.size() <= name_len) return std::string(name);
@@ -102,9 +113,67 @@ std::string abbreviate(std::string_view name, bool species) {
   return std::string(name.substr(0, name_len));
 }
 
-int make_unique(std::vector<std::string> &names) {
-  std::unordered_set<std::string> taken(names.begin(), names.end());
-  std::unordered_set<std::string> kept;            // names whose first holder is seen
+namespace {
+
+// A name of at most 8 characters as triplout compares it, in one word: blanks
+// and the fill as "_"; 0 for a blank species name, which no name of
+// printable characters gives.
+std::uint64_t tri_key(std::string_view nm, bool species) {
+  if (nm.find_first_not_of(' ') == std::string_view::npos) {
+    if (species) return 0;
+    nm = "No_Name_";
+  }
+  std::uint64_t k = 0;
+  for (std::size_t i = 0; i < name_len; ++i) {
+    const char ch = i < nm.size() && nm[i] != ' ' ? nm[i] : '_';
+    k = k << 8 | static_cast<unsigned char>(ch);
+  }
+  return k;
+}
+
+// A set of keys by open addressing; no key has every bit set.
+class key_set {
+ public:
+  explicit key_set(std::size_t n) {
+    std::size_t size = 16;
+    while (size < 2 * n + 2) size *= 2;
+    slot_.assign(size, empty);
+  }
+  bool contains(std::uint64_t k) const { return slot_[find(k)] == k; }
+  // False if k was there already.
+  bool insert(std::uint64_t k) {
+    const std::size_t i = find(k);
+    if (slot_[i] == k) return false;
+    slot_[i] = k;
+    if (++count_ * 2 > slot_.size()) grow();
+    return true;
+  }
+
+ private:
+  static constexpr std::uint64_t empty = ~std::uint64_t{0};
+  std::size_t find(std::uint64_t k) const {
+    const std::size_t mask = slot_.size() - 1;
+    std::size_t i = static_cast<std::size_t>((k * 0x9E3779B97F4A7C15ull) >> 20) & mask;
+    while (slot_[i] != empty && slot_[i] != k) i = (i + 1) & mask;
+    return i;
+  }
+  void grow() {
+    std::vector<std::uint64_t> old(slot_.size() * 2, empty);
+    old.swap(slot_);
+    count_ = 0;
+    for (std::uint64_t k : old)
+      if (k != empty) insert(k);
+  }
+  std::vector<std::uint64_t> slot_;
+  std::size_t count_ = 0;
+};
+
+}  // namespace
+
+int make_unique(std::vector<std::string> &names, bool species) {
+  key_set taken(names.size());
+  for (const std::string &nm : names) taken.insert(tri_key(nm, species));
+  key_set kept(names.size());                      // names whose first holder is seen
   // The next number to try after the first 8 - d characters of a name, for
   // numbers of d digits. A candidate depends on nothing else, and one found
   // taken stays taken, so names that share those characters share the count:
@@ -113,17 +182,18 @@ int make_unique(std::vector<std::string> &names) {
   std::unordered_map<std::string, int> next;
   int changed = 0;
   for (std::string &nm : names) {
-    if (nm.find_first_not_of(' ') == std::string::npos) continue;
-    if (kept.insert(nm).second) continue;
+    if (kept.insert(tri_key(nm, species))) continue;
+    const std::string base = nm.find_first_not_of(' ') == std::string::npos ? "No Name" : nm;
     std::string cand;
     for (int d = 1, lo = 2, hi = 9; cand.empty(); ++d, lo = hi + 1, hi = hi * 10 + 9) {
-      const std::string pre = nm.substr(0, name_len - d);
+      const std::string pre = base.substr(0, name_len - d);
       int &k = next.try_emplace(pre + '/' + std::to_string(d), lo).first->second;
       for (; k <= hi && cand.empty(); ++k)
-        if (!taken.count(pre + std::to_string(k))) cand = pre + std::to_string(k);
+        if (!taken.contains(tri_key(pre + std::to_string(k), species))) cand = pre + std::to_string(k);
     }
-    taken.insert(cand);
-    kept.insert(cand);
+    const std::uint64_t ck = tri_key(cand, species);
+    taken.insert(ck);
+    kept.insert(ck);
     nm = cand;
     ++changed;
   }

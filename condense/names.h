@@ -24,9 +24,13 @@ std::string shown(std::string_view s);
 // characters of its first word and up to four of its second; anything else
 // its first 8 characters.
 std::string abbreviate(std::string_view name, bool species);
-// Makes names unique: the first of equal names keeps it, each later one ends
-// in 2, 3, ... in place of its last characters (skipping any name already
-// taken). Blank names stay blank. Returns the number of names changed.
-int make_unique(std::vector<std::string> &names);
+// Makes names of at most 8 characters unique as triplout tells them apart: a
+// blank and "_" are the same character there, a name is filled to 8
+// characters with "_", and a blank sample name is No_Name_ (a blank species
+// name is like no other). The first of equal names keeps it, each later one
+// ends in 2, 3, ... in place of its last characters (skipping any name
+// already taken); a blank name after the first is numbered as "No Name".
+// Returns the number of names changed.
+int make_unique(std::vector<std::string> &names, bool species);
 
 }  // namespace cond

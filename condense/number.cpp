@@ -66,6 +66,20 @@ numerr read_abundance(std::string_view text, bool decimal_comma, abundance &a) {
   }
   if (i != n || n > 80) return numerr::not_number;
 
+  // Zero with any exponent is 0. A value with a digit other than 0 is never
+  // an absence: one far below the smallest real (1e-99999, 1e-999999999,
+  // beyond what the engine's exponent holds) is present with the code 0, as
+  // 1e-04 is.
+  if (sig.empty()) {
+    a = {.code = 0, .zero = true, .exact = true};
+    return numerr::none;
+  }
+  if (point + exp < -60) {
+    if (minus) return numerr::negative;
+    a = {.code = 0, .zero = false, .exact = true};
+    return numerr::none;
+  }
+
   // The format engine reads the text with a point, as the data reader would.
   std::string t(text.substr(minus || text[0] == '+' ? 1 : 0));
   if (decimal_comma)
@@ -77,12 +91,12 @@ numerr read_abundance(std::string_view text, bool decimal_comma, abundance &a) {
   fio::in rd(t.data(), static_cast<int>(t.size()), 1, fmt, {.err = true, .end = true});
   rd >> f;
   if (rd.end() != 0) return numerr::too_large;   // an exponent beyond the engine's range
-  a.zero = f == 0.0f;
-  if (minus && !a.zero) return numerr::negative;
+  a.zero = false;   // a real that comes to 0 is still the value typed
+  if (minus) return numerr::negative;
   const double code = static_cast<double>(f) * 1000.0 + 0.5;
   if (!(code < 2147483648.0)) return numerr::too_large;
   a.code = static_cast<std::int32_t>(code);
-  a.exact = sig.empty() ? a.code == 0 : typed_code(sig, point + exp) == a.code;
+  a.exact = typed_code(sig, point + exp) == a.code;
   return numerr::none;
 }
 

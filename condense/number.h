@@ -13,7 +13,7 @@ enum class numerr { none, not_number, negative, too_large };
 
 struct abundance {
   std::int32_t code = 0;   // the text read as a single-precision real, x 1000, rounded half up
-  bool zero = false;       // the value read is 0
+  bool zero = false;       // the value typed is 0 (no digit but 0)
   bool exact = true;       // code is the typed decimal x 1000, rounded half up
 };
 

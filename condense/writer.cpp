@@ -64,8 +64,8 @@ void name_cards(int u, const std::vector<std::string> &names, std::size_t n) {
 }
 
 // A CSV cell, quoted when it holds a delimiter, a quote or a line end.
-std::string csv(const std::string &s) {
-  if (s.find_first_of(",\"\r\n") == std::string::npos) return s;
+std::string csv(std::string_view s) {
+  if (s.find_first_of(",\"\r\n") == std::string_view::npos) return std::string(s);
   std::string q = "\"";
   for (char ch : s) {
     if (ch == '"') q += '"';
@@ -107,8 +107,10 @@ bool choose(const table &t, plan &p) {
   const std::string one = "(F" + std::to_string(p.w3) + "." + std::to_string(p.d) + ")";
   p.value.clear();
   p.value.reserve(t.occ.size());
-  std::unordered_map<std::int32_t, float> found_for;   // codes repeat: each is searched once
+  // Codes repeat: each is searched once while the memo is not full.
+  std::unordered_map<std::int32_t, float> found_for;
   for (const occurrence &o : t.occ) {
+    if (found_for.size() >= 65536) found_for.clear();
     if (const auto it = found_for.find(o.code); it != found_for.end()) {
       p.value.push_back(it->second);
       continue;
@@ -161,7 +163,7 @@ void write_data(int u, const std::string &title, const table &t, const plan &p,
 void write_key(int u, const table &t, const std::vector<std::string> &sam8,
                const std::vector<std::string> &spe8) {
   card(u, "kind,number,name,original");
-  auto rows = [&](const char *kind, const std::vector<std::string> &orig,
+  auto rows = [&](const char *kind, const name_list &orig,
                   const std::vector<std::string> &nm) {
     for (std::size_t i = 0; i < orig.size(); ++i) {
       const std::string line = std::string(kind) + ',' + std::to_string(i + 1) + ',' + csv(nm[i]) +

@@ -67,3 +67,51 @@ TEST(csv, delimiter_from_the_header_row) {
 }
 
 }  // namespace
+
+namespace {
+
+// The cells and row ends a reader hands on, as text.
+struct trace final : cond::csv_sink {
+  std::string out;
+  void cell(std::string_view text, bool cut, int line, int col) override {
+    out += std::to_string(line) + ':' + std::to_string(col) + (cut ? "!" : "") + '[' + std::string(text) + "] ";
+  }
+  bool row_end(int line, int ncells) override {
+    out += '/';
+    out += std::to_string(line) + ',' + std::to_string(ncells) + '\n';
+    return true;
+  }
+};
+
+std::string pieces(std::string_view d, std::size_t size, bool &ok) {
+  trace t;
+  cond::csv_reader rd(',', t);
+  ok = true;
+  for (std::size_t i = 0; i < d.size() && ok; i += size) ok = rd.put(d.substr(i, size));
+  ok = ok && rd.end();
+  return t.out;
+}
+
+TEST(csv, any_split_of_the_text_reads_alike) {
+  // Line ends of every kind, inside quotes and out, split between two pieces
+  // at every place.
+  const std::string d = "\"\",\"a\r\nb\"\r\n\r\n\"x\"\"y\",\"q\"\"\",\r,,\n1,\"2\r\r3\"\n \t,\"\"\rlast,";
+  bool ok;
+  const std::string whole = pieces(d, d.size(), ok);
+  ASSERT_TRUE(ok);
+  EXPECT_EQ(whole,
+            "1:1[] 1:2[a\r\nb] /1,2\n"
+            "4:1[x\"y] 4:2[q\"] 4:3[] /4,3\n"
+            "6:1[1] 6:2[2\r\r3] /6,2\n"
+            "9:1[ \t] 9:2[] /9,2\n"
+            "10:1[last] 10:2[] /10,2\n");
+  for (std::size_t size = 1; size < 4; ++size) {
+    EXPECT_EQ(pieces(d, size, ok), whole) << size;
+    EXPECT_TRUE(ok);
+  }
+  // A cell beyond what the reader keeps is handed on cut.
+  const std::string big(cond::max_cell + 1, 'z');
+  EXPECT_TRUE(pieces("a," + big + "\n", 1000, ok) == "1:1[a] 1:2![" + big.substr(1) + "] /1,2\n");
+}
+
+}  // namespace

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+#include <string>
+#include <vector>
+
 namespace {
 
 TEST(names, ascii) {
@@ -42,13 +46,13 @@ TEST(names, abbreviations) {
 TEST(names, made_unique) {
   std::vector<std::string> n = {"A", "A", "A2", "A", "", "", "Carexnig", "Carexnig"};
   for (int k = 0; k < 9; ++k) n.push_back("Carexnig");
-  EXPECT_EQ(cond::make_unique(n), 12);
+  EXPECT_EQ(cond::make_unique(n, false), 13);
   EXPECT_EQ(n[0], "A");
   EXPECT_EQ(n[1], "A3");     // A2 is taken by a name of its own
   EXPECT_EQ(n[2], "A2");
   EXPECT_EQ(n[3], "A4");
-  EXPECT_EQ(n[4], "");       // blank names are no names: they stay blank
-  EXPECT_EQ(n[5], "");
+  EXPECT_EQ(n[4], "");       // the first blank name stays blank
+  EXPECT_EQ(n[5], "No Name2");
   EXPECT_EQ(n[6], "Carexnig");
   EXPECT_EQ(n[7], "Carexni2");
   EXPECT_EQ(n[15], "Carexn10");   // the number takes as many characters as it needs
@@ -57,8 +61,49 @@ TEST(names, made_unique) {
   // numbers: P0000002 is taken, P0000003 goes to the first repeat, so the
   // second gets P0000004; a short name takes its number at the end.
   n = {"P0000001", "P0000001", "P0000002", "P0000002", "P1", "P1"};
-  EXPECT_EQ(cond::make_unique(n), 3);
+  EXPECT_EQ(cond::make_unique(n, false), 3);
   EXPECT_EQ(n, (std::vector<std::string>{"P0000001", "P0000003", "P0000002", "P0000004", "P1", "P12"}));
+}
+
+// The name triplout makes of a name card's 8 characters: blanks and the fill
+// as "_", the species' halves around a "_", its names for blank ones.
+std::string tri_form(std::string nm, bool species) {
+  if (nm.find_first_not_of(' ') == std::string::npos) return species ? "No_Name__" : "No_Name_";
+  nm.resize(8, ' ');
+  for (char &ch : nm)
+    if (ch == ' ') ch = '_';
+  return species ? nm.substr(0, 4) + '_' + nm.substr(4) : nm;
+}
+
+TEST(names, unique_as_triplout_tells_them_apart) {
+  struct ucase {
+    bool species;
+    std::vector<std::string> in, want;
+  };
+  const ucase cases[] = {
+      // A blank and "_" are one character there, and so are trailing blanks
+      // and none; a_b2 is taken, so the second a b gets a_b3.
+      {false, {"a b", "a_b", "a b_", "ab", "a_b2"}, {"a b", "a_b3", "a b_2", "ab", "a_b2"}},
+      // A blank sample name is No_Name_ there, as No_Name is; the second blank
+      // one is numbered as No Name, past the numbers taken.
+      {false, {"", "No_Name", "", "No Name2"}, {"", "No_Name3", "No Name4", "No Name2"}},
+      // A blank species name is like no other one.
+      {true, {"", "", "No_Name", "No Name"}, {"", "No Name2", "No_Name", "No Name3"}},
+      {true, {"Abie alb", "Abie_alb", "Abiealb"}, {"Abie alb", "Abie_al2", "Abiealb"}},
+  };
+  for (const ucase &c : cases) {
+    std::vector<std::string> n = c.in;
+    cond::make_unique(n, c.species);
+    EXPECT_EQ(n, c.want);
+    std::set<std::string> forms;
+    for (const std::string &nm : n) EXPECT_TRUE(forms.insert(tri_form(nm, c.species)).second) << nm;
+  }
+  // Twelve samples that triplout would read as one name (it stops after ten).
+  std::vector<std::string> n;
+  for (int k = 0; k < 12; ++k) n.push_back(k % 3 == 0 ? "a b" : k % 3 == 1 ? "a_b" : "a b_");
+  EXPECT_EQ(cond::make_unique(n, false), 11);
+  std::set<std::string> forms;
+  for (const std::string &nm : n) EXPECT_TRUE(forms.insert(tri_form(nm, false)).second) << nm;
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace {
 
 using cond::numerr;
@@ -67,6 +69,25 @@ TEST(number, zero_is_the_value_not_the_code) {
   ASSERT_EQ(cond::read_abundance("0.0004", false, a), numerr::none);
   EXPECT_FALSE(a.zero);   // present, with code 0
   EXPECT_EQ(a.code, 0);
+  // Values below the smallest real, however far below, are present with code
+  // 0 too; zero is zero with any exponent; a tiny negative value is negative.
+  const std::string far = "0." + std::string(64, '0') + "1";
+  for (const std::string &tiny : {std::string("1e-46"), std::string("1e-99999"), std::string("1e-999999999"),
+                                  std::string("1e-99999999999999"), far}) {
+    SCOPED_TRACE(tiny);
+    a = {.code = 7, .zero = true, .exact = false};
+    ASSERT_EQ(cond::read_abundance(tiny, false, a), numerr::none);
+    EXPECT_FALSE(a.zero);
+    EXPECT_EQ(a.code, 0);
+    EXPECT_TRUE(a.exact);
+    EXPECT_EQ(cond::read_abundance('-' + tiny, false, a), numerr::negative);
+  }
+  for (const char *zero : {"0e999999999", "0.0e-999999999", "-0e5"}) {
+    SCOPED_TRACE(zero);
+    ASSERT_EQ(cond::read_abundance(zero, false, a), numerr::none);
+    EXPECT_TRUE(a.zero);
+    EXPECT_EQ(a.code, 0);
+  }
 }
 
 }  // namespace

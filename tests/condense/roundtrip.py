@@ -48,6 +48,20 @@ def make():
             f.write(",".join(r) + "\n")
 
 
+    # rt2.csv: a table far larger than one piece of what is read at a time,
+    # with quoted names holding delimiters, quotes and line ends, values far
+    # below the smallest real (present, code 0) and CR-LF line ends.
+    with open("rt2.csv", "w", newline="") as f:
+        f.write('""' + "".join(',"Genus%d, sp. %d"' % (j, j * 3) for j in range(1, 31)) + "\r\n")
+        for i in range(1, 3001):
+            cells = []
+            for j in range(1, 31):
+                v = (i * 31 + j * 17) % 23
+                cells.append("" if v < 12 else "0" if v == 12 else "1e-60" if v == 13 else "%d.%d" % (v, i % 10))
+            nm = '"plot ""%d""\nrow %d"' % (i, i) if i % 7 == 0 else "P%d" % i
+            f.write(nm + "," + ",".join(cells) + "\r\n")
+
+
 def wide(path):
     with open(path, newline="") as f:
         rows = list(csv.reader(f))
@@ -143,7 +157,7 @@ def tri_name(nm, n, species):
 
 
 def check():
-    for err in ("rt.err", "rt1.err", "back.err"):
+    for err in ("rt.err", "rt1.err", "rt2.err", "back.err"):
         print(err, open(err).read().strip())
     sam8, spe8, recs = check_condensed("rt", "rt.csv")
 
@@ -174,6 +188,8 @@ def check():
         assert b == tri_name(spe8[j - 1], j, True), (b, spe8[j - 1])
         x = f32(float(t))
         assert v == "******" if x >= 9999.95 else abs(float(v) - x) <= 0.05 + 1e-6, (v, t)
+
+    check_condensed("rt2", "rt2.csv")
 
     # triplout's output of rt1 back through condense: the same occurrences.
     sam1, spe1, recs1 = check_condensed("rt1", "rt1.csv")
@@ -213,5 +229,34 @@ def edge():
                 f.write("S0,P%d,1\n" % j)
 
 
+# Samples and species whose names triplout would take for the same name.
+ALIKE_SAM = ["a b", "a_b", "a b_"] * 4 + [""] * 11 + ["No Name", "No_Name_", "No Name2"]
+ALIKE_SPE = ["Abie alb", "Abie_alb", "Abie alb_", "Abie_alb_"] + [""] * 11 + ["Poa", "Poa_"]
+
+
+def alike():
+    with open("alike.csv", "w", newline="") as f:
+        w = csv.writer(f, lineterminator="\n")
+        w.writerow([""] + ALIKE_SPE)
+        for i, nm in enumerate(ALIKE_SAM):
+            row = [""] * len(ALIKE_SPE)
+            row[i % len(ALIKE_SPE)] = "1"
+            w.writerow([nm] + row)
+
+
+def alike_check():
+    sam8, spe8, recs = check_condensed("alike", "alike.csv")
+    db = database("alike.tab")
+    assert len(db) == len(ALIKE_SAM), len(db)
+    # Each sample has one occurrence: the database file names every sample
+    # and every species apart, by the names condense wrote.
+    assert len({a for a, b, v in db}) == len(ALIKE_SAM), sorted(a for a, b, v in db)
+    assert len({b for a, b, v in db}) == len(ALIKE_SPE), sorted(b for a, b, v in db)
+    for (s, j, t), (a, b, v) in zip(recs, db):
+        assert a == tri_name(sam8[s - 1], s, False), (a, sam8[s - 1])
+        assert b == tri_name(spe8[j - 1], j, True), (b, spe8[j - 1])
+
+
 if __name__ == "__main__":
-    {"make": make, "check": check, "big": big, "edge": edge}[sys.argv[1]]()
+    {"make": make, "check": check, "big": big, "edge": edge, "alike": alike,
+     "alike-check": alike_check}[sys.argv[1]]()

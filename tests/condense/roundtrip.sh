@@ -13,6 +13,7 @@ cd "$run"
 python3 "$here/roundtrip.py" make
 "$bin/condense" rt.csv rt.dat 2> rt.err
 "$bin/condense" rt1.csv rt1.dat 2> rt1.err
+"$bin/condense" rt2.csv rt2.dat 2> rt2.err
 printf '\n\nrt.dat\nrt.lis\n' > keys
 for i in $(seq 60); do echo >> keys; done
 "$bin/dichotab" < keys > dichotab.console 2>&1 || true
@@ -44,16 +45,33 @@ grep -qx ' LENGTH OF RAW DATA ARRAY310001' edge1.lis
 grep -qx ' \*\* STOP \*\*  INSUFFICIENT ARRAY SPACE TO CONTINUE' edge1.console
 echo "limits hold"
 
-# Blank names: triplout tells ten apart (No_Name0 to No_Name9) and stops at
-# the eleventh; condense warns beyond ten, not at ten.
-for n in 10 11; do
-  { echo '"",a'; for i in $(seq $n); do echo ',1'; done; } > blank$n.csv
-  "$bin/condense" blank$n.csv blank$n.dat 2> blank$n.err
-  printf 'blank%s.dat\nblank%s.tab\n\n\n\n\n' $n $n | "$bin/triplout" > blank$n.console || true
-done
-[ ! -s blank10.err ] && ! grep -q 'Too many repeats' blank10.console
-grep -qx 'condense: warning: 11 samples without a name: triplout tells at most ten apart' blank11.err
-grep -q 'Too many repeats of sample name No_Name_' blank11.console
+# Names that triplout reads as one (a blank and "_" are one character there,
+# trailing blanks count as "_", a blank sample name is No_Name_): condense
+# makes them unique its way, so that triplout converts the file without a
+# stop or a RECODED name, and every sample and species keeps a name of its
+# own in the database file.
+python3 "$here/roundtrip.py" alike
+"$bin/condense" alike.csv alike.dat 2> alike.err
+printf 'alike.dat\nalike.tab\n\n\n\n\n' | "$bin/triplout" > alike.console
+! grep -q 'RECODED\|Too many repeats' alike.console
+python3 "$here/roundtrip.py" alike-check
+echo "names hold"
+
+# The options of the first column: one of them, and only for the wide layout.
+printf '"",a\n1,1\n' > opt.csv
+while IFS='|' read -r args msg; do
+  set +e
+  # shellcheck disable=SC2086
+  "$bin/condense" $args opt.csv opt.dat 2> opt.err
+  rc=$?
+  set -e
+  [ $rc -eq 2 ] && [ ! -e opt.dat ] && [ "$(head -1 opt.err)" = "condense: $msg" ] ||
+    { echo "condense $args: status $rc, $(head -1 opt.err)"; exit 1; }
+done <<'END'
+--names-column --no-names-column|--names-column and --no-names-column: give one of them
+--layout long --names-column|--names-column: only for --layout wide
+--layout database --no-names-column|--no-names-column: only for --layout wide
+END
 
 # A help text that cannot be written is no success.
 set +e

@@ -15,6 +15,15 @@ using events = std::vector<std::string>;
 
 std::string number(int v) { return std::to_string(v); }
 
+// GCC 12 at -O2 and above reports -Wrestrict inside std::string when a
+// literal is joined to a temporary string ("x" + std::to_string(i)): the
+// insert it inlines copies between two buffers that never overlap, a false
+// positive of that compiler (its bug 105329). The warning is silenced around
+// the code that builds such strings, and only there.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
+#endif
 // The name of a descriptor as it would be written in a format.
 std::string name(const fio::entry &e, const std::string &text) {
   using fio::code;
@@ -50,6 +59,9 @@ std::string name(const fio::entry &e, const std::string &text) {
     default: return "?";
   }
 }
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 
 // The sink of the walk. Output stops a statement whose pass after a reversion
 // took no item; input reads on (idle_pass false), to the end of its records.

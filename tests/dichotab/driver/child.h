@@ -98,11 +98,23 @@ inline std::string lines(std::initializer_list<std::string> ls) {
   return r;
 }
 
+// GCC 12 at -O2 and above reports -Wrestrict inside std::string when a
+// literal is joined to a temporary string ("x" + std::to_string(i)): the
+// insert it inlines copies between two buffers that never overlap, a false
+// positive of that compiler (its bug 105329). The warning is silenced around
+// the code that builds such strings, and only there.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
+#endif
 // The values v(1..n) of a table, blank-separated, for a dump.
 template <class V> std::string list(V v, int n) {
   std::string r;
   for (int i = 1; i <= n; ++i) r += (i > 1 ? " " : "") + std::to_string(v(i));
   return r;
 }
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 
 }  // namespace child

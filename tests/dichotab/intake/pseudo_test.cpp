@@ -20,6 +20,15 @@ using sample = std::vector<std::pair<int, int>>;   // (species, abundance code)
 const std::string hold_text =
     "\n\n\n\n*** Program finished  ***\n\n\nPress <RETURN> to exit\n\n\n*************************\n";
 
+// GCC 12 at -O2 and above reports -Wrestrict inside std::string when a
+// literal is joined to a temporary string ("x" + std::to_string(i)): the
+// insert it inlines copies between two buffers that never overlap, a false
+// positive of that compiler (its bug 105329). The warning is silenced around
+// the code that builds such strings, and only there.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
+#endif
 // Fills the raw array and the species tables as loading leaves them, runs
 // pseudo, and reports its results.
 std::string expand(const std::vector<sample> &raw, int nspe, std::vector<int> cuts,
@@ -56,6 +65,9 @@ std::string expand(const std::vector<sample> &raw, int nspe, std::vector<int> cu
     r += " " + std::string(jname1(k).c, 4).substr(0, 1) + std::string(jname2(k).c, 4).substr(0, 1);
   return r + "\nidat " + child::list(view(idat), len);
 }
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 
 child::outcome run_expand(const std::vector<sample> &raw, int nspe, std::vector<int> cuts,
                           int maxdat = dt::maxdat, int maxspe = dt::maxspe) {

@@ -84,6 +84,15 @@ TEST(export_text, edited_numbers) {
 namespace dt::exp {
 namespace {
 
+// GCC 12 at -O2 and above reports -Wrestrict inside std::string when a
+// literal is joined to a temporary string ("x" + std::to_string(i)): the
+// insert it inlines copies between two buffers that never overlap, a false
+// positive of that compiler (its bug 105329). The warning is silenced around
+// the code that builds such strings, and only there.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
+#endif
 // A sample tree of 299 final groups: divisions made on every group of depths
 // 0 to 7 and on the 43 groups 256 to 298 of depth 8, one sample in every final
 // group (213 of depth 8, 86 of depth 9). Drawn in full its 299 columns of 110
@@ -137,6 +146,9 @@ TEST(export_svg, wide_tree_collapsed_to_a_width_renderers_draw) {
   title = old_title;
   inflag = old_inflag;
 }
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 
 }  // namespace
 }  // namespace dt::exp

@@ -176,6 +176,15 @@ TEST(order, blocks_of_fifty) {
   EXPECT_EQ(l.done(), b1 + b2);
 }
 
+// GCC 12 at -O2 and above reports -Wrestrict inside std::string when a
+// literal is joined to a temporary string ("x" + std::to_string(i)): the
+// insert it inlines copies between two buffers that never overlap, a false
+// positive of that compiler (its bug 105329). The warning is silenced around
+// the code that builds such strings, and only there.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"   // see the note above
+#endif
 TEST(order, order_listings) {
   for (int s = 1; s <= 7; ++s) {
     iy(s) = 8 - s, jnflag(s) = s;
@@ -195,6 +204,9 @@ TEST(order, order_listings) {
             "   10 Q1  ab   |  20 Q2  ab   |  30 Q3  ab   |  40 Q4  ab   |  50 Q5  ab  \n"
             "   60 Q6  ab   |\n");
 }
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 
 }  // namespace
 }  // namespace dt

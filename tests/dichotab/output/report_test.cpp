@@ -29,12 +29,24 @@ void group(testing::item_lists ls) {
 
 std::string two_digits(int i) { return std::string(1, char('0' + i / 10)) + char('0' + i % 10); }
 
+// GCC 12 at -O2 and above reports -Wrestrict inside std::string when a
+// literal is joined to a temporary string ("x" + std::to_string(i)): the
+// insert it inlines copies between two buffers that never overlap, a false
+// positive of that compiler (its bug 105329). The warning is silenced around
+// the code that builds such strings, and only there.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"   // see the note above
+#endif
 // A sample-pass name line: a blank and 8 characters per name, two blanks apart.
 std::string sample_line(std::initializer_list<int> items) {
   std::string s;
   for (int i : items) s += (s.empty() ? " " : "  ") + ("S" + two_digits(i) + "     ");
   return s + "\n";
 }
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 
 void set_pict(int izlo, int izup, int iscthr, int iszero, int nind, int nscore) {
   pict = {};
@@ -50,6 +62,10 @@ void set_pict(int izlo, int izup, int iscthr, int iszero, int nind, int nscore) 
   pict.nzout = 4;
 }
 
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"   // see the note above
+#endif
 TEST(report, codes_preferentials_and_lists) {
   // Borderline band zones 7 to 10; classes up to 2 count as negative.
   set_pict(6, 10, 2, 2, 2, 3);
@@ -110,6 +126,9 @@ TEST(report, codes_preferentials_and_lists) {
       " DACT GLOM2(  2,  3)\n";
   EXPECT_EQ(got, want);
 }
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 
 // Preferential flags at their limits. Each side weighs 100 (negative items of
 // weight 20, 19, 1, 60; positive 20, 19, 1, 30, 30), so a side count of 20 is
@@ -130,6 +149,10 @@ constexpr pcase p_cases[] = {
     {"30 % of the positive side alone", 0, 30, 3},
 };
 
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"   // see the note above
+#endif
 TEST(report, preferential_limits) {
   set_pict(8, 8, 0, 0, 0, 1);   // no indicators: zones up to 8 negative
   second.ipass = 1;
@@ -170,7 +193,14 @@ TEST(report, preferential_limits) {
   ASSERT_GE(got.size(), want_tail.size());
   EXPECT_EQ(got.substr(got.size() - want_tail.size()), want_tail);
 }
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"   // see the note above
+#endif
 // A division that leaves one side empty: that side's relative frequencies are
 // 0 / 0, undefined, so no ratio passes either limit and every attribute that
 // reaches prfmin on the other side is non-preferential (flag 1).
@@ -205,6 +235,9 @@ TEST(report, empty_side_leaves_attributes_non_preferential) {
   ASSERT_GE(got.size(), want_tail.size());
   EXPECT_EQ(got.substr(got.size() - want_tail.size()), want_tail);
 }
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 
 TEST(report, species_pass_without_indicators) {
   // No indicators: classes 0, the group splits at zone 8 and the items above it
@@ -242,6 +275,10 @@ TEST(report, species_pass_without_indicators) {
   EXPECT_EQ(got, want);
 }
 
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"   // see the note above
+#endif
 TEST(report, sample_names_seven_to_a_line) {
   second.ipass = 1;
   group({{1}, {1}, {1}, {1}, {1}, {1}, {1}, {1}, {1}});
@@ -255,6 +292,9 @@ TEST(report, sample_names_seven_to_a_line) {
   xlist(9, view(x), view(iirow), 6, 6, 6, view(iname1), view(iname2));   // none: no record
   EXPECT_EQ(l.done(), sample_line({1, 2, 3, 4, 6, 7, 8}) + sample_line({9}));
 }
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 
 TEST(report, diagram) {
   // Two indicators (classes 1 to 3, raw score 0 in class 2), negative zones up
