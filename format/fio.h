@@ -110,6 +110,17 @@ void flush_all();
 // never closed by the engine.
 void attach_stream(int unit, std::FILE *f, bool reads);
 
+// Told of the files that unit opens create, for a program that keeps a list of
+// what its run has made: before is called ahead of every open that may create
+// a file, after once that open is over, with the name the file was created
+// under (trailing blanks dropped), or nullptr when it made none. Either may be
+// null.
+struct create_hooks {
+  void (*before)() = nullptr;
+  void (*after)(const char *name) = nullptr;
+};
+void watch_creates(create_hooks h);
+
 // ---- Formatted output --------------------------------------------------------
 
 class out {

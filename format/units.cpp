@@ -16,6 +16,17 @@ namespace fio {
 namespace {
 
 constinit bool reporting = false;   // the fatal report is closing the units: no further report
+constinit create_hooks hooks{};
+
+// Creates name exclusively (it never replaces a file), between the hooks.
+std::FILE *create(const std::string &name) {
+  if (hooks.before) hooks.before();
+  std::FILE *f = std::fopen(name.c_str(), "w+x");
+  const int e = errno;
+  if (hooks.after) hooks.after(f ? name.c_str() : nullptr);
+  errno = e;
+  return f;
+}
 
 void preconnect(unit &u, std::FILE *f, bool reads) {
   u.f = f;
@@ -200,14 +211,14 @@ int open_unit(int n, const std::string &name, status_kw kw, bool blank_zero) {
     }
     case status_kw::new_:
       // Created exclusively: an existing file is never replaced.
-      f = std::fopen(name.c_str(), "w+x");
+      f = create(name);
       if (!f) return errno == EEXIST ? e_exists : (errno > 0 ? errno : e_write);
       break;
     case status_kw::none:
       f = std::fopen(name.c_str(), "r+");
       if (!f && errno == ENOENT) {
         errno = 0;
-        f = std::fopen(name.c_str(), "w+x");
+        f = create(name);
       }
       if (!f && errno == EACCES) {
         errno = 0;
@@ -333,6 +344,8 @@ void stop(int status) {
   close_units();
   std::exit(status);
 }
+
+void watch_creates(create_hooks h) { hooks = h; }
 
 void attach_stream(int n, std::FILE *f, bool reads) {
   if (n < 0 || n > max_unit) return;
