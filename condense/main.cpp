@@ -12,6 +12,7 @@
 #include <new>
 #include <string>
 
+#include "common/cleanup.h"
 #include "common/process_end.h"
 #include "condense/names.h"
 #include "condense/table.h"
@@ -108,6 +109,11 @@ int names8(const cond::name_list &orig, bool species, std::vector<std::string> &
 }  // namespace
 
 int main(int argc, char **argv) try {
+  // Before any file is opened: no file may take a closed standard descriptor,
+  // and what the run creates is listed, to be removed if it is interrupted.
+  common::open_std_streams();
+  common::catch_signals("condense");
+  common::watch_unit_creates();
   cond::options o;
   std::string title;
   bool has_title = false;
@@ -241,18 +247,22 @@ int main(int argc, char **argv) try {
 
   fio::context run_context;
   common::end_process(fio::run(run_context, [&] {
+    common::watch_unit_creates();
     if (const int e = fio::open(out_unit, output, fio::status_kw::new_, false, true); e != 0)
       file_error(output, not_created(e), 2);
     if (const int e = fio::open(key_unit, key, fio::status_kw::new_, false, true); e != 0) {
       fio::close(out_unit);
-      std::remove(output.c_str());   // empty: made a moment ago
+      common::remove_made();   // the data file, empty: made a moment ago
       file_error(key, not_created(e), 2);
     }
     cond::write_data(out_unit, title, t, p, sam8, spe8);
     cond::write_key(key_unit, t, sam8, spe8);
+    fio::close_all();
+    common::work_complete();   // both files whole: an interrupt now leaves them
     fio::stop();
   }));
 } catch (const std::bad_alloc &) {
+  common::remove_made();
   // The names and the occurrences are held in memory; it runs short, if at
   // all, while the input is read, before anything is created.
   std::fputs("condense: the input is too large to hold in memory\n", stderr);

@@ -51,6 +51,7 @@ struct engine {
   unit table[max_unit + 1];  // units 0, 5 and 6 connected on first use
   bool started = false;      // the standard units are connected
   bool reporting = false;    // the fatal report is closing the units: no further report
+  create_hooks hooks{};      // told of the files that opens create
   stmt st{};                 // the statement in progress, or the latest one
   record_buffer out_buf{};   // the characters of every output record
   unit internal{};           // the record holder of an internal read

@@ -189,6 +189,17 @@ void memory_file(std::string name, std::string text);
 // a file (readable, rewound, ended at the last record written for none).
 void memory_output(std::string name, std::string *sink);
 
+// Told of the files that unit opens create, for a program that keeps a list of
+// what its run has made: before is called ahead of every open that may create
+// a file, after once that open is over, with the name the file was created
+// under (trailing blanks dropped), or nullptr when it made none. Either may be
+// null.
+struct create_hooks {
+  void (*before)() = nullptr;
+  void (*after)(const char *name) = nullptr;
+};
+void watch_creates(create_hooks h);
+
 // ---- Formatted output --------------------------------------------------------
 
 class out {

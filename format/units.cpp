@@ -17,6 +17,18 @@
 namespace fio {
 namespace {
 
+// Creates name exclusively (it never replaces a file), between the run's
+// hooks.
+std::FILE *create(const std::string &name) {
+  const create_hooks &hooks = cx().hooks;
+  if (hooks.before) hooks.before();
+  std::FILE *f = std::fopen(name.c_str(), "w+x");
+  const int e = errno;
+  if (hooks.after) hooks.after(f ? name.c_str() : nullptr);
+  errno = e;
+  return f;
+}
+
 void preconnect(unit &u, std::FILE *f, bool reads) {
   u.f = f;
   u.connected = u.std_stream = true;
@@ -280,14 +292,14 @@ int open_unit(int n, const std::string &name, status_kw kw, bool blank_zero) {
     }
     case status_kw::new_:
       // Created exclusively: an existing file is never replaced.
-      f = std::fopen(name.c_str(), "w+x");
+      f = create(name);
       if (!f) return errno == EEXIST ? e_exists : (errno > 0 ? errno : e_write);
       break;
     case status_kw::none:
       f = std::fopen(name.c_str(), "r+");
       if (!f && errno == ENOENT) {
         errno = 0;
-        f = std::fopen(name.c_str(), "w+x");
+        f = create(name);
       }
       if (!f && errno == EACCES) {
         errno = 0;
@@ -470,6 +482,8 @@ void stop(int status) {
   go_on(cx());
   end_run(run_end{.status = status, .fatal = false, .report = {}});
 }
+
+void watch_creates(create_hooks h) { cx().hooks = h; }
 
 void attach_stream(int n, std::FILE *f, bool reads) {
   go_on(cx());

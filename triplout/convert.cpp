@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/cleanup.h"
 #include "format/fio.h"
 #include "triplout/cards.h"
 #include "triplout/names.h"
@@ -428,6 +429,7 @@ batch_run batch;
 bool quiet = false;
 
 void refuse_file(std::string_view name, int st) {
+  common::remove_made();
   std::fflush(stdout);
   std::fprintf(stderr, "triplout: %.*s: %s\n", static_cast<int>(name.size()), name.data(),
                fio::open_reason(st).c_str());
@@ -436,6 +438,7 @@ void refuse_file(std::string_view name, int st) {
 
 void hold() {
   fio::flush_all();   // no closing text after a write that was lost
+  common::work_complete();   // from here an interrupt leaves the files
   say("(/,/,/,/,'*** Program finished  ***',/,/,/,'Press <RETURN> to exit',/,/,/,"
       "'*************************')");
   // The run's work is complete: an input that has ended counts as Return.

@@ -21,7 +21,7 @@ extern batch_run batch;
 extern bool quiet;   // --quiet: nothing on the console; a stop's message to standard error
 
 // A batch run whose file does not open: "triplout: FILE: REASON" on standard
-// error, exit status 2.
+// error; whatever the run has created is removed; exit status 2.
 [[noreturn]] void refuse_file(std::string_view name, int st);
 
 // One whole run, from the banner to the closing sequence; never returns.

@@ -16,6 +16,8 @@
 #include <string_view>
 #include <vector>
 
+#include "common/cleanup.h"
+#include "common/datafile.h"
 #include "common/process_end.h"
 #include "format/fio.h"
 #include "triplout/convert.h"
@@ -103,6 +105,8 @@ void command_line(int argc, char **argv) {
   struct stat sb;
   if (stat(in.c_str(), &sb) == 0 && (S_ISFIFO(sb.st_mode) || S_ISSOCK(sb.st_mode)))
     refuse(in, "a pipe, which cannot be read twice");
+  if (const std::string why = common::not_condensed(in, common::format_at::first_non_blank); !why.empty())
+    refuse(in, why);
   const std::string out = tri::batch.output.empty() ? "SAMPLES.DAT" : tri::batch.output;
   if (int r = fio::probe(out, fio::status_kw::new_)) refuse(out, fio::open_reason(r));
 
@@ -123,8 +127,13 @@ void command_line(int argc, char **argv) {
 }  // namespace
 
 int main(int argc, char **argv) {
+  // Before any file is opened: no file may take a closed standard descriptor,
+  // and what the run creates is listed, to be removed if it is interrupted.
+  common::open_std_streams();
+  common::catch_signals("triplout");
   fio::context run_context;
   common::end_process(fio::run(run_context, [&] {
+    common::watch_unit_creates();
     if (argc > 1) command_line(argc, argv);
     tri::triplo();
   }));

@@ -7,6 +7,7 @@
 #include "dichotab/driver/cli.h"
 
 #include <getopt.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <cstdint>
@@ -15,6 +16,8 @@
 #include <cstring>
 #include <vector>
 
+#include "common/cleanup.h"
+#include "common/datafile.h"
 #include "dichotab/driver/put.h"
 #include "dichotab/driver/run_state.h"
 #include "dichotab/output/export.h"
@@ -95,7 +98,9 @@ std::string opt_name(int o) {
   return std::string("-") + static_cast<char>(o);
 }
 
+// A refusal removes whatever the run has made so far (the export folders).
 [[noreturn]] void refuse(const std::string &what, const std::string &why) {
+  common::remove_made();
   std::fflush(stdout);
   std::fprintf(stderr, "dichotab: %s: %s\n", what.c_str(), why.c_str());
   std::exit(2);
@@ -370,12 +375,18 @@ std::string made_as(const std::string &name) {
   return r;
 }
 
-// The files of a batch run: the data file opens, the files to create can be
-// created and do not exist yet.
+// The files of a batch run: the data file opens and holds a format on its
+// second card (a pipe, which would be used up by the look, is not checked), the
+// files to create can be created and do not exist yet.
 void check_files() {
   const batch_run &batch = this_run().batch;
   if (batch.data.empty()) refuse("DATA", "an empty file name");
   if (int r = fio::probe(batch.data, fio::status_kw::old_)) refuse(batch.data, fio::open_reason(r));
+  struct stat sb {};
+  if (stat(batch.data.c_str(), &sb) == 0 && !S_ISFIFO(sb.st_mode) && !S_ISSOCK(sb.st_mode))
+    if (const std::string why = common::not_condensed(batch.data, common::format_at::columns_1_to_30);
+        !why.empty())
+      refuse(batch.data, why);
   if (batch.listing.empty()) refuse("LISTING", "an empty file name");
   if (int r = fio::probe(batch.listing, fio::status_kw::new_)) refuse(batch.listing, fio::open_reason(r));
   if (!batch.ordering.empty()) {
@@ -396,11 +407,9 @@ void feed(const std::string &s) {
 }  // namespace
 
 void refuse_file(std::string_view name, int st) {
-  const batch_run &batch = this_run().batch;
-  if (batch.listing_made) {
-    fio::close(lst);
-    std::remove(batch.listing.c_str());
-  }
+  fio::close(lst);
+  fio::close(ord);
+  common::remove_made();
   std::fflush(stdout);
   std::fprintf(stderr, "dichotab: %.*s: %s\n", static_cast<int>(name.size()), name.data(),
                fio::open_reason(st).c_str());
@@ -477,7 +486,10 @@ void command_line(int argc, char **argv) {
     if (!batch.ordering.empty() && dir == made_as(batch.ordering))
       refuse(export_dir, "named as the export folder and as the ordering file");
   }
-  if (has_export && dt::exp::prepare(export_dir, {batch.listing, batch.ordering}) != 0) std::exit(2);
+  if (has_export && dt::exp::prepare(export_dir, {batch.listing, batch.ordering}) != 0) {
+    common::remove_made();   // the folders it made
+    std::exit(2);
+  }
   if (!batch.on) return;
   feed(script(a));
   if (quiet) {

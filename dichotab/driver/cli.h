@@ -15,7 +15,6 @@ struct batch_run {
   bool on = false;               // a batch run: no keyboard
   std::string data, listing;     // the two files of the command line
   std::string ordering;          // --ordering, or empty
-  bool listing_made = false;     // the run has created the listing
   std::string script;            // the keyboard script, for the life of the run
 };
 
@@ -25,8 +24,8 @@ struct batch_run {
 void command_line(int argc, char **argv);
 
 // A batch run that cannot open one of its files: one line "dichotab: FILE:
-// REASON" on standard error; a listing it created already is removed, so that
-// nothing is left behind; exit status 2.
+// REASON" on standard error; every file and folder the run has created is
+// removed, so that nothing is left behind; exit status 2.
 [[noreturn]] void refuse_file(std::string_view name, int st);
 
 

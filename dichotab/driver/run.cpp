@@ -1,6 +1,7 @@
 // The run of dichotab, its stages in the order the listing shows them.
 #include "dichotab/driver/run.h"
 
+#include <cstdio>
 #include <string>
 #include <string_view>
 
@@ -59,11 +60,17 @@ void start_up() {
   put(con, ask_list);
   open_named(lst, rt.fname9, fio::status_kw::new_,
              " *** FILE ALREADY EXISTS - TYPE ANOTHER NAME ***", batch.listing);
-  batch.listing_made = batch.on;
   put(lst, ask_data);
   echo_name(lst, shown(rt.fname8, batch.data));
   put(lst, ask_list);
   echo_name(lst, shown(rt.fname9, batch.listing));
+}
+
+// A batch run that made no division says so on standard error, the listing
+// being the only other sign of it; the exit status stays that of the run.
+void no_division(const std::string &why) {
+  if (!this_run().batch.on) return;
+  std::fprintf(stderr, "dichotab: warning: no division was made: %s\n", why.c_str());
 }
 
 [[noreturn]] void no_space() {
@@ -192,7 +199,12 @@ void stages() {
   pseudo(rt.nsam, rt.ntot, maxspe, rt.ncut, maxdat, rt.nspe, view(rt.idat), view(rt.icut),
          view(rt.jnflag), view(rt.jname1), view(rt.jname2), view(rt.jnam), view(rt.indpot));
 
-  if (iarbs.mingrp > rt.nsam || iarbs.maxlev == 0) hold();
+  // No division asked for (a minimum group size above the number of samples,
+  // or level 0) ends the run without a word; no sample left is worth one.
+  if (iarbs.mingrp > rt.nsam || iarbs.maxlev == 0) {
+    if (rt.nsam == 0 && iarbs.maxlev > 0) no_division("every sample is omitted");
+    hold();
+  }
   if (rt.nspe > MMAX) {
     put_stop("(/,/,1X,'*** BEWARE ***  NUMBER OF SPECIES EXCEEDS',' MMAX (=',I4,').',/,1X,'NO SPECIES CLASSIFICATION IS POSSIBLE.')", MMAX);
     hold();
@@ -200,8 +212,15 @@ void stages() {
 
   sample_pass_setup();
   sample_pass();
+  bool divided = false;   // a sample in a group below the whole set
+  for (int i = 1; i <= rt.nsam; ++i)
+    divided = divided || (rt.iclass(i) >= 2 && rt.iclass(i) < iarbs.ifinal);
   species_stage();
   exp::write_all();
+  if (!divided)
+    no_division(rt.ntot == 0
+                    ? "no sample holds a pseudospecies (no abundance reaches the lowest cut level)"
+                    : "no group could be divided (see the listing)");
 }
 
 void run() {

@@ -11,6 +11,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "common/cleanup.h"
 #include "dichotab/driver/run_state.h"
 #include "dichotab/output/export_store.h"
 
@@ -37,10 +38,9 @@ int make_dirs(const std::string &dir) {
     if (p < dir.size() && dir[p] != '/') continue;
     const std::string part = dir.substr(0, p);
     if (part.back() == '/') continue;
-    if (::mkdir(part.c_str(), 0777) == 0) {
+    if (const int e = common::make_dir(part.c_str()); e == 0) {   // on the run's list
       made.push_back(part);
-    } else if (errno != EEXIST) {
-      const int e = errno;
+    } else if (e != EEXIST) {
       for (auto k = made.rbegin(); k != made.rend(); ++k) ::rmdir(k->c_str());
       return e;
     }

@@ -3,7 +3,8 @@
 # and the one line it must write on standard error. A refusal exits with
 # status 2, writes nothing on standard output, and creates or changes no file.
 # Every case runs in a fresh directory holding the data file d.dat, two files
-# that exist already, old.lis and SAMPLES.DAT, and a named pipe, pipe.
+# that exist already, old.lis and SAMPLES.DAT, a named pipe, pipe, and files
+# that are not condensed data files (see below).
 #
 # Usage: cli_refusals.sh BIN_DIR SOURCE_DIR
 set -u
@@ -20,6 +21,11 @@ refused() {
   echo keep > "$d/old.lis"
   echo keep > "$d/SAMPLES.DAT"
   mkfifo "$d/pipe"
+  printf '"","Callvulg"\n"18",0.55\n' > "$d/mite.csv"
+  : > "$d/empty.dat"
+  printf 'T\n%s\n' "$(printf 'x%.0s' $(seq 1 100))" > "$d/long.dat"
+  printf 'T\na\tb   \r\n' > "$d/tab.dat"
+  { sed -n 1p "$d/d.dat"; printf '%16s%-52s10\n' '' '(I3,10(I4,F3.0))'; sed -n '3,$p' "$d/d.dat"; } > "$d/col17.dat"
   local before
   before=$(cd "$d" && find . | sort && cat old.lis SAMPLES.DAT)
   (cd "$d" && "$bin/$prog" "$@" < /dev/null > .out 2> .err)
@@ -98,6 +104,20 @@ refused "dichotab: new.lis/: named as the export folder and as the listing" $D -
 refused "dichotab: o.ord: named as the export folder and as the ordering file" $D --export o.ord --ordering o.ord d.dat new.lis
 refused "dichotab: DATA: an empty file name" $D "" new.lis
 refused "dichotab: -x: No such file or directory" $D -- -x new.lis
+# Export folders: none is left when the run is refused after making them.
+refused "dichotab: nd: File exists" $D -q --export nd/sub d.dat nd
+refused "dichotab: nd: File exists" $D -q --export nd/sub --ordering nd d.dat new.lis
+# Files that are not condensed data files: card 2 holds no format (columns 1
+# to 30 for dichotab, 30 columns from the first non-blank of 1 to 20 for
+# triplout), quoted as read, trailing blanks dropped, at most 80 characters.
+not_cdf="not a condensed data file"
+see="; condense(1) writes one from a table"
+refused "dichotab: mite.csv: $not_cdf (card 2 is not a format: \"\"18\",0.55\")$see" $D mite.csv new.lis
+refused "dichotab: mite.csv: $not_cdf (card 2 is not a format: \"\"18\",0.55\")$see" $D --export ex mite.csv new.lis
+refused "dichotab: empty.dat: $not_cdf (no card 2, which holds the format of the data)$see" $D empty.dat new.lis
+refused "dichotab: long.dat: $not_cdf (card 2 is not a format: \"$(printf 'x%.0s' $(seq 1 80))...\")$see" $D long.dat new.lis
+refused "dichotab: tab.dat: $not_cdf (card 2 is not a format: \"a?b\")$see" $D tab.dat new.lis
+refused "dichotab: col17.dat: $not_cdf (card 2 is not a format: \"$(printf '%16s%-52s10' '' '(I3,10(I4,F3.0))')\")$see" $D col17.dat new.lis
 
 T=triplout
 refused "triplout: --bogus: unknown option" $T --bogus d.dat
@@ -114,5 +134,20 @@ refused "triplout: x: one file too many (INPUT [OUTPUT])" $T d.dat out.txt x
 refused "triplout: INPUT: an empty file name" $T ""
 refused "triplout: pipe: a pipe, which cannot be read twice" $T pipe out.txt
 refused "triplout: OUTPUT: an empty file name" $T d.dat ""
+refused "triplout: mite.csv: $not_cdf (card 2 is not a format: \"\"18\",0.55\")$see" $T mite.csv
+refused "triplout: empty.dat: $not_cdf (no card 2, which holds the format of the data)$see" $T empty.dat out.txt
+refused "triplout: long.dat: $not_cdf (card 2 is not a format: \"$(printf 'x%.0s' $(seq 1 80))...\")$see" $T long.dat
+
+# triplout finds the format from column 17 where dichotab refuses it; the run
+# is that of the same file with the format in column 1.
+d=$(mktemp -d)
+{ sed -n 1p "$root/examples/dune.dat"; printf '%16s%-52s10\n' '' '(I3,10(I4,F3.0))'
+  sed -n '3,$p' "$root/examples/dune.dat"; } > "$d/col17.dat"
+{ sed -n 1p "$root/examples/dune.dat"; printf '%-68s10\n' '(I3,10(I4,F3.0))'
+  sed -n '3,$p' "$root/examples/dune.dat"; } > "$d/col1.dat"
+(cd "$d" && "$bin/triplout" -q col17.dat a.db && "$bin/triplout" -q col1.dat b.db) < /dev/null 2> "$d/.err" ||
+  { echo "triplout col17.dat: refused"; fail=1; }
+cmp -s "$d/a.db" "$d/b.db" && [ ! -s "$d/.err" ] || { echo "triplout col17.dat: not the run of col1.dat"; fail=1; }
+rm -rf "$d"
 [ $fail -eq 0 ] && echo "every refusal as expected"
 exit $fail

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 
+#include "common/cleanup.h"
 #include "dichotab/driver/enter.h"
 #include "tests/dichotab/driver/child.h"
 
@@ -20,12 +21,14 @@ TEST(cli, ordering_file_taken_meanwhile) {
   child::setup s;
   s.keys = "\n\n\n\n\n\n1\n";   // the dialogue up to the ordering question
   s.files = {{"d.ord", "someone else's\n"}};
+  s.listing = false;   // opened in the run below, once its files are watched
   auto o = child::run(s, [] {
     using namespace dt;
     batch.on = true;
     batch.listing = "LIST";
     batch.ordering = "d.ord";
-    batch.listing_made = true;   // the listing has been created by this run
+    common::watch_unit_creates();   // as main does: the run's files are listed
+    fio::open(lst, "LIST", fio::status_kw::new_, false, true);   // created by this run
     enter(5, ncut, view(icut), iarbs.mingrp, maxind, maxtab, iarbs.maxlev, switch_.idiagr, iordf,
           view(levwt), view(levpot), view(indord));
     return std::string("returned");
