@@ -143,8 +143,6 @@ double upper_tail(int N, int n, int m, int k) {
     }
     return clamp01(static_cast<double>(num) / static_cast<double>(total));
   }
-  // The terms rise to the mode and fall after it: sum the side of k that
-  // holds no mode, from its far end.
   // The hypergeometric term as three binomial ones at the one p = m / N:
   // b(x; n) b(m - x; N - n) / b(m; N), p's powers cancelling.
   const double dN = N, dn = n, dm = m;
@@ -152,6 +150,8 @@ double upper_tail(int N, int n, int m, int k) {
   const double np2 = (dN - dn) * dm / dN, nq2 = (dN - dn) * (dN - dm) / dN;
   const double lden = lbinom(m, N, dm, dN - dm);
   const auto lpmf = [&](int x) { return lbinom(x, n, np1, nq1) + lbinom(m - x, N - n, np2, nq2) - lden; };
+  // The terms rise to the mode and fall after it: sum the side of k that
+  // holds no mode, from its far end.
   const auto mode = static_cast<int>((std::int64_t{n} + 1) * (std::int64_t{m} + 1) / (std::int64_t{N} + 2));
   if (k > mode) {
     // P(x + 1) / P(x) = (n - x)(m - x) / ((x + 1)(N - n - m + x + 1)).

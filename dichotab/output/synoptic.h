@@ -85,8 +85,10 @@ std::int32_t cut(std::int32_t g, int level);
 bool fidelity(int N, int G, int Ng, int n, int ng, double &phi);
 
 // P(X >= k) for X hypergeometric: m draws from N items of which n are marked.
-// Exact (one rounding) while C(N, m) stays below 2^53; otherwise summed in
-// double from terms found in log space, the smaller first. In [0, 1].
+// Exact (one rounding) while C(N, m) stays below 2^53; otherwise the terms
+// on the side of k without the mode, found in log space (Stirling's error
+// terms, no cancelling large logarithms) and added in double from the
+// smallest: about 1e-12 relative for N to a million. In [0, 1].
 double upper_tail(int N, int n, int m, int k);
 
 // The texts the files share: a group code as the export writes it ("*" and
