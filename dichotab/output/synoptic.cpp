@@ -101,7 +101,12 @@ template <class Ratio> double tail_sum(double t, int x, int end, int step, Ratio
 std::string print(const char *fmt, double v) {
   char b[64];
   const int len = std::snprintf(b, sizeof b, fmt, v);
-  return std::string(b, len > 0 ? static_cast<std::size_t>(std::min<int>(len, sizeof b - 1)) : 0);
+  if (len < 0) return {};
+  if (static_cast<std::size_t>(len) < sizeof b) return std::string(b, static_cast<std::size_t>(len));
+  std::string o(static_cast<std::size_t>(len) + 1, '\0');   // a long %.1f: written again in full
+  std::snprintf(o.data(), o.size(), fmt, v);
+  o.resize(static_cast<std::size_t>(len));
+  return o;
 }
 
 }  // namespace
