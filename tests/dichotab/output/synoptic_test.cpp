@@ -169,7 +169,11 @@ TEST(synoptic, number_and_name_texts) {
   EXPECT_EQ(fixed1(12.5), "12.5");
   EXPECT_EQ(fixed1(100.0 * 2 / 3), "66.7");
   EXPECT_EQ(fixed1(-100.0), "-100.0");
-  EXPECT_EQ(fixed1(1e70), std::string("1") + std::string(70, '0') + ".0");
+  // Past the first buffer: 1e70 (as a double, 71 digits) written whole.
+  const std::string big = fixed1(1e70);
+  EXPECT_EQ(big.size(), 73u);
+  EXPECT_EQ(big.substr(0, 15), "100000000000000");
+  EXPECT_EQ(big.substr(71), ".0");
   EXPECT_EQ(g3(1.0 / 6), "0.167");
   EXPECT_EQ(g3(1.0), "1");
   EXPECT_EQ(g3(1.0 / 84), "0.0119");
