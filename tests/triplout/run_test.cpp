@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -127,21 +128,23 @@ void lay_out(const tcase &c, const std::string &dir) {
   if (c.exists) spit(dir + "/" + output_name(c), "already here\n");
 }
 
-// The program itself in a fresh directory, standard input empty.
-outcome as_process(const tcase &c) {
+// The program itself in a fresh directory, with keys on standard input.
+// The database is output_name(c), or db when given.
+outcome as_process(const tcase &c, const std::string &keys = "", const std::string &db_name = "") {
   const std::string dir = fresh_dir();
   lay_out(c, dir);
+  spit(dir + "/.keys", keys);
   std::vector<std::string> argv_s = {TRIPLOUT_BIN};
   for (const std::string &a : c.args) argv_s.push_back(a);
   std::vector<char *> argv;
   for (std::string &a : argv_s) argv.push_back(a.data());
   argv.push_back(nullptr);
-  const std::string out = dir + "/.out", err = dir + "/.err";
+  const std::string in = dir + "/.keys", out = dir + "/.out", err = dir + "/.err";
   std::fflush(nullptr);
   const pid_t pid = fork();
   if (pid == 0) {
     if (chdir(dir.c_str()) != 0) _exit(90);
-    const int i = open("/dev/null", O_RDONLY);
+    const int i = open(in.c_str(), O_RDONLY);
     const int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     const int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (i < 0 || o < 0 || e < 0) _exit(91);
@@ -158,7 +161,7 @@ outcome as_process(const tcase &c) {
   r.status = WIFEXITED(ws) ? WEXITSTATUS(ws) : -1;
   r.out = slurp(out);
   r.err = slurp(err);
-  const std::string db = dir + "/" + output_name(c);
+  const std::string db = dir + "/" + (db_name.empty() ? output_name(c) : db_name);
   r.database_made = !c.exists && std::filesystem::exists(db);
   if (r.database_made) r.database = slurp(db);
   std::filesystem::remove_all(dir);
@@ -328,6 +331,43 @@ TEST(run, runs_on_threads_at_once) {
     SCOPED_TRACE(cs[i].what);
     expect_same(mem[i], p[i]);
     expect_same(files[i], p[i]);
+  }
+}
+
+// The dialogue run, as the program without arguments: the names typed (a
+// missing input asked again), the default output, the waits.
+TEST(run, a_dialogue_run_as_the_program_without_arguments) {
+  const tcase c{"dialogue", slurp(DUNE_DAT), {}};
+  for (const std::string keys : {"nofile\nd.dat\n\n\n\n", "d.dat\nout.db\n\n\n\n", "d.dat\n"}) {
+    SCOPED_TRACE(keys);
+    const std::string name = keys.find("out.db") != std::string::npos ? "out.db" : "SAMPLES.DAT";
+    const outcome want = as_process(c, keys, name);
+    // The input asked again; the keyboard ending at the output's name: the
+    // report of the end of file.
+    EXPECT_EQ(want.out.find("*** ERROR ***  file does not exist") != std::string::npos, keys[0] == 'n');
+    EXPECT_EQ(want.aborted, keys == "d.dat\n");
+    if (!want.aborted) {   // as many lines as the console counts, then the empty one
+      const std::size_t at = want.out.find("Length of data array ");
+      ASSERT_NE(at, std::string::npos);
+      const long lines = std::count(want.database.begin(), want.database.end(), '\n');
+      EXPECT_EQ(std::stol(want.out.substr(at + 21, 8)) + 1, lines);
+      EXPECT_TRUE(want.database.ends_with("\n\n"));
+    }
+    const std::string dir = fresh_dir(), home = std::filesystem::current_path();
+    lay_out(c, dir);
+    ASSERT_EQ(chdir(dir.c_str()), 0);
+    tri::options o;
+    o.dialogue = true;
+    o.keyboard = keys;
+    o.console = tri::console_to::memory;
+    const tri::result r = tri::run(o);
+    ASSERT_EQ(chdir(home.c_str()), 0);
+    outcome got = as_process_would(r);
+    const std::string db = dir + "/" + name;
+    got.database_made = std::filesystem::exists(db);
+    got.database = slurp(db);
+    std::filesystem::remove_all(dir);
+    expect_same(got, want);
   }
 }
 
