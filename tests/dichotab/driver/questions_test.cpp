@@ -45,6 +45,36 @@ TEST(questions, texts_state_the_limits) {
   EXPECT_EQ(names.size(), q::all.size());
 }
 
+// The manual page states the same limits: each option's entry, and the
+// dialogue's list with the defaults.
+TEST(questions, manual_page_states_the_limits) {
+  const std::string man = test_files::slurp(std::string(TEST_SOURCE_DIR) + "/man/dichotab.1");
+  ASSERT_FALSE(man.empty());
+  // Lines joined, as troff fills them.
+  std::string text;
+  for (char c : man) text += c == '\n' ? ' ' : c;
+  for (const q::question *a : {&q::min_group, &q::max_indicators, &q::max_table, &q::max_level,
+                               &q::level_weights, &q::indicator_potentials}) {
+    std::string opt = ".BI \\-\\-";
+    for (char c : a->option) opt += c == '-' ? std::string("\\-") : std::string(1, c);
+    const std::size_t at = text.find(opt + " \" " + std::string(a->value) + "\"");
+    ASSERT_NE(at, std::string::npos) << opt;
+    const std::string entry = text.substr(at, text.find(".TP", at) - at);
+    const std::string lo = std::to_string(a->lo), hi = std::to_string(a->hi);
+    EXPECT_TRUE(entry.find(lo + " to " + hi) != std::string::npos ||
+                entry.find(lo + " or " + hi) != std::string::npos)
+        << entry;
+    if (a->form == q::shape::number) {
+      EXPECT_NE(text.find("(" + lo + " to " + hi + ", default " + std::to_string(a->def) + ")"),
+                std::string::npos)
+          << a->option;
+    }
+  }
+  EXPECT_NE(text.find("(" + std::to_string(q::cut_levels.lo) + " to " +
+                      std::to_string(q::cut_levels.hi) + "; Return for the default levels"),
+            std::string::npos);
+}
+
 // A question of the dialogue answered by a value: whether the dialogue takes
 // it (the value returned, no complaint on the console) or asks again.
 bool dialogue_takes(const q::question &a, std::int32_t v) {
