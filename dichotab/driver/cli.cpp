@@ -80,6 +80,7 @@ std::string help_line(const q::question &a) {
     text += h.substr(p, b == std::string_view::npos ? std::string_view::npos : b - p);
     if (b == std::string_view::npos) break;
     const std::size_t e = h.find('}', b);
+    if (e == std::string_view::npos) break;
     const std::string_view key = h.substr(b + 1, e - b - 1);
     if (key == "lo") text += std::to_string(a.lo);
     else if (key == "hi") text += std::to_string(a.hi);
