@@ -1,8 +1,8 @@
 // The questions of a dichotab run's dialogue, each once: the text it is asked
 // with, the command-line option that answers it, its line in --help, and its
 // limits and default. The dialogue, the command line and --help all read
-// them here, and so does any other caller that checks a run's answers before
-// the run (no limit is written anywhere else).
+// them here, and so may any other caller that checks a run's answers before
+// the run.
 //
 // Standing alone on purpose: constant data and constexpr checks only, nothing
 // of the run, the units or the format engine.
@@ -27,8 +27,10 @@ inline constexpr std::int32_t no = 0, yes = 1;
 
 struct question {
   shape form;
-  std::string_view option;   // the command-line option that answers it, without "--"
-  std::string_view value;    // the option's value in --help ("N", "LIST")
+  // The command-line option that answers it, without "--"; for the yes-or-no
+  // questions (diagrams, ordering) the option given answers yes.
+  std::string_view option;
+  std::string_view value;    // the option's value in --help ("N", "LIST"); empty: none
   // Its line in --help after the option; {lo}, {hi} and {def} stand for the
   // limits and the default, {cuts} for the default cut levels.
   std::string_view help;
