@@ -10,6 +10,7 @@
 #include "dichotab/engine/ordin.h"
 #include "dichotab/engine/refine.h"
 #include "dichotab/output/report.h"
+#include "dichotab/result_text.h"
 
 namespace dt {
 
@@ -38,8 +39,9 @@ void no_indicators(const class_args &a, int n) {
   p.nind = 0;
 }
 
-// One division of group g with n items and m attributes.
-void divide(const class_args &a, int n, int m, int g) {
+// One division of group g with n items and m attributes; d, headed, records
+// how it went.
+void divide(const class_args &a, int n, int m, int g, result_division &d) {
   run_blocks &b = this_run().b;
   const iarbs_blk &iarbs = b.iarbs;
   const arbs_blk &arbs = b.arbs;
@@ -51,8 +53,12 @@ void divide(const class_args &a, int n, int m, int g) {
   }
   weight(a, n, m, true);
   float eig = 0.0f;
-  ra(a, n, m, eig, true);   // recode has indexed the group's lists
+  const int iter = ra(a, n, m, eig, true);   // recode has indexed the group's lists
   if (switch_.ifail != 0) return;
+  d.made = true;
+  d.eig = eig;
+  d.eig_text = edited_text("(F6.3)", eig);
+  d.iter = iter;
   // The positive end reaches at least as far from zero as the negative end.
   float xmax = 0.0f, xmin = 0.0f;
   xmaxmi(a.x, n, xmax, xmin);
@@ -78,7 +84,7 @@ void divide(const class_args &a, int n, int m, int g) {
     no_indicators(a, n);
     if (a.maxind != 0) fio::out(lst, "(1X,'(NO INDICATORS)')");
   }
-  report(a, n, m, g, true);
+  report(a, n, m, g, true, &d);
   for (int i = 1; i <= n; ++i) a.ix(i) = a.x(i) > 3.5f ? 1 : 0;
 }
 
@@ -183,7 +189,7 @@ void orient(const class_args &a, int n, int m, int g, float &xmax, float &xmin, 
   if (flip) reverse(a.x, n, xmax, xmin, lo, up, c);
 }
 
-void class_(const class_args &a) {
+void class_(const class_args &a, std::vector<result_division> &divisions) {
   run_blocks &b = this_run().b;
   switch_blk &switch_ = b.switch_;
   iarbs_blk &iarbs = b.iarbs;
@@ -211,7 +217,11 @@ void class_(const class_args &a) {
     fio::out(lst, "(1X,18('****'))");
     put(lst_con, "(/,1X,'DIVISION',I5,'  (N=',I4,')',9X,'I.E. GROUP ',30A1)", g, n,
         entries<word>{work.from(1), 30});
-    divide(a, n, m, g);
+    result_division &d = divisions.emplace_back();
+    d.pass = b.second.ipass == 2 ? 2 : 1;
+    d.group = g;
+    d.size = n;
+    divide(a, n, m, g, d);
     decode(a, n);
     update(a, n, g, lev);
     if (switch_.iend == 1) break;

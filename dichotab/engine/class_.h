@@ -3,6 +3,7 @@
 
 #include "dichotab/driver/run_state.h"
 #include "dichotab/driver/tables.h"
+#include "dichotab/result.h"
 
 namespace dt {
 
@@ -18,10 +19,18 @@ struct class_args {
   vec<float> ix1, ix2, ix3;
   vec<std::int32_t> levpot, ifile;
   int &iordf;
+  // The attributes' numbers in the data file (the species of the pseudospecies);
+  // read for the indicators alone, so a pass without indicators leaves it out.
+  vec<std::int32_t> afile{};
 };
 
 // Divides the items level by level; on return icode holds every item's code.
-void class_(const class_args &a);
+// Every division the listing heads is appended to divisions as it is headed.
+void class_(const class_args &a, std::vector<result_division> &divisions);
+inline void class_(const class_args &a) {
+  std::vector<result_division> d;
+  class_(a, d);
+}
 
 // The sample pass's binding of the run's tables: samples are the items,
 // pseudospecies the attributes. The counts and the ordering-file switch are
@@ -39,7 +48,8 @@ inline class_args sample_args(int &nitem, int &nattr, int &lendat, int &maxind, 
           .ccwt = view(t.ccwt), .colwgt = view(t.colwgt), .name1 = view(t.iname1),
           .name2 = view(t.iname2), .aname1 = view(t.jname1), .aname2 = view(t.jname2),
           .alev = view(t.jnam), .ix1 = view(t.ix1), .ix2 = view(t.ix2), .ix3 = view(t.ix3),
-          .levpot = view(t.levpot), .ifile = view(t.inflag), .iordf = iordf};
+          .levpot = view(t.levpot), .ifile = view(t.inflag), .iordf = iordf,
+          .afile = view(t.jnflag)};
 }
 
 // Indicators of the division of a group (n items, m attributes, lists local;

@@ -10,7 +10,6 @@
 
 #include "dichotab/driver/put.h"
 #include "dichotab/driver/run_state.h"
-#include "dichotab/output/export.h"
 
 namespace dt {
 
@@ -357,7 +356,7 @@ void xmaxmi(vec<float> x, int n, float &xmax, float &xmin) {
 // ratol or six restarts are made. A group's centred space holds at most
 // min(n - 1, m) chain vectors: the chain ends where it runs out, rather than
 // normalising rounding noise into the next vector.
-void ra(const class_args &a, int n, int m, float &eig, bool rows_indexed) {
+int ra(const class_args &a, int n, int m, float &eig, bool rows_indexed) {
   ordin_cache &o = cache();
   int &weighed = o.weighed;
   const int index_serial = o.index_serial;
@@ -419,7 +418,7 @@ void ra(const class_args &a, int n, int m, float &eig, bool rows_indexed) {
       }
       if (!trapped) {
         switch_.ifail = 1;
-        return;
+        return 0;
       }
     }
     b1 = std::sqrt(centre(n, xx.p, rtot.p, residual));
@@ -519,13 +518,13 @@ void ra(const class_args &a, int n, int m, float &eig, bool rows_indexed) {
       mean += rtot(i) * x(i);
     }
   }
-  exp::note_eigen(a1, k);
   fio::out(lst, "(1X,'EIGENVALUE',F6.3,'  AT ITERATION',I4)") << a1 << k;
   if (b1 > lims.ratol)
     fio::out(lst, "(1X,'BEWARE',I4,' ITERATIONS, AND RESIDUAL IS STILL ',F6.3,/,"
                 "'  INSTEAD OF ',F6.3,' (THE TOLERANCE)')")
         << k << b1 << lims.ratol;
   eig = a1;
+  return k;
 }
 
 }  // namespace dt

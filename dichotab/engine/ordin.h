@@ -49,10 +49,11 @@ bool columns_current();
 void column_side_sums(int m, const float *tp, const float *tn, float *yp, float *yn);
 // Largest and smallest of x(1..n); n = 0 gives -1e10 and 1e10.
 void xmaxmi(vec<float> x, int n, float &xmax, float &xmin);
-// First axis into a.x, eigenvalue into eig; a.rtot, a.ctot left holding the
-// group's totals; a.xx, a.ix1..ix3, a.y work. Sets switch_.ifail (1: no axis,
-// eig untouched); writes the EIGENVALUE (and BEWARE) line to unit 9.
+// First axis into a.x, eigenvalue into eig; returns the iterations it took
+// (0 without an axis). a.rtot, a.ctot left holding the group's totals; a.xx,
+// a.ix1..ix3, a.y work. Sets switch_.ifail (1: no axis, eig untouched);
+// writes the EIGENVALUE (and BEWARE) line to unit 9.
 // rows_indexed: the index's item lists are current (recode leaves them so).
-void ra(const class_args &a, int n, int m, float &eig, bool rows_indexed = false);
+int ra(const class_args &a, int n, int m, float &eig, bool rows_indexed = false);
 
 }  // namespace dt
