@@ -29,8 +29,7 @@ struct result_item {
 // An indicator of a division in use (one of the score classes).
 struct result_indicator {
   int species = 0;        // number in the data file
-  std::string name8;      // the species' name, 8 characters
-  std::string name;       // display form
+  std::string name;       // the species' name, display form
   int level = 0;          // the pseudospecies' cut level
   int value = 0;          // signed, x 100, rounded as the listing rounds it
 };

@@ -131,7 +131,6 @@ std::string compare(const dt::result &r, int &fields) {
       same(at + " indicator name", v.name, u[2]);
       same(at + " indicator level", num(v.level), u[3]);
       same(at + " indicator value", num(v.value), u[4]);
-      same(at + " indicator name8", v.name8.substr(0, u[2].size()), u[2]);
     }
   }
   same("indicators", num(static_cast<long>(ni)), num(static_cast<long>(want_ind.size())));
