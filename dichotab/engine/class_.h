@@ -24,6 +24,22 @@ struct class_args {
   vec<std::int32_t> afile{};
 };
 
+// The index of the group under division: recode returns it and the routines
+// of the division take it. The group's item lists are kept in the run's
+// ordination cache (item i + 1's list is a.dat.p + at[i], len[i] entries, no
+// end mark) until the next recode; the flags say what the routines have left
+// there for each other on this group. A routine given no index indexes the
+// lists itself (index_rows) and relies on nothing left by another.
+struct group_index {
+  const std::int32_t *at = nullptr;
+  const std::int32_t *len = nullptr;
+  bool columns = false;   // ra has turned the lists round: the attributes' columns
+                          // (ordination cache: col, start) hold their items
+  bool weighed = false;   // a.y holds what weight left: every attribute's sum
+                          // of the item weights
+  bool totals = false;    // a.rtot holds polish's item totals of the group
+};
+
 // Divides the items level by level; on return icode holds every item's code.
 // Every division the listing heads is appended to divisions as it is headed.
 void class_(const class_args &a, std::vector<result_division> &divisions);
@@ -57,17 +73,17 @@ inline class_args sample_args(int &nitem, int &nattr, int &lendat, int &maxind, 
 // values, the choice, how many to use and the thresholds in pict, the score
 // classes in a.ix, and the indicator lines of the listing. False, with
 // pict.nind = 0, when no attribute qualifies.
-// indexed: the group's index (index_rows) is current, as after recode.
+// ix: the group's index, as recode returns it, or none.
 bool indicate(const class_args &a, int n, int m, float lo, float up, float c,
-              bool indexed = false);
+              const group_index *ix = nullptr);
 
 // Turns the axis of group g (n items, m attributes, lists local; scores in
 // a.x, centre c) so that the side resembling the neighbours on the left of g
 // (the sibling fully, the uncle by half) becomes the negative side: reverses
 // the scores and the values xmax, xmin, lo, up and c when needed. Uses a.y,
-// a.yy (a.nattr entries) as work. indexed: the group's index (index_rows) is
-// current, as after recode.
+// a.yy (a.nattr entries) as work. ix: the group's index, as recode returns
+// it, or none.
 void orient(const class_args &a, int n, int m, int g, float &xmax, float &xmin, float &lo,
-            float &up, float &c, bool indexed = false);
+            float &up, float &c, const group_index *ix = nullptr);
 
 }  // namespace dt

@@ -65,7 +65,8 @@ void record(const class_args &a, const int (&c)[7], result_division &d) {
 
 }  // namespace
 
-void report(const class_args &a, int n, int m, int g, bool indexed, result_division *d) {
+void report(const class_args &a, int n, int m, int g, const group_index *ix,
+            result_division *d) {
   run_blocks &b = this_run().b;
   const pict_blk &p = b.pict;
   const lims_blk &lims = b.lims;
@@ -88,7 +89,7 @@ void report(const class_args &a, int n, int m, int g, bool indexed, result_divis
   if (d != nullptr) record(a, c, *d);
   // Every item counts wholly on its side.
   float pt = 0.0f, qt = 0.0f;
-  indsco(a, n, m, a.x, pt, qt, 3.5f, 3.5f, a.y, a.yy, indexed);
+  indsco(a, n, m, a.x, pt, qt, 3.5f, 3.5f, a.y, a.yy, ix);
   // Preferential flags. A side without weight leaves its frequencies undefined
   // (0 / 0): no comparison holds, so no attribute is preferential to a side.
   const float t = (lims.prfrat - 1.0f) / (lims.prfrat + 1.0f) - 0.0001f;
