@@ -6,32 +6,43 @@
 // of its files from it alone.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "dichotab/result_text.h"
+
 namespace dt {
+
+// A name of the data file: its 8 characters.
+using name8 = std::array<char, 8>;
 
 // A sample or a species of the data file.
 struct result_item {
   int number = 0;          // its number in the data file
-  std::string name8;       // its name: the 8 characters of the data file
-  std::string name;        // the display form: trailing blanks removed, bytes of
-                           // 0x80 and above as Latin-1 in UTF-8, control bytes '?'
+  dt::name8 name8{};       // its name as the data file holds it
   int run = 0;             // its number in the run; 0: not classified (omitted,
                            // or no data)
   std::int32_t group = 0;  // final group code (samples: as the sample pass ends;
                            // species: as the species pass ends); 0: none
   int order = 0;           // position in the final order, from 1; 0: none
   bool tabulated = false;  // species: a row of the two-way table
+
+  // The display form of the name: trailing blanks removed, bytes of 0x80 and
+  // above read as Latin-1 and written as UTF-8, control bytes as '?'.
+  std::string name() const { return display_form({name8.data(), name8.size()}); }
 };
 
 // An indicator of a division in use (one of the score classes).
 struct result_indicator {
   int species = 0;        // number in the data file
-  std::string name;       // the species' name, display form
+  dt::name8 name8{};      // the species' name
   int level = 0;          // the pseudospecies' cut level
   int value = 0;          // signed, x 100, rounded as the listing rounds it
+
+  std::string name() const { return display_form({name8.data(), name8.size()}); }
 };
 
 // One division the listing heads, made or failed.
@@ -42,12 +53,14 @@ struct result_division {
   bool made = false;       // false: the division failed and finished the group
   // Of a made division:
   float eig = 0.0f;        // eigenvalue of the axis
-  std::string eig_text;    // as the listing prints it (F6.3), blanks trimmed
   int iter = 0;            // iterations of the ordination
   bool has_threshold = false;   // an indicator threshold was printed
   int threshold = 0;       // the maximum indicator score of the negative group
   int neg = 0, pos = 0;    // sizes of the halves
   std::vector<result_indicator> indicators;
+
+  // The eigenvalue as the listing prints it (F6.3), blanks trimmed.
+  std::string eig_text() const { return edited_text("(F6.3)", eig); }
 };
 
 // One cell of the two-way table that holds a level.

@@ -2,6 +2,7 @@
 // characters and as shown, and a number under an edit descriptor.
 #pragma once
 
+#include <array>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -11,8 +12,8 @@
 namespace dt {
 
 // The 8 characters of a name held in two words.
-inline std::string word_pair(const fio::word &w1, const fio::word &w2) {
-  std::string s(8, ' ');
+inline std::array<char, 8> word_pair(const fio::word &w1, const fio::word &w2) {
+  std::array<char, 8> s;
   std::memcpy(s.data(), w1.c, 4);
   std::memcpy(s.data() + 4, w2.c, 4);
   return s;

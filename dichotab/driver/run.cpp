@@ -15,7 +15,6 @@
 #include "dichotab/intake/quikin.h"
 #include "dichotab/output/export.h"
 #include "dichotab/output/order.h"
-#include "dichotab/result_text.h"
 
 namespace dt {
 
@@ -76,12 +75,11 @@ bool numbered(const result &res, int nsam, int nspe) {
 
 // The result's items from the names of the data file.
 void keep_names(result &res, const names_read &names) {
-  const auto items = [](std::vector<result_item> &to, const std::vector<std::string> &from) {
+  const auto items = [](std::vector<result_item> &to, const std::vector<name8> &from) {
     to.assign(from.size(), {});
     for (std::size_t k = 0; k < from.size(); ++k) {
       to[k].number = static_cast<int>(k) + 1;
       to[k].name8 = from[k];
-      to[k].name = display_form(from[k]);
     }
   };
   items(res.samples, names.samples);

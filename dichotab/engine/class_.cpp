@@ -10,7 +10,6 @@
 #include "dichotab/engine/ordin.h"
 #include "dichotab/engine/refine.h"
 #include "dichotab/output/report.h"
-#include "dichotab/result_text.h"
 
 namespace dt {
 
@@ -57,7 +56,6 @@ void divide(const class_args &a, int n, int m, int g, group_index &ix, result_di
   if (switch_.ifail != 0) return;
   d.made = true;
   d.eig = eig;
-  d.eig_text = edited_text("(F6.3)", eig);
   d.iter = iter;
   // The positive end reaches at least as far from zero as the negative end.
   float xmax = 0.0f, xmin = 0.0f;

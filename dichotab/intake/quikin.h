@@ -1,8 +1,8 @@
 // Loading of the condensed data file into the raw data array.
 #pragma once
 
+#include <array>
 #include <cstdint>
-#include <string>
 #include <vector>
 
 #include "dichotab/driver/tables.h"
@@ -17,7 +17,7 @@ namespace dt {
 // max_dat words. Ends the run through hold on bad data. Returns the names of
 // every sample and species of the file, 8 characters each, as read.
 struct names_read {
-  std::vector<std::string> samples, species;   // by number in the file, from [0]
+  std::vector<std::array<char, 8>> samples, species;   // by number in the file, from [0]
 };
 names_read quikin(int max_sam, int max_spe, int max_dat, int &nsam, int &nspe, vec<word> iname1,
             vec<word> iname2, vec<word> jname1, vec<word> jname2, vec<std::int32_t> idat,

@@ -124,7 +124,7 @@ void write_items(const char *name, const char *head, const std::vector<result_it
   for (const result_item &v : items) {
     l = num(v.number);
     l += ',';
-    l += csv(v.name);
+    l += csv(v.name());
     l += ',';
     l += code_text(v.group);
     l += ',';
@@ -149,7 +149,7 @@ void write_divisions(const result &r) {
     field(code_text(d.group));
     field(num(d.size));
     if (d.made) {
-      field(d.eig_text);
+      field(d.eig_text());
       field(num(d.iter));
       field(d.has_threshold ? edited("(I4)", d.threshold) : std::string());
       field(num(d.neg));
@@ -169,7 +169,7 @@ void write_indicators(const result &r) {
       // The listing's digits under I4; a value past its width (a species
       // repeated in its samples can raise the side frequencies above 1),
       // which the listing shows as asterisks, in full.
-      f.line(num(d.group) + "," + num(v.species) + "," + csv(v.name) + "," + num(v.level) + "," +
+      f.line(num(d.group) + "," + num(v.species) + "," + csv(v.name()) + "," + num(v.level) + "," +
              num(v.value));
 }
 
@@ -178,12 +178,13 @@ void write_table(const result &r) {
   // avoiding every name taken by a sample or by the first three columns.
   std::unordered_set<std::string> taken = {"number", "name", "group"};
   taken.reserve(2 * static_cast<std::size_t>(r.nsam) + 3);
-  for (int k : r.sample_order) taken.insert(r.sample_item(k).name);
+  std::vector<std::string> names;   // the column names before repeats are told apart
+  names.reserve(r.sample_order.size());
+  for (int k : r.sample_order) taken.insert(names.emplace_back(r.sample_item(k).name()));
   std::unordered_set<std::string> used = {"number", "name", "group"};
   used.reserve(2 * static_cast<std::size_t>(r.nsam) + 3);
   std::string head = "number,name,group";
-  for (int k : r.sample_order) {
-    const std::string &nm = r.sample_item(k).name;
+  for (const std::string &nm : names) {
     std::string u = nm;
     if (used.count(u) != 0)
       for (int c = 2;; ++c) {
@@ -200,7 +201,7 @@ void write_table(const result &r) {
   std::vector<std::int32_t> row(static_cast<std::size_t>(r.nsam), 0);
   for (std::size_t q = 0; q < r.table_species.size(); ++q) {
     const result_item &sp = r.species_item(r.table_species[q]);
-    l = num(sp.number) + "," + csv(sp.name) + "," + code_text(sp.group);
+    l = num(sp.number) + "," + csv(sp.name()) + "," + code_text(sp.group);
     std::fill(row.begin(), row.end(), 0);
     for (int c = r.row_start[q]; c < r.row_start[q + 1]; ++c)
       row[static_cast<std::size_t>(r.cells[c].column) - 1] = r.cells[c].level;
@@ -226,7 +227,7 @@ void write_trees(const result &r) {
       const result_item &v = items[static_cast<std::size_t>(k) - 1];
       if (v.group == 0) continue;
       code.push_back(v.group);
-      label.push_back(num(k) + " " + v.name);
+      label.push_back(num(k) + " " + v.name());
     }
     file f(name);
     f.line(newick(code, label, r.maxlev));
@@ -313,7 +314,10 @@ void note_unwritten() {
 
 // ---- Text helpers --------------------------------------------------------------
 
-std::string show_name(const word &w1, const word &w2) { return display_form(word_pair(w1, w2)); }
+std::string show_name(const word &w1, const word &w2) {
+  const std::array<char, 8> n = word_pair(w1, w2);
+  return display_form({n.data(), n.size()});
+}
 std::string show_text(std::string_view raw) { return display_form(raw); }
 
 int depth(std::int32_t g) {

@@ -224,10 +224,10 @@ void write_svg_tree(const result &r) {
     int ly = y + lh + 4;
     o.text(x, ly, 10, "division " + num(g), "middle", " font-weight=\"bold\"");
     ly += lh;
-    o.text(x, ly, 10, "eig " + d->eig_text, "middle");
+    o.text(x, ly, 10, "eig " + d->eig_text(), "middle");
     for (const result_indicator &v : d->indicators) {
       ly += lh;
-      l = v.name;
+      l = v.name();
       l += static_cast<char>('0' + v.level);
       l += v.value < 0 ? " -" : " +";
       o.text(x, ly, 10, l, "middle");
@@ -254,7 +254,7 @@ void write_svg_tree(const result &r) {
       if (k == max_names && n > max_names + 1)
         o.text(x + 4, y + (3 + k) * lh, 10, "+ " + num(n - max_names) + " more");
       else
-        o.text(x + 4, y + (3 + k) * lh, 10, member(i).name);
+        o.text(x + 4, y + (3 + k) * lh, 10, member(i).name());
     }
     o.emit();
   }
@@ -316,12 +316,12 @@ void write_svg_table(const result &r) {
   for (int b = 0; b < ncolb; ++b) {
     const int x = x0 + b * cs + cs - (cs - fs) / 2 - 1, y = y0 - 4;
     rot = " transform=\"rotate(-90 " + num(x) + " " + num(y) + ")\"";
-    o.text(x, y, fs, r.sample_item(r.sample_order[static_cast<std::size_t>(b) * bx]).name, "start", rot);
+    o.text(x, y, fs, r.sample_item(r.sample_order[static_cast<std::size_t>(b) * bx]).name(), "start", rot);
     o.emit();
   }
   for (int b = 0; b < nrowb; ++b) {
     o.text(x0 - 4, y0 + b * cs + cs - (cs - fs) / 2 - 1, fs,
-           r.species_item(r.table_species[static_cast<std::size_t>(b) * by]).name, "end");
+           r.species_item(r.table_species[static_cast<std::size_t>(b) * by]).name(), "end");
     o.emit();
   }
 

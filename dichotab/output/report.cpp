@@ -57,7 +57,7 @@ void record(const class_args &a, const int (&c)[7], result_division &d) {
     const int j = a.indord(l), t = a.jjcol(j);
     result_indicator &v = d.indicators.emplace_back();
     v.species = a.afile(t);
-    v.name = display_form(word_pair(a.aname1(t), a.aname2(t)));
+    v.name8 = word_pair(a.aname1(t), a.aname2(t));
     v.level = a.alev(t);
     v.value = static_cast<int>(std::lround(a.y(j) * 100.0f));
   }

@@ -86,14 +86,14 @@ std::string compare(const dt::result &r, int &fields) {
     for (std::size_t k = 0; k < rows.size() && k < v.size(); ++k) {
       const std::string at = std::string(file) + " " + rows[k][0];
       same(at + " number", num(v[k].number), rows[k][0]);
-      same(at + " name", v[k].name, rows[k][1]);
+      same(at + " name", v[k].name(), rows[k][1]);
       same(at + " group", code(v[k].group), rows[k][2]);
       same(at + " order", opt(v[k].order), rows[k][3]);
       if (species) same(at + " tabulated", v[k].tabulated ? "1" : "0", rows[k][4]);
       // The 8 characters of the data file, shown as the export shows them.
-      std::string raw = v[k].name8;
+      std::string raw(v[k].name8.begin(), v[k].name8.end());
       while (!raw.empty() && raw.back() == ' ') raw.pop_back();
-      same(at + " name8", num(static_cast<long>(v[k].name8.size())) + " " + raw, "8 " + rows[k][1]);
+      same(at + " name8", raw, rows[k][1]);
     }
   };
   items("samples.csv", r.samples, false);
@@ -113,7 +113,7 @@ std::string compare(const dt::result &r, int &fields) {
     same(at + " size", num(d.size), w[3]);
     same(at + " made", d.made ? "1" : "0", w[4].empty() ? "0" : "1");
     if (!d.made) continue;
-    same(at + " eigenvalue", d.eig_text, w[4]);
+    same(at + " eigenvalue", d.eig_text(), w[4]);
     // The value itself, to the printed digits.
     same(at + " eig", std::fabs(d.eig - std::stof(w[4])) <= 0.0005f ? "near" : num(static_cast<long>(d.eig * 1000)), "near");
     same(at + " iterations", num(d.iter), w[5]);
@@ -128,7 +128,8 @@ std::string compare(const dt::result &r, int &fields) {
       const row &u = want_ind[ni++];
       same(at + " indicator division", num(d.group), u[0]);
       same(at + " indicator species", num(v.species), u[1]);
-      same(at + " indicator name", v.name, u[2]);
+      same(at + " indicator name", v.name(), u[2]);
+      same(at + " indicator name8", std::string(v.name8.begin(), v.name8.begin() + u[2].size()), u[2]);
       same(at + " indicator level", num(v.level), u[3]);
       same(at + " indicator value", num(v.value), u[4]);
     }
@@ -139,13 +140,13 @@ std::string compare(const dt::result &r, int &fields) {
   const row head = csv_head("table.csv");
   same("table columns", num(static_cast<long>(r.sample_order.size()) + 3), num(static_cast<long>(head.size())));
   for (std::size_t p = 0; p < r.sample_order.size() && p + 3 < head.size(); ++p)
-    same("table column " + num(static_cast<long>(p + 1)), r.sample_item(r.sample_order[p]).name, head[p + 3]);
+    same("table column " + num(static_cast<long>(p + 1)), r.sample_item(r.sample_order[p]).name(), head[p + 3]);
   const std::vector<row> tab = csv_rows("table.csv");
   same("table rows", num(static_cast<long>(r.table_species.size())), num(static_cast<long>(tab.size())));
   for (std::size_t q = 0; q < tab.size() && q < r.table_species.size(); ++q) {
     const dt::result_item &sp = r.species_item(r.table_species[q]);
     same("table row number", num(sp.number), tab[q][0]);
-    same("table row name", sp.name, tab[q][1]);
+    same("table row name", sp.name(), tab[q][1]);
     same("table row group", code(sp.group), tab[q][2]);
     row cells(static_cast<std::size_t>(r.nsam), "0");
     for (int c = r.row_start[q]; c < r.row_start[q + 1]; ++c)
@@ -162,7 +163,7 @@ std::string compare(const dt::result &r, int &fields) {
       if (v[static_cast<std::size_t>(k) - 1].group != 0) {
         ++n;
         same(std::string(file) + " leaf " + num(k),
-             t.find("'" + num(k) + " " + v[static_cast<std::size_t>(k) - 1].name + "'") != std::string::npos ? "found" : "missing",
+             t.find("'" + num(k) + " " + v[static_cast<std::size_t>(k) - 1].name() + "'") != std::string::npos ? "found" : "missing",
              "found");
       }
     long commas = 0;   // leaves and inner groups are separated by commas: at least the leaves less one

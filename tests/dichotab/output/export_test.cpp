@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -104,7 +105,7 @@ TEST(export_svg, wide_tree_collapsed_to_a_width_renderers_draw) {
     result_division &d = r.divisions.emplace_back();
     d.group = g;
     d.made = true;
-    d.eig_text = "0.500";
+    d.eig = 0.5f;
   }
   std::vector<std::int32_t> codes;
   for (int g = 299; g <= 511; ++g) codes.push_back(g);
@@ -114,7 +115,8 @@ TEST(export_svg, wide_tree_collapsed_to_a_width_renderers_draw) {
   for (int i = 1; i <= r.nsam; ++i) {
     result_item &v = r.samples.emplace_back();
     v.number = v.run = i;
-    v.name = "s" + std::to_string(i);
+    const std::string name = "s" + std::to_string(i) + "       ";
+    std::copy_n(name.begin(), 8, v.name8.begin());
     v.group = codes[static_cast<std::size_t>(i) - 1];
     r.sample_run.push_back(i);
   }
