@@ -206,14 +206,16 @@ void final_orders() {
   clord(rt.nspe, iarbs.maxlev, view(rt.jnam), view(rt.iy));
   vec<std::int32_t> dat = view(rt.idat), tot = view(rt.iirow);
   covrev(rt.nsam, rt.nspe, dat, view(rt.ix), view(rt.iy), view(rt.x), view(rt.y), tot);
-  ordlst(rt.nsam, rt.nspe, view(rt.ix), view(rt.iy));
+  ordlst(rt.nsam, rt.nspe, view(rt.ix), view(rt.iy), view(rt.inflag), view(rt.iname1),
+         view(rt.iname2), view(rt.jnflag), view(rt.jname1), view(rt.jname2));
   const bool keep = numbered(res, rt.nsam, rt.nspe);
   if (keep) keep_orders(res, rt.nsam, rt.nspe, view(rt.ix), view(rt.iy));
   if (rt.maxtab == 0) return;
   int t = tabsel(rt.nspe, rt.maxtab, view(rt.iy), tot, view(rt.indpot), view(rt.izone));
   jorder(rt.nsam, rt.nspe, dat, view(rt.iaddr), view(rt.iy), view(rt.jjcol), view(rt.indpot),
          view(rt.izone));
-  blocks(rt.nsam, t);
+  blocks(rt.nsam, t, dat, view(rt.iaddr), view(rt.ix), view(rt.iy), view(rt.inflag),
+         view(rt.jnflag), view(rt.jname1), view(rt.jname2), view(rt.iclass), view(rt.jnam));
   if (keep) keep_table(res, rt.nsam, rt.nspe, t, dat, view(rt.ix), view(rt.iy));
 }
 
@@ -253,7 +255,7 @@ void sample_pass_setup() {
 void species_stage() {
   run_state &rs = this_run();
   int ngmax = 0;
-  if (!spset(rs.lim.halfdat(), ngmax)) no_space();
+  if (!spset(spset_tables(), rs.lim.halfdat(), ngmax)) no_space();
   species_pass(ngmax);
   final_orders();
   if (!numbered(rs.res, rs.t.nsam, rs.t.nspe)) return;
@@ -272,10 +274,10 @@ void stages() {
   const int halfdat = rs.lim.halfdat();
   result &res = rs.res;
   store_constants();
-  const names_read names = quikin(MMAX, maxspe, maxdat, rt.nsam, rt.nspe, view(rt.iname1), view(rt.iname2),
-         view(rt.jname1), view(rt.jname2), view(rt.idat), view(rt.iaddr), rt.ndat,
-         view(rt.title), view(rt.inflag), view(rt.jomit));
-  keep_names(res, names);
+  keep_names(res, quikin(MMAX, maxspe, maxdat, rt.nsam, rt.nspe, view(rt.iname1),
+                         view(rt.iname2), view(rt.jname1), view(rt.jname2), view(rt.idat),
+                         view(rt.iaddr), rt.ndat, view(rt.title), view(rt.inflag),
+                         view(rt.jomit)));
   keep_run_items(res.sample_run, res.samples, rt.nsam, view(rt.inflag));
   for (int i = 1; i <= 20; ++i) res.title.append(rt.title(i).c, 4);
   res.nsam = rt.nsam;
