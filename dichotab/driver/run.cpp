@@ -74,7 +74,7 @@ bool numbered(const result &res, int nsam, int nspe) {
 }
 
 // The result's items from the names of the data file.
-void keep_names(result &res, const names_read &names) {
+void record_names(result &res, const names_read &names) {
   const auto items = [](std::vector<result_item> &to, const std::vector<name8> &from) {
     to.assign(from.size(), {});
     for (std::size_t k = 0; k < from.size(); ++k) {
@@ -86,10 +86,10 @@ void keep_names(result &res, const names_read &names) {
   items(res.species, names.species);
 }
 
-// The run's items, numbered as the run numbers them (file numbers by run
-// number in number).
-void keep_run_items(std::vector<int> &run, std::vector<result_item> &items, int n,
-                    vec<std::int32_t> number) {
+// The run's n items: run gets each one's number in the data file (number(i)
+// for run item i), and the item of the file its run number.
+void record_run_items(std::vector<int> &run, std::vector<result_item> &items, int n,
+                      vec<std::int32_t> number) {
   run.resize(static_cast<std::size_t>(n));
   for (int i = 1; i <= n; ++i) {
     run[static_cast<std::size_t>(i) - 1] = number(i);
@@ -99,7 +99,7 @@ void keep_run_items(std::vector<int> &run, std::vector<result_item> &items, int 
 
 // The final orders: ix and iy as the order listings show them, before the
 // tabulated species move to the front.
-void keep_orders(result &res, int nsam, int nspe, vec<std::int32_t> ix, vec<std::int32_t> iy) {
+void record_orders(result &res, int nsam, int nspe, vec<std::int32_t> ix, vec<std::int32_t> iy) {
   res.sample_order.resize(static_cast<std::size_t>(nsam));
   res.species_order.resize(static_cast<std::size_t>(nspe));
   for (int p = 1; p <= nsam; ++p) {
@@ -116,9 +116,10 @@ void keep_orders(result &res, int nsam, int nspe, vec<std::int32_t> ix, vec<std:
 
 // The two-way table of the ntab species at the front of iy: the levels of
 // the level data in the lower half of dat (each sample's pairs of species and
-// level, ended by -1), by row in column order (the sample order ix).
-void keep_table(result &res, int nsam, int nspe, int ntab, vec<std::int32_t> dat,
-                vec<std::int32_t> ix, vec<std::int32_t> iy) {
+// level, one pair a species, ended by -1), by row in column order (the sample
+// order ix).
+void record_table(result &res, int nsam, int nspe, int ntab, vec<std::int32_t> dat,
+                  vec<std::int32_t> ix, vec<std::int32_t> iy) {
   std::vector<int> row_of(static_cast<std::size_t>(nspe) + 1, 0);
   std::vector<int> at(static_cast<std::size_t>(nsam) + 1, 0);   // run sample -> its pairs
   res.table_species.resize(static_cast<std::size_t>(ntab));
@@ -209,14 +210,14 @@ void final_orders() {
   ordlst(rt.nsam, rt.nspe, view(rt.ix), view(rt.iy), view(rt.inflag), view(rt.iname1),
          view(rt.iname2), view(rt.jnflag), view(rt.jname1), view(rt.jname2));
   const bool keep = numbered(res, rt.nsam, rt.nspe);
-  if (keep) keep_orders(res, rt.nsam, rt.nspe, view(rt.ix), view(rt.iy));
+  if (keep) record_orders(res, rt.nsam, rt.nspe, view(rt.ix), view(rt.iy));
   if (rt.maxtab == 0) return;
   int t = tabsel(rt.nspe, rt.maxtab, view(rt.iy), tot, view(rt.indpot), view(rt.izone));
   jorder(rt.nsam, rt.nspe, dat, view(rt.iaddr), view(rt.iy), view(rt.jjcol), view(rt.indpot),
          view(rt.izone));
   blocks(rt.nsam, t, dat, view(rt.iaddr), view(rt.ix), view(rt.iy), view(rt.inflag),
          view(rt.jnflag), view(rt.jname1), view(rt.jname2), view(rt.iclass), view(rt.jnam));
-  if (keep) keep_table(res, rt.nsam, rt.nspe, t, dat, view(rt.ix), view(rt.iy));
+  if (keep) record_table(res, rt.nsam, rt.nspe, t, dat, view(rt.ix), view(rt.iy));
 }
 
 }  // namespace
@@ -274,11 +275,11 @@ void stages() {
   const int halfdat = rs.lim.halfdat();
   result &res = rs.res;
   store_constants();
-  keep_names(res, quikin(MMAX, maxspe, maxdat, rt.nsam, rt.nspe, view(rt.iname1),
+  record_names(res, quikin(MMAX, maxspe, maxdat, rt.nsam, rt.nspe, view(rt.iname1),
                          view(rt.iname2), view(rt.jname1), view(rt.jname2), view(rt.idat),
                          view(rt.iaddr), rt.ndat, view(rt.title), view(rt.inflag),
                          view(rt.jomit)));
-  keep_run_items(res.sample_run, res.samples, rt.nsam, view(rt.inflag));
+  record_run_items(res.sample_run, res.samples, rt.nsam, view(rt.inflag));
   for (int i = 1; i <= 20; ++i) res.title.append(rt.title(i).c, 4);
   res.nsam = rt.nsam;
   if (rt.ndat > halfdat) no_space();
@@ -292,7 +293,7 @@ void stages() {
   for (int s = 1; s <= rt.nspe; ++s) rt.jnflag(s) = s;
   pseudo(rt.nsam, rt.ntot, maxspe, rt.ncut, maxdat, rt.nspe, view(rt.idat), view(rt.icut),
          view(rt.jnflag), view(rt.jname1), view(rt.jname2), view(rt.jnam), view(rt.indpot));
-  keep_run_items(res.species_run, res.species, rt.nspe, view(rt.jnflag));
+  record_run_items(res.species_run, res.species, rt.nspe, view(rt.jnflag));
   res.nspe = rt.nspe;
   res.ntot = rt.ntot;
   res.ncut = rt.ncut;
