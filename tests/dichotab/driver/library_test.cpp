@@ -543,6 +543,7 @@ TEST(library, eight_runs_on_threads_at_once) {
   }
 }
 
+#ifndef DT_TEST_ASAN
 long resident_kb() {
   std::FILE *f = std::fopen("/proc/self/statm", "r");
   long size = 0, res = 0;
@@ -550,6 +551,7 @@ long resident_kb() {
   std::fclose(f);
   return res * (sysconf(_SC_PAGESIZE) / 1024);
 }
+#endif
 
 // A thousand runs of the light cases in turn: resident memory after the
 // thousandth as after the hundredth. The sanitizers' quarantine and shadow
@@ -584,9 +586,11 @@ TEST(library, the_cancel_hook) {
   // The data records of each, the end record included: the example's 28,
   // one a sample at the limits.
   const std::pair<const char *, std::size_t> runs[] = {{"example, defaults", 28}, {"at the limits: 9999 samples", 10000}};
-  for (const auto &[what, records] : runs) {
+  for (const auto &run : runs) {
+    const std::string what = run.first;
+    const std::size_t records = run.second;
     SCOPED_TRACE(what);
-    const dcase &c = *std::find_if(cases().begin(), cases().end(), [&](const dcase &d) { return d.what == std::string(what); });
+    const dcase &c = *std::find_if(cases().begin(), cases().end(), [&](const dcase &d) { return d.what == what; });
     std::vector<std::string> names;
     dt::options o = options_of(c.args, names);
     o.data_is_text = true;
