@@ -19,7 +19,6 @@
 #include <optional>
 #include <vector>
 
-#include "common/cleanup.h"
 #include "common/cli.h"
 #include "common/datafile.h"
 #include "dichotab/dichotab.h"

@@ -10,7 +10,6 @@
 #include <unordered_set>
 #include <vector>
 
-#include "common/cleanup.h"
 #include "dichotab/driver/run_state.h"
 #include "dichotab/output/export_store.h"
 #include "dichotab/result_text.h"
@@ -40,7 +39,7 @@ int make_dirs(const std::string &dir) {
     if (p < dir.size() && dir[p] != '/') continue;
     const std::string part = dir.substr(0, p);
     if (part.back() == '/') continue;
-    if (const int e = common::make_dir(part.c_str()); e == 0) {   // on the run's list
+    if (const int e = fio::make_dir(part.c_str()); e == 0) {   // told to the run's hooks
       made.push_back(part);
     } else if (e != EEXIST) {
       for (auto k = made.rbegin(); k != made.rend(); ++k) ::rmdir(k->c_str());
