@@ -29,12 +29,13 @@ void name_list::assign(std::size_t n, std::string_view name) {
 void name_list::clear() {
   block_.clear();
   at_.clear();
-  used_ = block_size;
+  size_ = used_ = 0;
 }
 
 void name_list::push_back(std::string_view name) {
-  if (block_.empty() || name.size() > block_size - used_) {
-    block_.push_back(std::make_unique<char[]>(std::max(block_size, name.size())));
+  if (block_.empty() || name.size() > size_ - used_) {
+    size_ = std::max(block_.empty() ? first_block : std::min(block_size, 2 * size_), name.size());
+    block_.push_back(std::make_unique_for_overwrite<char[]>(size_));
     used_ = 0;
   }
   if (!name.empty()) std::memcpy(block_.back().get() + used_, name.data(), name.size());

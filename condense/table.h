@@ -78,10 +78,12 @@ class name_list {
   iterator end() const { return {this, size()}; }
 
  private:
-  static constexpr std::size_t block_size = std::size_t{1} << 20;
+  // Blocks grow from the first size to the last, so that a short list costs
+  // little and a long one few blocks.
+  static constexpr std::size_t first_block = 4096, block_size = std::size_t{1} << 20;
   struct place { std::uint32_t block, off, len; };
   std::vector<std::unique_ptr<char[]>> block_;
-  std::size_t used_ = block_size;   // characters used of the last block
+  std::size_t size_ = 0, used_ = 0;   // the last block's size, and the characters used of it
   std::vector<place> at_;
 };
 
