@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <atomic>
 #include <filesystem>
 #include <map>
@@ -340,6 +341,46 @@ TEST(runs, cancelled) {
   EXPECT_EQ(condense::run(o).end, condense::ending::interrupted);
   EXPECT_TRUE(made(dir, c).empty());
   fs::remove_all(dir);
+}
+
+// Resident pages of the process.
+long resident() {
+  long size = 0, pages = 0;
+  if (std::FILE *f = std::fopen("/proc/self/statm", "r")) {
+    if (std::fscanf(f, "%ld %ld", &size, &pages) != 2) pages = 0;
+    std::fclose(f);
+  }
+  return pages;
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+#define UNDER_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define UNDER_SANITIZER 1
+#endif
+#endif
+
+// A thousand runs in one process, in memory and refused, hold no more
+// memory than the first hundred (the sanitizers' quarantine would).
+TEST(runs, memory_does_not_grow) {
+#ifdef UNDER_SANITIZER
+  GTEST_SKIP() << "the sanitizers keep freed memory";
+#endif
+  const std::string table = big_wide(), bad = "plot,a\nQ1,NA\n";
+  condense::options o;
+  o.output = "t.dat";
+  o.files = condense::to::memory;
+  o.messages = condense::console::memory;
+  long after100 = 0;
+  for (int i = 1; i <= 1000; ++i) {
+    o.text = i % 2 ? std::string_view(table) : std::string_view(bad);
+    const condense::result r = condense::run(o);
+    ASSERT_EQ(r.status, i % 2 ? 0 : 1);
+    if (i == 100) after100 = resident();
+  }
+  const long pages = sysconf(_SC_PAGESIZE);
+  EXPECT_LT((resident() - after100) * pages, 2L << 20) << "resident memory grew";
 }
 
 // Options that conflict are refused by the run as by the command line.
