@@ -235,7 +235,7 @@ void expect_same(const outputs &got, const outputs &want, const std::string &wha
   }
 }
 
-TEST(runs, one_process_two_orders_as_separate_processes) {
+TEST(condense_runs, one_process_two_orders_as_separate_processes) {
   const std::vector<run_case> cs = cases();
   ASSERT_GE(cs.size(), 12u);
   std::vector<outputs> want;
@@ -266,7 +266,7 @@ TEST(runs, one_process_two_orders_as_separate_processes) {
   for (const run_case &c : cs) fs::remove_all(scratch(c.name));
 }
 
-TEST(runs, threads_at_once_as_separate_processes) {
+TEST(condense_runs, threads_at_once_as_separate_processes) {
   const std::vector<run_case> cs = cases();
   std::vector<outputs> want;
   for (const run_case &c : cs) want.push_back(program(scratch(c.name), c));
@@ -295,7 +295,7 @@ TEST(runs, threads_at_once_as_separate_processes) {
 
 // A cancelled run ends at once, interrupted, and removes nothing; the run
 // asks at least once every 10000 lines read and records written.
-TEST(runs, cancelled) {
+TEST(condense_runs, cancelled) {
   // 60000 lines: 1500 samples of 40 species, 6000 data records.
   const std::string table = big_long(60000);
   const std::string dir = scratch("cancel");
@@ -363,7 +363,7 @@ long resident() {
 
 // A thousand runs in one process, in memory and refused, hold no more
 // memory than the first hundred (the sanitizers' quarantine would).
-TEST(runs, memory_does_not_grow) {
+TEST(condense_runs, memory_does_not_grow) {
 #ifdef UNDER_SANITIZER
   GTEST_SKIP() << "the sanitizers keep freed memory";
 #endif
@@ -384,7 +384,7 @@ TEST(runs, memory_does_not_grow) {
 }
 
 // Options that conflict are refused by the run as by the command line.
-TEST(runs, conflicting_options) {
+TEST(condense_runs, conflicting_options) {
   condense::options o;
   o.lay = condense::layout::database;
   o.decimal_comma = true;
@@ -406,7 +406,7 @@ TEST(runs, conflicting_options) {
 
 // The reading of values, the names and the title, on values in memory, as a
 // run makes them: a run on a one-row table holds them in its files.
-TEST(runs, values_names_and_title_in_memory) {
+TEST(condense_runs, values_names_and_title_in_memory) {
   const std::vector<std::string> species = {"Poa annua", "Poa_annua", "Poa  annua L.", "Carex arenaria"};
   const std::vector<std::string_view> cells = {"0,5", "1e-04", "2,0004", "3"};
   std::string table = "\"\"";
