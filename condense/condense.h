@@ -8,13 +8,14 @@
 //   o.text = "plot,Poa,Carex\nQ1,1,2\nQ2,,3\n";   // the table, held by the caller
 //   o.input = "veg.csv";                          // its name in messages and the title
 //   o.files = condense::to::memory;               // nothing is created
-//   o.console = condense::console::memory;
+//   o.messages = condense::console::memory;
 //   condense::result r = condense::run(o);
-//   // r.status == 0; r.data is the condensed data file, r.key its key file
+//   // r.end == condense::ending::written, r.status == 0; r.data is the
+//   // condensed data file, r.key its key file, r.err the warnings
 //
 // The same reading of values and making of names that a run does, on values
-// in memory, is read_value and cond::names8 (condense/names.h); default_title
-// is the title a run gives.
+// in memory, are read_value(s) and cond::names8 (condense/names.h);
+// default_title is the title a run gives.
 #pragma once
 
 #include <atomic>
