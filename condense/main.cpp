@@ -9,6 +9,7 @@
 #include <string>
 
 #include "common/cleanup.h"
+#include "common/cli.h"
 #include "common/process_end.h"
 #include "condense/condense.h"
 
@@ -46,18 +47,7 @@ constexpr const char *usage_text =
   std::exit(2);
 }
 
-[[noreturn]] void file_error(const std::string &file, const std::string &why, int status) {
-  std::fprintf(stderr, "condense: %s: %s\n", file.c_str(), why.c_str());
-  std::exit(status);
-}
-
-// --help and --version: the text on standard output; a write that fails is
-// refused like a file.
-[[noreturn]] void print(const char *text) {
-  std::fputs(text, stdout);
-  if (std::fflush(stdout) != 0 || std::ferror(stdout)) file_error("standard output", std::strerror(errno), 2);
-  std::exit(0);
-}
+constexpr common::program prog{"condense"};
 
 }  // namespace
 
@@ -86,8 +76,8 @@ int main(int argc, char **argv) {
   while ((c = getopt_long(argc, argv, ":hV", longs, nullptr)) != -1) {
     const std::string arg = optarg ? optarg : "";
     switch (c) {
-      case 'h': print(usage_text);
-      case 'V': print("condense 1.2\n");
+      case 'h': prog.print(usage_text);
+      case 'V': prog.print("condense 1.2\n");
       case o_layout:
         if (arg == "wide") o.lay = condense::layout::wide;
         else if (arg == "long") o.lay = condense::layout::long_;
