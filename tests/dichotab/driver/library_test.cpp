@@ -1,7 +1,7 @@
 // Runs as values: a table of cases run through dt::run in one process, one
-// after the other in several orders (triplout runs between them), on threads
-// at once and a thousand times over, each compared byte for byte with the
-// program run as a process on the same files.
+// after the other in several orders (triplout and condense runs between
+// them), on threads at once and a thousand times over, each compared byte
+// for byte with the program run as a process on the same files.
 #include "dichotab/dichotab.h"
 
 #include <fcntl.h>
@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "condense/condense.h"
 #include "tests/files.h"
 #include "triplout/triplout.h"
 
@@ -459,9 +460,32 @@ void expect_triplout_as_process() {
   EXPECT_TRUE(r.database == want.files.at("out.db"));
 }
 
+// condense's run of a small spreadsheet with decimal commas, through its
+// interface and as a process.
+void expect_condense_as_process() {
+  const std::string csv = "Plot;Agrostis stolonifera;Poa annua;Ranunculus\nQ1;1,5;2;\nQ2;;0,25;3\nQ3;4;;1\n";
+  const dcase c{"condense", {{"veg.csv", csv}}, {"--decimal-comma", "veg.csv", "veg.dat"}};
+  static const seen want = as_process(CONDENSE_BIN, c);
+  condense::options o;
+  o.decimal_comma = true;
+  o.input = "veg.csv";
+  o.text = csv;
+  o.output = "veg.dat";
+  o.files = condense::to::memory;
+  o.messages = condense::console::memory;
+  const condense::result r = condense::run(o);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(want.status, 0);
+  EXPECT_TRUE(r.out == want.out);
+  EXPECT_TRUE(r.err == want.err);
+  ASSERT_TRUE(want.files.contains("veg.dat") && want.files.contains("veg.dat.names.csv"));
+  EXPECT_TRUE(r.data == want.files.at("veg.dat"));
+  EXPECT_TRUE(r.key == want.files.at("veg.dat.names.csv"));
+}
+
 // The table run one case after the other in one process, forwards,
 // backwards and in a shuffled order, each case with its files in memory and
-// on files, a triplout run after each.
+// on files, a triplout and a condense run after each.
 TEST(library, many_runs_in_one_process_as_separate_processes) {
   const std::vector<dcase> &cs = cases();
   const std::vector<seen> &p = processes(), &pp = processes(true);
@@ -476,6 +500,7 @@ TEST(library, many_runs_in_one_process_as_separate_processes) {
       expect_same(in_memory(cs[i]), p[i]);
       expect_same(on_files(cs[i]), pp[i]);
       expect_triplout_as_process();
+      expect_condense_as_process();
     }
   }
 }
@@ -553,7 +578,8 @@ long resident_kb() {
 }
 #endif
 
-// A thousand runs of the light cases in turn: resident memory after the
+// A thousand runs of the light cases in turn (a triplout and a condense run
+// after every tenth): resident memory after the
 // thousandth as after the hundredth. The sanitizers' quarantine and shadow
 // memory would distort it, so it runs in the plain build only.
 TEST(library, a_thousand_runs_keep_resident_memory) {
@@ -571,6 +597,10 @@ TEST(library, a_thousand_runs_keep_resident_memory) {
     const seen s = n % 2 ? in_memory(cs[i]) : on_files(cs[i]);
     const seen &want = n % 2 ? p[i] : pp[i];
     if (s.status != want.status || s.out != want.out || s.files != want.files) FAIL() << cs[i].what << " differs at run " << n;
+    if (n % 10 == 0) {
+      expect_triplout_as_process();
+      expect_condense_as_process();
+    }
     if (n == 100) at100 = resident_kb();
   }
   const long at1000 = resident_kb();
