@@ -604,6 +604,7 @@ TEST(library, a_thousand_runs_keep_resident_memory) {
     if (n == 100) at100 = resident_kb();
   }
   const long at1000 = resident_kb();
+  std::printf("resident memory: %ld kB after 100 runs, %ld kB after 1000\n", at100, at1000);
   EXPECT_LE(at1000, at100 + std::max(1024L, at100 / 50)) << at100 << " kB after 100 runs, " << at1000 << " kB after 1000";
 #endif
 }
