@@ -54,6 +54,7 @@ struct run_state {
   bool quiet = false;     // --quiet: the console writes nowhere
   int stop_status = 0;    // 1 once a stop's message is written
   bool keep_result = true;   // res is filled (else only what the run needs itself)
+  bool notes = false;     // stops and warnings copied to the units stop_note and warn_note
   // The caller's cancel hook, asked by cancelled() at least once a division
   // and every 10000 data records; none when empty.
   std::function<bool()> cancel;

@@ -297,13 +297,6 @@ void check_cuts(const std::vector<std::string> &cuts) {
 
 }  // namespace
 
-void refuse_file(std::string_view name, int st) {
-  fio::close(lst);
-  fio::close(ord);
-  this_run().refusal = "dichotab: " + std::string(name) + ": " + fio::open_reason(st);
-  fio::stop(2);
-}
-
 options command_line(int argc, char **argv) {
   options opts;
   opts.console = sink::stdout_();

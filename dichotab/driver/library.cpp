@@ -14,7 +14,6 @@
 
 #include "common/datafile.h"
 #include "dichotab/dichotab.h"
-#include "dichotab/driver/cli.h"
 #include "dichotab/base/put.h"
 #include "dichotab/base/questions.h"
 #include "dichotab/driver/run.h"
@@ -304,6 +303,7 @@ outcome run(const options &o) {
   std::string listing = listing_file ? o.listing.path : (o.listing_name.empty() ? "LISTING" : o.listing_name);
   std::string ordering = ordering_file ? o.ordering.path : "ORDERING";
   std::string discarded;   // a listing that goes nowhere
+  std::string warned;      // the warnings, line by line
   if (!o.dialogue) {
     if (o.data_is_text) c.memory_file(data, o.data_text);
     if (o.data_is_table) c.memory_file(data, condensed(o.table));
@@ -314,6 +314,8 @@ outcome run(const options &o) {
   } else if (o.keyboard) {
     c.attach_text(kbd, *o.keyboard);
   }
+  c.attach_output(stop_note, &out.stop);
+  c.attach_output(warn_note, &warned);
 
   std::optional<run_state> rs;
   const fio::result end = fio::run(c, [&] {
@@ -323,6 +325,7 @@ outcome run(const options &o) {
     rs->keep_result = o.keep_result || !o.export_dir.empty();
     rs->cancel = o.cancel;
     rs->closing = exp::note_unwritten;
+    rs->notes = true;
     if (!o.dialogue) {
       rs->quiet = o.quiet;
       rs->batch = {.on = true, .data = data, .listing = listing,
@@ -341,6 +344,17 @@ outcome run(const options &o) {
   out.status = end.status;
   out.fatal = end.fatal;
   out.report = end.report;
+  // A warning of two records (the iterations' BEWARE) is one warning.
+  for (std::size_t p = 0; p < warned.size();) {
+    std::size_t e = warned.find('\n', p);
+    if (e == std::string::npos) e = warned.size();
+    std::string l = warned.substr(p, e - p);
+    if (!l.empty() && l[0] == ' ' && l.find("BEWARE") == std::string::npos && !out.warnings.empty())
+      out.warnings.back() += "\n" + l;
+    else
+      out.warnings.push_back(l);
+    p = e + 1;
+  }
   if (rs) {
     if (!rs->refusal.empty()) out.refusal = rs->refusal;
     out.data = std::move(rs->res);

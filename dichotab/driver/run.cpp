@@ -5,7 +5,6 @@
 #include <string>
 #include <string_view>
 
-#include "dichotab/driver/cli.h"
 #include "dichotab/base/dialog.h"
 #include "dichotab/driver/enter.h"
 #include "dichotab/base/put.h"
@@ -228,6 +227,13 @@ void final_orders() {
 }
 
 }  // namespace
+
+void refuse_file(std::string_view name, int st) {
+  fio::close(lst);
+  fio::close(ord);
+  this_run().refusal = "dichotab: " + std::string(name) + ": " + fio::open_reason(st);
+  fio::stop(2);
+}
 
 void store_constants() {
   run_blocks &b = this_run().b;

@@ -506,10 +506,12 @@ int ra(const class_args &a, int n, int m, float &eig, group_index *ix) {
     }
   }
   fio::out(lst, "(1X,'EIGENVALUE',F6.3,'  AT ITERATION',I4)") << a1 << k;
-  if (b1 > lims.ratol)
-    fio::out(lst, "(1X,'BEWARE',I4,' ITERATIONS, AND RESIDUAL IS STILL ',F6.3,/,"
-                "'  INSTEAD OF ',F6.3,' (THE TOLERANCE)')")
-        << k << b1 << lims.ratol;
+  if (b1 > lims.ratol) {
+    constexpr std::string_view beware = "(1X,'BEWARE',I4,' ITERATIONS, AND RESIDUAL IS STILL ',F6.3,/,"
+                                        "'  INSTEAD OF ',F6.3,' (THE TOLERANCE)')";
+    fio::out(lst, beware) << k << b1 << lims.ratol;
+    if (this_run().notes) fio::out(warn_note, beware) << k << b1 << lims.ratol;
+  }
   eig = a1;
   return k;
 }
