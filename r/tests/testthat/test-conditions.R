@@ -1,0 +1,48 @@
+# The glue's list for a run that ended as given; the rest as a run that
+# reached nothing.
+raw_run <- function(...) {
+  r <- list(stage = "run", condense = list(errors = character(), warnings = character(),
+                                           sample_names8 = character(), species_names8 = character()),
+            status = 0L, fatal = FALSE, report = "", refusal = "", stop = "",
+            warnings = character(), listing = " LINE 1\n LINE 2\n")
+  utils::modifyList(r, list(...))
+}
+
+test_that("each end of a run becomes its condition, with the listing", {
+  from_run <- getFromNamespace("from_run", "dichotab")
+  m <- fixture()
+  e <- expect_error(from_run(raw_run(status = 1L, stop = " ***ABORT*** X\n"), m, 0, NULL, NULL),
+                    class = "dichotab_stop")
+  expect_identical(conditionMessage(e), "the run stopped:\n ***ABORT*** X")
+  expect_identical(e$listing, c(" LINE 1", " LINE 2"))
+  e <- expect_error(from_run(raw_run(status = 120L, fatal = TRUE, report = "fatal text\n"), m, 0,
+                             NULL, NULL), class = "dichotab_fatal")
+  expect_identical(conditionMessage(e), "fatal text")
+  expect_error(from_run(list(stage = "condense", condense = list(errors = c("a", "b"))), m, 0,
+                        NULL, NULL), "the table was refused:\na\nb", class = "dichotab_refused")
+  got <- NULL
+  withCallingHandlers(
+    expect_error(from_run(raw_run(status = 1L, stop = "s", warnings = " BEWARE 3"), m, 0, NULL, NULL)),
+    warning = function(w) got <<- c(got, conditionMessage(w)))
+  expect_null(got)   # a stopped run's lines are in its error, not warnings
+  caught <- tryCatch(from_run(list(stage = "interrupted"), m, 0, NULL, NULL),
+                     interrupt = function(i) "interrupt")
+  expect_identical(caught, "interrupt")
+})
+
+test_that("a BEWARE line of a run that goes on is a warning", {
+  from_run <- getFromNamespace("from_run", "dichotab")
+  raw <- raw_run(warnings = " BEWARE   5 ITERATIONS, AND RESIDUAL IS STILL  0.004")
+  raw$stage <- "run"
+  expect_warning(try(from_run(raw, fixture(), 0, NULL, NULL), silent = TRUE),
+                 "BEWARE   5 ITERATIONS", class = "dichotab_warning")
+})
+
+test_that("a run stopped by its data is an error carrying the listing up to the stop", {
+  x <- matrix(1, 10000, 1, dimnames = list(NULL, "Carex nigra"))
+  e <- expect_error(suppressWarnings(dichotab(x)), class = "dichotab_stop")
+  # 10000 under I4 is four asterisks.
+  expect_match(conditionMessage(e), "***ABORT*** LARGEST SAMPLE NUMBER IS****BUT SHOULD NOT EXCEED9999",
+               fixed = TRUE)
+  expect_match(e$listing[length(e$listing)], "***ABORT***", fixed = TRUE)
+})
