@@ -41,14 +41,25 @@ for dir in format common dichotab condense; do
     done
 done
 
-objects=$(cd "$pkg/src" && find . -name '*.cpp' | sed 's|^\./||; s|\.cpp$|.o|' | sort | tr '\n' ' ')
+# The suite's objects go into an archive, from which the link takes only
+# what the glue's run needs (not the programs' command-line helpers).
+objects=$(cd "$pkg/src" && find . -mindepth 2 -name '*.cpp' | sed 's|^\./||; s|\.cpp$|.o|' | sort |
+  tr '\n' ' ')
 cat >"$pkg/src/Makevars" <<MAKEVARS
 # Written by r/install.sh. The flags that make every build compute the same
-# bytes as the suite's programs: single precision as written, no FMA.
+# bytes as the suite's programs: no fused multiply-add (R builds without
+# -ffast-math, as the suite does).
 CXX_STD = CXX20
-PKG_CPPFLAGS = -I.
-PKG_CXXFLAGS = -ffp-contract=off -fno-fast-math
-OBJECTS = $objects
+PKG_CPPFLAGS = -I. -include r_streams.h
+PKG_CXXFLAGS = -ffp-contract=off
+SUITE_OBJECTS = $objects
+OBJECTS = dichotab_r.o
+PKG_LIBS = suite.a
+
+\$(SHLIB): suite.a
+
+suite.a: \$(SUITE_OBJECTS)
+	\$(AR) rcs suite.a \$(SUITE_OBJECTS)
 MAKEVARS
 
 cd "$work"

@@ -8,8 +8,11 @@
 // interrupt is noticed without a jump (R_ToplevelExec around
 // R_CheckUserInterrupt) and cancels the run through its cancel hook.
 #include <Rcpp.h>
+#include <R_ext/Print.h>
 #include <R_ext/Rdynload.h>
+#include <sys/types.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -20,6 +23,22 @@
 #include "dichotab/driver/questions.h"
 
 namespace {
+
+// ---- The console -------------------------------------------------------------------
+
+// A stream whose writes go to R's console: output (fd 1) or messages (fd 2).
+ssize_t write_console(void *cookie, const char *buf, std::size_t n) {
+  const int fd = static_cast<int>(reinterpret_cast<std::intptr_t>(cookie));
+  for (std::size_t at = 0; at < n;) {
+    const int part = static_cast<int>(std::min<std::size_t>(n - at, 1 << 20));
+    if (fd == 1)
+      Rprintf("%.*s", part, buf + at);
+    else
+      REprintf("%.*s", part, buf + at);
+    at += static_cast<std::size_t>(part);
+  }
+  return static_cast<ssize_t>(n);
+}
 
 // ---- Interrupts ------------------------------------------------------------------
 
@@ -263,6 +282,16 @@ Rcpp::List questions() {
 }  // namespace
 
 extern "C" {
+
+std::FILE *dichotab_r_stream(int fd) {
+  static std::FILE *const out = fopencookie(reinterpret_cast<void *>(std::intptr_t{1}), "w",
+                                            {nullptr, write_console, nullptr, nullptr});
+  static std::FILE *const err = fopencookie(reinterpret_cast<void *>(std::intptr_t{2}), "w",
+                                            {nullptr, write_console, nullptr, nullptr});
+  std::FILE *f = fd == 1 ? out : err;
+  if (f) std::setvbuf(f, nullptr, _IONBF, 0);
+  return f;
+}
 
 // .Call(C_dichotab_run, csv, input_name, title, answers): the table as
 // write.csv wrote it, the name condense's default title gives it, the title
