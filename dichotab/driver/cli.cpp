@@ -89,7 +89,8 @@ std::string help_line(const q::question &a) {
       for (std::size_t i = 0; i < q::default_cuts.size(); ++i) {
         char c[32];
         const auto r = std::to_chars(c, c + sizeof c, q::default_cuts[i]);
-        text += (i ? "," : "") + std::string(c, r.ptr);
+        if (i > 0) text += ',';
+        text.append(c, r.ptr);
       }
     p = e + 1;
   }

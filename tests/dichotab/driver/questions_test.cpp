@@ -26,7 +26,10 @@ std::string shown(float v) { return std::to_string(static_cast<long>(v)); }
 TEST(questions, texts_state_the_limits) {
   // The cut levels' question names its range and the levels Return gives.
   std::string levels;
-  for (float c : q::default_cuts) levels += (levels.empty() ? "" : " ") + shown(c);
+  for (float c : q::default_cuts) {
+    if (!levels.empty()) levels += ' ';
+    levels += shown(c);
+  }
   const std::string_view p = q::cut_levels.prompt;
   EXPECT_NE(p.find("(IN RANGE " + std::to_string(q::cut_levels.lo) + " TO " +
                    std::to_string(q::cut_levels.hi) + ")"),
