@@ -167,10 +167,15 @@ from_run <- function(raw, m, cuts, call, here) {
     signalCondition(cond)
     invokeRestart("abort")
   }
+  said <- listing_lines(raw$condense$messages)
   if (raw$stage == "condense")
-    stop(dt_error(paste(c("the table was refused:", raw$condense$errors), collapse = "\n"),
-                  "dichotab_refused", here))
-  for (w in raw$condense$warnings)
+    stop(dt_error(paste(c("the table was refused:", sub("^condense: ", "", said),
+                          raw$condense$report), collapse = "\n"), "dichotab_refused", here))
+  # condense's warnings, but for those about its key file: the result has
+  # every name, and the species that occur nowhere.
+  warned <- sub("^condense: warning: ", "", said[startsWith(said, "condense: warning: ")])
+  warned <- warned[!grepl("made unique by a number at the end|occurs? in no sample", warned)]
+  for (w in warned)
     warning(structure(class = c("dichotab_warning", "warning", "condition"),
                       list(message = w, call = here)))
   listing <- listing_lines(raw$listing)
@@ -210,7 +215,8 @@ na0 <- function(v) ifelse(v == 0L, NA_integer_, v)
 
 build <- function(raw, m, cuts, listing, call) {
   r <- raw$result
-  cnd <- raw$condense
+  key <- utils::read.csv(text = raw$condense$key, colClasses = "character")
+  names8 <- function(kind) key$name[key$kind == kind]
   nsam <- nrow(m)
   nspe <- ncol(m)
   # Every sample and species of the table: those past the data file's (the
@@ -224,8 +230,8 @@ build <- function(raw, m, cuts, listing, call) {
     if (species) f$tabulated <- ext(it$tabulated, FALSE)
     f
   }
-  samples <- item_frame(r$samples, nsam, rownames(m), cnd$sample_names8, FALSE)
-  species <- item_frame(r$species, nspe, colnames(m), cnd$species_names8, TRUE)
+  samples <- item_frame(r$samples, nsam, rownames(m), names8("sample"), FALSE)
+  species <- item_frame(r$species, nspe, colnames(m), names8("species"), TRUE)
 
   d <- r$divisions
   divisions <- data.frame(

@@ -70,36 +70,26 @@ std::vector<std::int64_t> numbers(SEXP s) {
 
 // ---- The two runs ------------------------------------------------------------------
 
-// What condense makes of the CSV text, as the program condense would write it
-// with its defaults: the data file's text, the names it gives, and what it
-// says (its refusals, its warnings).
+// What condense makes of the CSV text, as the program condense does with its
+// defaults for a file of that name: the data file's text, its key file (the
+// names it gives), and its messages as the program writes them on standard
+// error (its refusals, its warnings).
 struct condensed {
-  bool ok = false;
-  bool interrupted = false;
-  std::string data;
-  std::vector<std::string> sample_names8, species_names8;
-  std::vector<std::string> errors, warnings;
+  condense::ending end = condense::ending::written;
+  std::string data, key, messages, report;
 };
 
 condensed condense_text(const std::string &csv, const std::string &input_name, SEXP title) {
-  cond::run_options o;
-  o.input_text = csv;
-  o.input_name = input_name;
-  if (!Rf_isNull(title)) {
-    o.title = str(title);
-    o.has_title = true;
-  }
+  condense::options o;
+  o.text = csv;
+  o.input = input_name;
+  o.output = input_name + ".dat";
+  if (!Rf_isNull(title)) o.title = str(title);
+  o.files = condense::to::memory;
+  o.messages = condense::console::memory;
   o.cancel = interrupted;
-  cond::run_outcome r = cond::run(o);
-  condensed c;
-  c.ok = r.status == 0;
-  c.interrupted = r.interrupted;
-  c.data = std::move(r.data);
-  c.sample_names8 = std::move(r.sample_names8);
-  c.species_names8 = std::move(r.species_names8);
-  c.errors = std::move(r.errors);
-  c.warnings = std::move(r.warnings);
-  return c;
+  condense::result r = condense::run(o);
+  return {r.end, std::move(r.data), std::move(r.key), std::move(r.err), std::move(r.report)};
 }
 
 // ---- To R --------------------------------------------------------------------------
@@ -119,8 +109,8 @@ Rcpp::List items(const std::vector<dt::result_item> &v) {
   std::vector<std::string> name8(n), name(n);
   for (std::size_t k = 0; k < n; ++k) {
     number[k] = v[k].number;
-    name8[k] = v[k].name8;
-    name[k] = v[k].name;
+    name8[k].assign(v[k].name8.data(), v[k].name8.size());
+    name[k] = v[k].name();
     run[k] = v[k].run;
     group[k] = v[k].group;
     order[k] = v[k].order;
@@ -145,7 +135,7 @@ Rcpp::List divisions(const std::vector<dt::result_division> &v) {
     group[k] = d.group;
     size[k] = d.size;
     made[k] = d.made;
-    eig[k] = d.eig_text;
+    eig[k] = d.eig_text();
     iter[k] = d.iter;
     has_threshold[k] = d.has_threshold;
     threshold[k] = d.threshold;
@@ -155,7 +145,7 @@ Rcpp::List divisions(const std::vector<dt::result_division> &v) {
       ipass.push_back(d.pass);
       igroup.push_back(d.group);
       species.push_back(i.species);
-      iname8.push_back(i.name);
+      iname8.push_back(i.name());
       level.push_back(i.level);
       value.push_back(i.value);
     }
@@ -216,12 +206,12 @@ std::optional<std::vector<int>> answer_list(SEXP s) {
 // "interrupted"), with everything either step said.
 Rcpp::List run(SEXP csv, SEXP input_name, SEXP title, SEXP answers) {
   condensed c = condense_text(str(csv), str(input_name), title);
-  Rcpp::List cond_part = Rcpp::List::create(
-      Rcpp::Named("errors") = utf8(c.errors), Rcpp::Named("warnings") = utf8(c.warnings),
-      Rcpp::Named("sample_names8") = utf8(c.sample_names8),
-      Rcpp::Named("species_names8") = utf8(c.species_names8));
-  if (c.interrupted) return Rcpp::List::create(Rcpp::Named("stage") = "interrupted");
-  if (!c.ok)
+  Rcpp::List cond_part = Rcpp::List::create(Rcpp::Named("messages") = utf8(c.messages),
+                                            Rcpp::Named("key") = utf8(c.key),
+                                            Rcpp::Named("report") = utf8(c.report));
+  if (c.end == condense::ending::interrupted)
+    return Rcpp::List::create(Rcpp::Named("stage") = "interrupted");
+  if (c.end != condense::ending::written)
     return Rcpp::List::create(Rcpp::Named("stage") = "condense", Rcpp::Named("condense") = cond_part);
 
   const Rcpp::List a(answers);

@@ -45,3 +45,22 @@ test_that("a table that is not abundances is refused naming the cell", {
   expect_error(dichotab(letters), "'x' must be a data frame or a numeric matrix")
   expect_error(dichotab(fixture()[0, ]), "'x' has no samples")
 })
+
+test_that("a value condense cannot hold is refused as condense refuses it", {
+  x <- fixture()
+  x[1, 2] <- 1e12   # its thousandfold is past 32 bits
+  # Line 2 is the first sample after the header; column 3 the second species,
+  # after the sample names.
+  expect_error(dichotab(x), paste0("the table was refused:\nx: line 2, column 3: its abundance ",
+                                   "code would exceed 2147483647: \"1e+12\""), fixed = TRUE)
+})
+
+test_that("condense's warnings about values are warnings, those about its key file are not", {
+  x <- fixture()
+  x[2, 1] <- 1e-4
+  expect_warning(d <- dichotab(x), "1 value below 0.0005 written as 0", class = "dichotab_warning")
+  colnames(x)[2] <- "Carex nigrum"   # abbreviated as the first: made unique
+  x[2, 1] <- 4
+  expect_no_warning(d <- dichotab(x))
+  expect_identical(d$species$name8[1:2], c("Carenigr", "Carenig2"))
+})

@@ -1,8 +1,8 @@
 # The glue's list for a run that ended as given; the rest as a run that
 # reached nothing.
 raw_run <- function(...) {
-  r <- list(stage = "run", condense = list(errors = character(), warnings = character(),
-                                           sample_names8 = character(), species_names8 = character()),
+  r <- list(stage = "run", condense = list(messages = "", key = "kind,number,name,original\n",
+                                           report = ""),
             status = 0L, fatal = FALSE, report = "", refusal = "", stop = "",
             warnings = character(), listing = " LINE 1\n LINE 2\n")
   utils::modifyList(r, list(...))
@@ -18,8 +18,9 @@ test_that("each end of a run becomes its condition, with the listing", {
   e <- expect_error(from_run(raw_run(status = 120L, fatal = TRUE, report = "fatal text\n"), m, 0,
                              NULL, NULL), class = "dichotab_fatal")
   expect_identical(conditionMessage(e), "fatal text")
-  expect_error(from_run(list(stage = "condense", condense = list(errors = c("a", "b"))), m, 0,
-                        NULL, NULL), "the table was refused:\na\nb", class = "dichotab_refused")
+  expect_error(from_run(list(stage = "condense", condense = list(messages = "condense: a\ncondense: b\n",
+                                                                report = "")), m, 0, NULL, NULL),
+               "the table was refused:\na\nb", class = "dichotab_refused")
   got <- NULL
   withCallingHandlers(
     expect_error(from_run(raw_run(status = 1L, stop = "s", warnings = " BEWARE 3"), m, 0, NULL, NULL)),
