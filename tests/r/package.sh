@@ -1,6 +1,6 @@
 #!/bin/bash
 # The R package's own tests (testthat), on the package as r/install.sh
-# builds and installs it.
+# builds and installs it; then an interrupt of a run working in C++.
 #   bash tests/r/package.sh BUILD_DIR SOURCE_DIR
 set -euo pipefail
 src=$(cd "$2" && pwd)
@@ -14,3 +14,23 @@ fi
 cd "$src/r/tests"
 R_LIBS="$work/lib${R_LIBS:+:$R_LIBS}" Rscript -e \
   'testthat::test_dir("testthat", package = "dichotab", load_package = "installed", stop_on_failure = TRUE)'
+
+# SIGINT once the script is ready: the run returns cancelled and R goes on.
+out=$work/interrupt.out
+R_LIBS="$work/lib${R_LIBS:+:$R_LIBS}" Rscript "$src/tests/r/interrupt.R" >"$out" 2>&1 &
+pid=$!
+for _ in $(seq 1 500); do
+  grep -q ready "$out" && break
+  sleep 0.02
+done
+sleep 0.2
+kill -INT "$pid"
+status=0
+wait "$pid" || status=$?
+if [[ $status != 0 ]] || ! grep -q '^stage: interrupted' "$out" || ! grep -q '^condition: interrupt' "$out" ||
+   ! grep -q '^alive' "$out"; then
+  cat "$out"
+  echo "package.sh: the interrupted run did not return to R (status $status)" >&2
+  exit 1
+fi
+echo "interrupt: the run returned cancelled and R went on"
