@@ -50,7 +50,7 @@ as.hclust.dichotab <- function(x, ...) {
   }
   # Groups from the deepest up: a group's node joins its sibling's at their
   # parent, and a group without a sibling rises to its parent unchanged.
-  for (lev in seq(top, 1L)) {
+  for (lev in rev(seq_len(top))) {
     groups <- names(node_of)[code_depth(names(node_of)) == lev]
     parents <- unique(substr(groups, 1L, lev))
     for (p in parents) {
@@ -84,7 +84,7 @@ indicator_text <- function(d, division, sign) {
 }
 
 print.dichotab <- function(x, ...) {
-  cat("dichotab classification:", x$title, "\n")
+  cat("dichotab classification: ", x$title, "\n", sep = "")
   cat(sprintf("%d samples, %d species (%d pseudospecies); cut levels %s\n",
               x$counts[["samples"]], x$counts[["species"]], x$counts[["pseudospecies"]],
               paste(x$cut_levels, collapse = " ")))
@@ -121,7 +121,7 @@ summary.dichotab <- function(object, ...) {
 }
 
 print.summary.dichotab <- function(x, ...) {
-  cat("dichotab classification:", x$title, "\n")
+  cat("dichotab classification: ", x$title, "\n", sep = "")
   cat(sprintf("%d samples and %d species classified; %d samples and %d species not\n",
               x$counts[["samples"]], x$counts[["species"]], x$unclassified[["samples"]],
               x$unclassified[["species"]]))

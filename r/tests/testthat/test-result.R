@@ -102,3 +102,13 @@ test_that("the listing records the answers as given and the methods print", {
   expect_identical(d$call[[1]], as.name("dichotab"))
   expect_identical(d$status, 0L)
 })
+
+test_that("a classification that stays one group is still a tree", {
+  x <- matrix(rep(c(1, 2, 3), each = 6), 6, 3)   # six samples alike
+  d <- suppressWarnings(dichotab(x))
+  expect_true(all(d$samples$group == "*"))
+  h <- as.hclust(d)
+  expect_identical(h$height, rep(0, 5))
+  expect_identical(unname(stats::cutree(h, h = 0.5)), rep(1L, 6))
+  expect_identical(as.character(group_at(d, 3)), rep("*", 6))
+})
