@@ -185,16 +185,31 @@ from_run <- function(raw, m, cuts, call, here) {
   if (raw$status == 2L)
     stop(dt_error(raw$refusal, "dichotab_refused", here, listing = listing, status = 2L))
   if (raw$status != 0L)
-    stop(dt_error(paste0("the run stopped:\n", sub("\n$", "", raw$stop)), "dichotab_stop",
+    stop(dt_error(paste0("the run stopped:\n", stop_message(raw$stop, listing)), "dichotab_stop",
                   here, listing = listing, status = raw$status))
-  for (w in raw$warnings)
+  # The BEWARE lines of the run (from the listing when the run does not
+  # hand them over) and what it wrote on standard error.
+  beware <- if (length(raw$warnings)) raw$warnings else grep("BEWARE", listing, value = TRUE)
+  said <- listing_lines(raw$errors)
+  for (w in c(trimws(beware), sub("^dichotab: (warning: )?", "", said)))
     warning(structure(class = c("dichotab_warning", "warning", "condition"),
-                      list(message = trimws(w), call = here)))
+                      list(message = w, call = here)))
   build(raw, m, cuts, listing, call)
 }
 
+# A stop's message: the run's own, or the listing's last lines from the last
+# one that raises the alarm ("***ABORT***", "***ERROR***", "*** BEWARE ***",
+# "** STOP **").
+stop_message <- function(stop, listing) {
+  if (nzchar(stop)) return(sub("\n$", "", stop))
+  at <- utils::tail(grep("\\*\\*", listing), 1L)
+  if (!length(at)) return("")
+  l <- listing[at:length(listing)]
+  paste(l[nzchar(trimws(l))], collapse = "\n")
+}
+
 listing_lines <- function(text) {
-  if (!nzchar(text)) return(character())
+  if (!length(text) || !nzchar(text)) return(character())
   strsplit(sub("\n$", "", text), "\n", fixed = TRUE)[[1L]]
 }
 

@@ -62,7 +62,9 @@ std::vector<int> ints(SEXP s) {
   return {v.begin(), v.end()};
 }
 
-std::vector<std::int64_t> numbers(SEXP s) {
+// Item numbers, or none (NULL): no omission asked for.
+std::optional<std::vector<std::int64_t>> numbers(SEXP s) {
+  if (Rf_isNull(s)) return std::nullopt;
   std::vector<std::int64_t> r;
   for (int v : ints(s)) r.push_back(v);
   return r;
@@ -243,7 +245,8 @@ Rcpp::List run(SEXP csv, SEXP input_name, SEXP title, SEXP answers) {
       Rcpp::Named("condense") = cond_part, Rcpp::Named("status") = out.status,
       Rcpp::Named("fatal") = out.fatal, Rcpp::Named("report") = utf8(out.report),
       Rcpp::Named("refusal") = utf8(out.refusal), Rcpp::Named("stop") = utf8(out.stop),
-      Rcpp::Named("warnings") = utf8(out.warnings), Rcpp::Named("listing") = utf8(out.listing),
+      Rcpp::Named("warnings") = utf8(out.warnings), Rcpp::Named("errors") = utf8(out.errors),
+      Rcpp::Named("listing") = utf8(out.listing),
       Rcpp::Named("result") = result(out.data));
 }
 

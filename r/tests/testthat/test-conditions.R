@@ -4,7 +4,7 @@ raw_run <- function(...) {
   r <- list(stage = "run", condense = list(messages = "", key = "kind,number,name,original\n",
                                            report = ""),
             status = 0L, fatal = FALSE, report = "", refusal = "", stop = "",
-            warnings = character(), listing = " LINE 1\n LINE 2\n")
+            warnings = character(), errors = "", listing = " LINE 1\n LINE 2\n")
   utils::modifyList(r, list(...))
 }
 
@@ -15,6 +15,10 @@ test_that("each end of a run becomes its condition, with the listing", {
                     class = "dichotab_stop")
   expect_identical(conditionMessage(e), "the run stopped:\n ***ABORT*** X")
   expect_identical(e$listing, c(" LINE 1", " LINE 2"))
+  # Without the run's message, the listing's lines from the last alarm on.
+  e <- expect_error(from_run(raw_run(status = 1L, listing = " A\n *** BEWARE ***  B\n C\n\n"), m, 0,
+                             NULL, NULL), class = "dichotab_stop")
+  expect_identical(conditionMessage(e), "the run stopped:\n *** BEWARE ***  B\n C")
   e <- expect_error(from_run(raw_run(status = 120L, fatal = TRUE, report = "fatal text\n"), m, 0,
                              NULL, NULL), class = "dichotab_fatal")
   expect_identical(conditionMessage(e), "fatal text")
@@ -31,12 +35,20 @@ test_that("each end of a run becomes its condition, with the listing", {
   expect_identical(caught, "interrupt")
 })
 
-test_that("a BEWARE line of a run that goes on is a warning", {
+test_that("a BEWARE line of a run that goes on is a warning, and so is its standard error", {
   from_run <- getFromNamespace("from_run", "dichotab")
-  raw <- raw_run(warnings = " BEWARE   5 ITERATIONS, AND RESIDUAL IS STILL  0.004")
-  raw$stage <- "run"
-  expect_warning(try(from_run(raw, fixture(), 0, NULL, NULL), silent = TRUE),
-                 "BEWARE   5 ITERATIONS", class = "dichotab_warning")
+  got <- character()
+  collect <- function(raw) withCallingHandlers(
+    try(from_run(raw, fixture(), 0, NULL, NULL), silent = TRUE),
+    dichotab_warning = function(w) {
+      got <<- c(got, conditionMessage(w))
+      invokeRestart("muffleWarning")
+    })
+  collect(raw_run(warnings = " BEWARE   5 ITERATIONS, AND RESIDUAL IS STILL  0.004"))
+  collect(raw_run(listing = " A\n BEWARE   6 ITERATIONS\n",
+                  errors = "dichotab: warning: no division was made: X\n"))
+  expect_identical(got, c("BEWARE   5 ITERATIONS, AND RESIDUAL IS STILL  0.004",
+                          "BEWARE   6 ITERATIONS", "no division was made: X"))
 })
 
 test_that("a run stopped by its data is an error carrying the listing up to the stop", {
