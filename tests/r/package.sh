@@ -15,22 +15,29 @@ cd "$src/r/tests"
 R_LIBS="$work/lib${R_LIBS:+:$R_LIBS}" Rscript -e \
   'testthat::test_dir("testthat", package = "dichotab", load_package = "installed", stop_on_failure = TRUE)'
 
-# SIGINT once the script is ready: the run returns cancelled and R goes on.
-out=$work/interrupt.out
-R_LIBS="$work/lib${R_LIBS:+:$R_LIBS}" Rscript "$src/tests/r/interrupt.R" >"$out" 2>&1 &
-pid=$!
-for _ in $(seq 1 500); do
-  grep -q ready "$out" && break
-  sleep 0.02
-done
-sleep 0.2
-kill -INT "$pid"
-status=0
-wait "$pid" || status=$?
-if [[ $status != 0 ]] || ! grep -q '^stage: interrupted' "$out" || ! grep -q '^condition: interrupt' "$out" ||
-   ! grep -q '^alive' "$out"; then
-  cat "$out"
-  echo "package.sh: the interrupted run did not return to R (status $status)" >&2
-  exit 1
-fi
-echo "interrupt: the run returned cancelled and R went on"
+# SIGINT once the script is ready: the run returns cancelled and R goes on,
+# in condense's reading and in the classification.
+interrupt() {   # WHERE
+  local out=$work/interrupt.$1.out status=0 delay
+  R_LIBS="$work/lib${R_LIBS:+:$R_LIBS}" Rscript "$src/tests/r/interrupt.R" "$1" >"$out" 2>&1 &
+  local pid=$!
+  for _ in $(seq 1 3000); do
+    grep -q '^ready' "$out" && break
+    sleep 0.02
+  done
+  delay=$(sed -n 's/^ready \([0-9.]*\).*/\1/p' "$out")
+  sleep "${delay:-0}"
+  kill -INT "$pid"
+  wait "$pid" || status=$?
+  local want='^stage: interrupted'
+  [[ $1 == run ]] && want='^stage: interrupted (in the run)'
+  if [[ $status != 0 ]] || ! grep -q "$want" "$out" || ! grep -q '^condition: interrupt' "$out" ||
+     ! grep -q '^alive' "$out"; then
+    cat "$out"
+    echo "package.sh: the run interrupted in $1 did not return to R (status $status)" >&2
+    return 1
+  fi
+  echo "interrupt in $1: the run returned cancelled and R went on"
+}
+interrupt condense
+interrupt run
