@@ -1,4 +1,3 @@
-
 # ---- Conditions ------------------------------------------------------------------
 
 # An error of class dichotab_error (and the given subclass) with extra fields.

@@ -30,8 +30,8 @@ as.hclust.dichotab <- function(x, ...) {
   code <- s$group
   depth <- code_depth(code)
   top <- max(depth)
-  # Each node of the tree is a group: its members' merges (the final group's
-  # samples at height 0), then its two halves at the height top - depth + 1.
+  # Each node of the tree is a group: a final group's samples join at height
+  # 0, the two halves of a group of depth k (k digits) at height top - k.
   merge <- matrix(0L, n - 1L, 2L)
   height <- numeric(n - 1L)
   step <- 0L
@@ -56,12 +56,8 @@ as.hclust.dichotab <- function(x, ...) {
     for (p in parents) {
       kids <- intersect(paste0(p, c("0", "1")), groups)
       ids <- vapply(kids, function(g) node_of[[g]], 0L)
-      id <- if (length(ids) == 2L) join(ids[1L], ids[2L], top - lev + 1) else ids[[1L]]
       for (g in kids) node_of[[g]] <- NULL
-      if (!is.null(node_of[[p]])) {   # samples left in the parent itself
-        id <- join(node_of[[p]], id, top - lev + 1)
-      }
-      node_of[[p]] <- id
+      node_of[[p]] <- if (length(ids) == 2L) join(ids[1L], ids[2L], top - lev + 1) else ids[[1L]]
     }
   }
   structure(list(merge = merge, height = height, order = seq_len(n), labels = s$name,
