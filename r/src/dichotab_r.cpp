@@ -272,6 +272,9 @@ Rcpp::List questions() {
       Rcpp::Named("indicator_potentials") = limits(q::indicator_potentials));
 }
 
+// R keeps every entry point as a function of no arguments.
+template <class F> DL_FUNC entry(F *f) { return reinterpret_cast<DL_FUNC>(reinterpret_cast<void *>(f)); }
+
 }  // namespace
 
 extern "C" {
@@ -304,8 +307,8 @@ SEXP dichotab_questions() {
 }
 
 static const R_CallMethodDef calls[] = {
-    {"dichotab_run", reinterpret_cast<DL_FUNC>(&dichotab_run), 4},
-    {"dichotab_questions", reinterpret_cast<DL_FUNC>(&dichotab_questions), 0},
+    {"dichotab_run", entry(&dichotab_run), 4},
+    {"dichotab_questions", entry(&dichotab_questions), 0},
     {nullptr, nullptr, 0},
 };
 
