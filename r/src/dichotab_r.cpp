@@ -20,7 +20,7 @@
 
 #include "condense/condense.h"
 #include "dichotab/dichotab.h"
-#include "dichotab/driver/questions.h"
+#include "dichotab/base/questions.h"
 
 namespace {
 
