@@ -35,6 +35,12 @@ if ! command -v groff > /dev/null || ! command -v man > /dev/null; then
   (apt-get update -qq && apt-get install -y -qq groff man-db) > /dev/null
 fi
 
+# The R package is built and tested with Debian's R, Rcpp and testthat.
+if ! command -v Rscript > /dev/null || ! Rscript -e 'library(Rcpp); library(testthat)' > /dev/null 2>&1; then
+  echo "== installing the R package's packages"
+  (apt-get update -qq && apt-get install -y -qq r-base-dev r-cran-rcpp r-cran-testthat) > /dev/null
+fi
+
 # The export checks render every picture with rsvg-convert.
 if ! command -v rsvg-convert > /dev/null; then
   echo "== installing librsvg2-bin"

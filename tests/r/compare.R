@@ -1,0 +1,160 @@
+# The cases of compare.sh: arguments BUILD_DIR SOURCE_DIR WORK_DIR (holding
+# the installed package in lib/).
+args <- commandArgs(trailingOnly = TRUE)
+build <- args[1]
+src <- args[2]
+work <- args[3]
+library(dichotab, lib.loc = file.path(work, "lib"))
+
+# ---- The tables -----------------------------------------------------------------------
+
+# The bundled condensed data file as a table: the data records under their
+# format (an I field for the sample, then couplets of an I and an F field),
+# then the species and the sample name cards, ten names of 8 characters each.
+read_condensed <- function(path) {
+  l <- readLines(path)
+  w <- as.integer(regmatches(l[2], gregexpr("[0-9]+", sub("\\).*", "", l[2])))[[1]])
+  # "(I3,10(I4,F3.0))": sample width, couplets, species width, value width
+  ws <- w[1]; nc <- w[2]; wp <- w[3]; wv <- w[4]
+  end <- which(trimws(l) == "")[1]
+  rec <- l[3:(end - 1)]
+  occ <- do.call(rbind, lapply(rec, function(r) {
+    r <- formatC(r, width = -(ws + nc * (wp + wv)))
+    s <- as.integer(substr(r, 1, ws))
+    out <- NULL
+    for (k in seq_len(nc)) {
+      at <- ws + (k - 1) * (wp + wv)
+      sp <- trimws(substr(r, at + 1, at + wp))
+      if (sp == "" || as.integer(sp) == 0) next
+      out <- rbind(out, c(s, as.integer(sp), as.numeric(substr(r, at + wp + 1, at + wp + wv))))
+    }
+    out
+  }))
+  nsam <- max(occ[, 1]); nspe <- max(occ[, 2])
+  cards <- l[(end + 1):length(l)]
+  names8 <- unlist(lapply(cards, function(c) {
+    c <- formatC(c, width = -80)
+    trimws(substring(c, seq(1, 73, 8), seq(8, 80, 8)), "right")
+  }))
+  spe <- names8[seq_len(nspe)]
+  sam <- names8[nspe + seq_len(nsam) + (ceiling(nspe / 10) * 10 - nspe)]
+  x <- matrix(0, nsam, nspe, dimnames = list(sam, spe))
+  x[occ[, 1:2]] <- occ[, 3]
+  x
+}
+
+set.seed(20)
+sparse <- function(n, p, fill, values) {
+  x <- matrix(sample(values, n * p, TRUE) * rbinom(n * p, 1, fill), n, p)
+  x
+}
+dune <- read_condensed(file.path(src, "examples", "dune.dat"))
+decimals <- sparse(40, 25, 0.35, c(0.5, 1, 2.25, 3.5, 7, 12.125, 40))
+dimnames(decimals) <- list(sprintf("plot %02d", 1:40),
+                           sprintf("%s %s", rep(c("Carex", "Juncus", "Festuca", "Poa", "Salix"), 5),
+                                   rep(c("nigra", "rubra", "annua", "repens", "alba"), each = 5)))
+decimals[7, ] <- 0          # a sample without data
+decimals[, 25] <- 0         # a species that occurs nowhere, after the others
+rownames(decimals)[12] <- "plot 01"   # a name given twice
+unnamed <- sparse(30, 12, 0.5, 1:9)   # numbered samples and species
+wide <- as.data.frame(sparse(15, 60, 0.2, c(1, 5, 25, 60, 100)))
+
+cases <- list(
+  list(name = "dune", x = dune, opts = list()),
+  list(name = "dune", x = dune, opts = list(cut_levels = c(0, 3, 6), min_group = 3,
+                                            max_level = 4, max_indicators = 3,
+                                            level_weights = c(1, 2, 2),
+                                            indicator_potentials = c(1, 1, 0),
+                                            no_indicators = c(2, 11), max_table = 12)),
+  list(name = "dune", x = dune, opts = list(omit_samples = c(3, 4, 5, 17), omit_species = c(1, 9))),
+  list(name = "decimals", x = decimals, opts = list()),
+  list(name = "decimals", x = decimals, opts = list(cut_levels = c(0.5, 2.25, 12.125), min_group = 4,
+                                                    title = "Decimals, given a title")),
+  list(name = "unnamed", x = unnamed, opts = list(min_group = 2, max_level = 15)),
+  list(name = "wide", x = wide, opts = list(cut_levels = 1, max_table = 0)))
+
+# ---- The program's run ----------------------------------------------------------------
+
+cli <- function(opts) {
+  out <- character()
+  lst <- function(v) paste(v, collapse = ",")
+  for (n in names(opts)) {
+    v <- opts[[n]]
+    if (n == "title") next
+    out <- c(out, paste0("--", gsub("_", "-", n)), lst(format(v, digits = 15, trim = TRUE)))
+  }
+  out
+}
+
+program <- function(case, dir) {
+  dir.create(dir)
+  old <- setwd(dir)
+  on.exit(setwd(old))
+  # As dichotab() writes it: a table without names numbered from 1.
+  x <- case$x
+  if (is.null(rownames(x))) rownames(x) <- seq_len(nrow(x))
+  if (is.null(colnames(x))) colnames(x) <- seq_len(ncol(x))
+  utils::write.csv(x, case$name)
+  title <- if (!is.null(case$opts$title)) c("--title", shQuote(case$opts$title))
+  st <- system2(file.path(build, "condense"), c(title, case$name, "data.dat"), stdout = FALSE,
+                stderr = FALSE)
+  if (st != 0) stop("condense failed")
+  st <- system2(file.path(build, "dichotab"), c("-q", cli(case$opts), "--export", "ex", "data.dat",
+                                                "listing"), stdout = FALSE, stderr = FALSE)
+  if (st != 0) stop("dichotab failed: ", st)
+  rd <- function(f) utils::read.csv(file.path("ex", f), check.names = FALSE, na.strings = "",
+                                    stringsAsFactors = FALSE)
+  list(samples = rd("samples.csv"), species = rd("species.csv"), divisions = rd("divisions.csv"),
+       indicators = rd("indicators.csv"), table = rd("table.csv"), listing = readLines("listing"))
+}
+
+# ---- The comparison ---------------------------------------------------------------------
+
+failures <- 0
+check <- function(what, a, b) {
+  a <- unname(a); b <- unname(b)
+  if (!isTRUE(all.equal(a, b, check.attributes = FALSE, tolerance = 0))) {
+    failures <<- failures + 1
+    cat("  MISMATCH:", what, "\n")
+    print(utils::head(cbind(r = a, program = b)))
+  }
+}
+
+# The listing without the two lines that name its files.
+without_names <- function(l) {
+  at <- c(grep("^ Enter name of file with input data", l)[1], grep("^ Enter name of file with answers", l)[1])
+  l[-(at + 1)]
+}
+
+for (k in seq_along(cases)) {
+  case <- cases[[k]]
+  cat(sprintf("case %d: %s %s\n", k, case$name, paste(names(case$opts), collapse = " ")))
+  p <- program(case, file.path(work, paste0("case", k)))
+  x <- case$x
+  assign(case$name, x)
+  d <- eval(as.call(c(list(as.name("dichotab"), as.name(case$name)), case$opts)))
+  for (kind in c("samples", "species")) {
+    a <- d[[kind]]; b <- p[[kind]]
+    n <- nrow(b)   # the data file's items; species past the last present are R's own
+    check(paste(kind, "numbers"), a$number[seq_len(n)], b$number)
+    check(paste(kind, "names"), a$name8[seq_len(n)], as.character(b$name))
+    check(paste(kind, "codes"), a$group[seq_len(n)], b$group)
+    check(paste(kind, "orders"), a$order[seq_len(n)], b$order)
+    if (kind == "species") {
+      check("species tabulated", as.integer(a$tabulated[seq_len(n)]), b$tabulated)
+      check("species past the data", all(is.na(a$group[-seq_len(n)])), TRUE)
+    }
+  }
+  for (col in names(p$divisions)) check(paste("divisions", col), d$divisions[[col]], p$divisions[[col]])
+  for (col in c("division", "species", "level", "value"))
+    check(paste("indicators", col), d$indicators[[col]], p$indicators[[col]])
+  check("indicator names", d$species$name8[d$indicators$species], as.character(p$indicators$name))
+  check("table rows", as.matrix(d$table[, c("number", "group")]), as.matrix(p$table[, c("number", "group")]))
+  check("table cells", as.matrix(d$table[, -(1:3)]), as.matrix(p$table[, -(1:3)]))
+  check("listing", without_names(d$listing), without_names(p$listing))
+}
+if (failures > 0) {
+  cat(failures, "mismatches\n")
+  quit(status = 1)
+}
+cat("all cases equal\n")
