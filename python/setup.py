@@ -1,0 +1,46 @@
+"""Builds the extension dichotab._core from the library sources of the
+repository this folder belongs to (format/, common/, dichotab/ and
+condense/, without the programs' main), so that the module classifies
+with the same code, and the same bytes, as the programs.
+
+    /usr/bin/python3 -m pip install --no-build-isolation [--target DIR] ./python
+"""
+
+from pathlib import Path
+
+from pybind11.setup_helpers import ParallelCompile, Pybind11Extension, build_ext
+from setuptools import setup
+
+HERE = Path(__file__).resolve().parent
+ROOT = HERE.parent
+
+
+def library_sources():
+    """Every .cpp of the libraries, apart from the programs' main."""
+    if not (ROOT / "format").is_dir():
+        raise SystemExit(f"the library sources are not found in {ROOT}: install from a checkout "
+                         "of the repository (pip install ./python from its top folder)")
+    out = []
+    for lib in ("format", "common", "dichotab", "condense"):
+        out += sorted(str(p) for p in (ROOT / lib).rglob("*.cpp") if p.name != "main.cpp")
+    return out
+
+
+# The library's files compiled side by side (NPY_NUM_BUILD_JOBS sets how many).
+ParallelCompile("NPY_NUM_BUILD_JOBS", default=0).install()
+
+ext = Pybind11Extension(
+    "dichotab._core",
+    [str(HERE / "src" / "core.cpp")] + library_sources(),
+    include_dirs=[str(ROOT)],
+    cxx_std=20,
+    # Every build computes the same bytes as the programs: single precision as
+    # written, no contraction into FMA, no fast-math.
+    extra_compile_args=["-ffp-contract=off", "-fno-fast-math", "-O2"],
+)
+
+setup(
+    ext_modules=[ext],
+    cmdclass={"build_ext": build_ext},
+    zip_safe=False,
+)
