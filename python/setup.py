@@ -6,13 +6,16 @@ with the same code, and the same bytes, as the programs.
     /usr/bin/python3 -m pip install --no-build-isolation [--target DIR] ./python
 """
 
+import os
 from pathlib import Path
 
 from pybind11.setup_helpers import ParallelCompile, Pybind11Extension, build_ext
 from setuptools import setup
 
 HERE = Path(__file__).resolve().parent
-ROOT = HERE.parent
+# The repository's top folder; DICHOTAB_SOURCE_ROOT names it for a copy of
+# this folder built elsewhere (the tests build one in their build folder).
+ROOT = Path(os.environ.get("DICHOTAB_SOURCE_ROOT", HERE.parent)).resolve()
 
 
 def library_sources():
