@@ -155,12 +155,14 @@ int make_dir(const char *name) {
   return r;
 }
 
-void watch_unit_creates() {
-  fio::watch_creates({.before = hold_signals, .after = [](const char *name) {
-                        if (name) made_file(name);
-                        release_signals();
-                      }});
+fio::create_hooks unit_hooks() {
+  return {.before = hold_signals, .after = [](const char *name) {
+            if (name) made_file(name);
+            release_signals();
+          }};
 }
+
+void watch_unit_creates() { fio::watch_creates(unit_hooks()); }
 
 void hold_signals() {
   if (held++ > 0) return;

@@ -9,6 +9,8 @@
 // ends the program.
 #pragma once
 
+#include "format/fio.h"
+
 namespace common {
 
 // Opens /dev/null on each of the standard descriptors 0, 1 and 2 that is
@@ -35,8 +37,11 @@ void made_dir(const char *name);
 // the list; returns 0 or the system's error number.
 int make_dir(const char *name);
 
-// Puts every file a unit open creates on the list (the engine's hooks).
+// Puts every file a unit open creates on the list (the engine's hooks), on
+// the current run's context; unit_hooks() are those hooks, for a run that
+// makes its own context.
 void watch_unit_creates();
+fio::create_hooks unit_hooks();
 
 // Holds the signals off while the run creates a file, until the file is on
 // the list (the engine's hooks around an open that may create one).

@@ -28,10 +28,11 @@ void run(fuzz::bytes &in) {
   quiet log;
   int nbad = -1;
   bool ok;
+  static tri::stores st;   // its name count table serves every input in turn
   if constexpr (L == 8)
-    ok = tri::uniq8({names.data()}, {order.data()}, n, {bad.data()}, nbad, log);
+    ok = tri::uniq8({names.data()}, {order.data()}, n, {bad.data()}, nbad, log, st.counts);
   else
-    ok = tri::uniq9({names.data()}, {order.data()}, n, {bad.data()}, nbad, log);
+    ok = tri::uniq9({names.data()}, {order.data()}, n, {bad.data()}, nbad, log, st.counts);
   if (!ok) return;
   std::set<std::string> seen;
   for (int i = 0; i < n; ++i) {

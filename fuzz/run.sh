@@ -46,7 +46,7 @@ for t in $targets; do
   (cd "$out/findings/$t" &&
    ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
    "$bin" -fork="$jobs" -ignore_crashes=1 -ignore_timeouts=1 -ignore_ooms=1 \
-     -max_total_time="$secs" -dict="$here/format.dict" $limits \
+     -max_total_time="$secs" -dict="$here/format.dict" $limits -artifact_prefix="$out/findings/$t/" \
      "$work" "$here/corpus/$t" > "$out/fuzz-$t.log" 2>&1)
   # The last status line of the fork mode: executions, coverage, findings.
   last=$(grep -a '^#[0-9]*: cov:' "$out/fuzz-$t.log" | tail -1)

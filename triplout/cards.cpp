@@ -1,8 +1,6 @@
 // Sharing the name cards between species and samples.
 #include "triplout/cards.h"
 
-#include "triplout/stores.h"
-
 namespace tri {
 
 namespace {
@@ -21,7 +19,7 @@ bool blank_card(const card &c) {
 
 }  // namespace
 
-int spcards(int n, int ns, int nt, int ms) {
+int spcards(const store<card> &com1, int n, int ns, int nt, int ms) {
   if (n <= ns + nt) return ns;
   // The species names fill part of their last card and the next card begins
   // the samples.

@@ -2,6 +2,8 @@
 // samples.
 #pragma once
 
+#include "triplout/stores.h"
+
 namespace tri {
 
 // The number of cards, from the first of com1(1..n), that hold species names.
@@ -9,6 +11,6 @@ namespace tri {
 // sample number need. Normally ns; with more cards than needed, the species
 // names run on to the first card that ends in a blank name while the next one
 // begins with a name, or to nt cards before the last card holding a name.
-int spcards(int n, int ns, int nt, int ms);
+int spcards(const store<card> &com1, int n, int ns, int nt, int ms);
 
 }  // namespace tri

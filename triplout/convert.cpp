@@ -23,19 +23,10 @@ namespace {
 using std::int32_t;
 using std::string_view;
 
-// One data record: the sample number and its couplets. Fields the format does
-// not reach keep the values of the record before, as the reads leave them.
-struct record {
-  int32_t isam = 0;
-  int32_t isp[maxcpl] = {};   // species numbers
-  float ab[maxcpl] = {};      // abundances
-};
-constinit record rec{};
-
 void say(const char *fmt) { fio::out(con, fmt).end(); }
 // Where a stop's message goes: the console, or standard error when it is quiet.
-int stop_con() { return quiet ? errs : con; }
-void say_stop(const char *fmt) { fio::out(stop_con(), fmt).end(); }
+int stop_con(const run_state &rs) { return rs.quiet ? errs : con; }
+void say_stop(const run_state &rs, const char *fmt) { fio::out(stop_con(rs), fmt).end(); }
 
 // Waits for the Return key: one line is read and ignored.
 void wait() { fio::lin(kbd).end(); }
@@ -44,6 +35,20 @@ void wait() { fio::lin(kbd).end(); }
 [[noreturn]] void finish() {
   hold();
   fio::stop(1);
+}
+
+// A run cancelled by its caller ends here at once, removing nothing.
+void look_for_cancel(run_state &rs) {
+  rs.unasked = 0;
+  if (!rs.cancel()) return;
+  rs.interrupted = true;
+  fio::stop(status_interrupted);
+}
+
+// One more data record or name card read: the cancel hook is asked every
+// cancel_every of them.
+void count_read(run_state &rs) {
+  if (++rs.unasked >= cancel_every) look_for_cancel(rs);
 }
 
 bool blank(const char *c, int len) {
@@ -91,22 +96,27 @@ void skip(int n) {
   for (int i = 0; i < n; ++i) fio::lin(indat).end();
 }
 
-// Reads one data record under the file's own format; every failure is fatal.
-void read_record(string_view fmt, int ncoup) {
+// Reads one data record under the file's own format into the run's record;
+// every failure is fatal.
+void read_record(run_state &rs, string_view fmt, int ncoup) {
+  count_read(rs);
+  int32_t *const isp = rs.s.isp.v;
+  float *const ab = rs.s.ab.v;
   fio::in r(indat, fmt);
-  r >> rec.isam;
-  for (int j = 0; j < ncoup; ++j) r >> rec.isp[j] >> rec.ab[j];
+  r >> rs.isam;
+  for (int j = 0; j < ncoup; ++j) r >> isp[j] >> ab[j];
   r.end();
 }
 
 // Writes the recoding lines of one name list to the console.
 struct console_log final : recode_log {
   const char *fmt_recoded, *fmt_too_many;
-  console_log(const char *r, const char *t) : fmt_recoded(r), fmt_too_many(t) {}
+  int stop_unit;
+  console_log(const char *r, const char *t, int u) : fmt_recoded(r), fmt_too_many(t), stop_unit(u) {}
   void recoded(string_view from, string_view to) override {
     fio::out(con, fmt_recoded) << from << to;
   }
-  void too_many(string_view name) override { fio::out(stop_con(), fmt_too_many) << name; }
+  void too_many(string_view name) override { fio::out(stop_unit, fmt_too_many) << name; }
 };
 
 // The end of a run that got past the file names: the closing empty line of the
@@ -124,12 +134,13 @@ struct console_log final : recode_log {
 // The input file, asked for until one opens, and the output file: the default
 // name is checked, a typed one is not. A batch run's names, which may be any
 // length, take the place of the answers.
-void open_files() {
+void open_files(run_state &rs) {
+  const batch_run &batch = rs.batch;
   for (;;) {
     say("(1X,'Type name of input file (Halvern format) ...')");
     if (batch.on) {
       if (const int r = fio::open(indat, batch.input, fio::status_kw::old_, false, true); r != 0)
-        refuse_file(batch.input, r);
+        refuse_file(rs, batch.input, r);
       break;
     }
     char fname[20];
@@ -146,7 +157,7 @@ void open_files() {
       "'or press <RETURN> for default = SAMPLES.DAT')");
   if (batch.on) {
     const std::string &o = batch.output.empty() ? std::string("SAMPLES.DAT") : batch.output;
-    if (const int r = fio::open(iout, o, fio::status_kw::new_, false, true); r != 0) refuse_file(o, r);
+    if (const int r = fio::open(iout, o, fio::status_kw::new_, false, true); r != 0) refuse_file(rs, o, r);
   } else {
     char oname[20];
     {
@@ -156,8 +167,8 @@ void open_files() {
     }
     if (blank(oname, 20)) {
       if (fio::open(iout, "SAMPLES.DAT", fio::status_kw::new_, false, true) != 0) {
-        say_stop("(/,/,1X,'** ERROR ** Cannot open SAMPLES.DAT for writing',/,1X,"
-                 "'Delete or change name of existing file of that name')");
+        say_stop(rs, "(/,/,1X,'** ERROR ** Cannot open SAMPLES.DAT for writing',/,1X,"
+                     "'Delete or change name of existing file of that name')");
         finish();
       }
     } else {
@@ -179,7 +190,7 @@ struct layout {
 // card 3, or taken to be 1) and a trial read of the first data card, so that a
 // format or card that does not fit stops the run here. Leaves the file at the
 // first data card. A file without its two first cards ends the run at once.
-layout read_layout() {
+layout read_layout(run_state &rs) {
   char card1[80], card2[80];
   if (!read80(card1) || !read80(card2)) close_run(0);
 
@@ -221,11 +232,11 @@ layout read_layout() {
     fio::in r(indat, fmt, {.err = true});
     r >> isam >> isp >> ab;
     if (r.end() != 0) {
-      say_stop(count_on_card3
-              ? "(/,/,1X,'*** Error *** Format on card 2 has wrong syntax',/,1X,"
-                "'              or data on card 4 do not fit format')"
-              : "(/,/,1X,'*** Error *** Format on card 2 has wrong syntax',/,1X,"
-                "'              or data on card 3 do not fit format')");
+      say_stop(rs, count_on_card3
+                   ? "(/,/,1X,'*** Error *** Format on card 2 has wrong syntax',/,1X,"
+                     "'              or data on card 4 do not fit format')"
+                   : "(/,/,1X,'*** Error *** Format on card 2 has wrong syntax',/,1X,"
+                     "'              or data on card 3 do not fit format')");
       finish();
     }
   }
@@ -243,8 +254,8 @@ layout read_layout() {
     wait();
     ncoup = 1;
   }
-  if (ncoup > maxcpl) {
-    fio::out(stop_con(), "(/,/,1X,'*** ERROR ***  Number of couplets per record',I6,' exceeds',I6,/,1X,"
+  if (const int maxcpl = rs.s.lim.maxcpl; ncoup > maxcpl) {
+    fio::out(stop_con(rs), "(/,/,1X,'*** ERROR ***  Number of couplets per record',I6,' exceeds',I6,/,1X,"
                   "'Program must be redimensioned and recompiled')")
         << ncoup << maxcpl;
     finish();
@@ -268,12 +279,14 @@ struct extent {
 // First pass: checks and extent. The highest sample number is the highest
 // read, so that every sample of the file is named even when the numbers go
 // down. Leaves the file after the end record.
-extent first_pass(const layout &d) {
+extent first_pass(run_state &rs, const layout &d) {
+  const int32_t maxnum = rs.s.lim.maxnum;
+  const int32_t *const isp = rs.s.isp.v;
   int32_t prev = 0, ms = 0, mt = 0;   // previous sample, highest species, highest sample
   int nwarn = 0;
   for (;;) {
-    read_record(d.fmt(), d.ncoup);
-    const int32_t isam = rec.isam;
+    read_record(rs, d.fmt(), d.ncoup);
+    const int32_t isam = rs.isam;
     if (isam == 0) break;
     if (isam != prev) {
       if (isam % 100 == 0) fio::lout(con) << "Reading sample " << isam;
@@ -289,29 +302,29 @@ extent first_pass(const layout &d) {
     }
     int32_t neg = 0;   // the record's first negative species number
     for (int j = 0; j < d.ncoup; ++j) {
-      if (rec.isp[j] > ms) ms = rec.isp[j];
-      if (rec.isp[j] < 0 && neg == 0) neg = rec.isp[j];
+      if (isp[j] > ms) ms = isp[j];
+      if (isp[j] < 0 && neg == 0) neg = isp[j];
     }
     if (ms > maxnum) {
-      fio::out(stop_con(), "(/,/,1X,'*** ERROR ***  Species number',I6,'exceeds',I6,/,1X,"
+      fio::out(stop_con(rs), "(/,/,1X,'*** ERROR ***  Species number',I6,'exceeds',I6,/,1X,"
                     "'Program must be redimensioned and recompiled')")
           << ms << maxnum;
       finish();
     }
     if (mt > maxnum) {
-      fio::out(stop_con(), "(/,/,1X,'*** ERROR ***  Sample number',I6,'exceeds',I6,/,1X,"
+      fio::out(stop_con(rs), "(/,/,1X,'*** ERROR ***  Sample number',I6,'exceeds',I6,/,1X,"
                     "'Program must be redimensioned and recompiled')")
           << mt << maxnum;
       finish();
     }
     if (neg < 0) {
-      fio::out(stop_con(), "(/,/,1X,'*** ERROR ***  Negative species number',I8,' in sample',I8,/,1X,"
+      fio::out(stop_con(rs), "(/,/,1X,'*** ERROR ***  Negative species number',I8,' in sample',I8,/,1X,"
                     "'Program cannot use it')")
           << neg << isam;
       finish();
     }
     if (isam < 0) {
-      fio::out(stop_con(), "(/,/,1X,'*** ERROR ***  Negative sample number',I8,/,1X,"
+      fio::out(stop_con(rs), "(/,/,1X,'*** ERROR ***  Negative sample number',I8,/,1X,"
                     "'Program cannot use it')")
           << isam;
       finish();
@@ -326,21 +339,24 @@ extent first_pass(const layout &d) {
 // Every card left is a name card: into com1, at most maxcrd of them. Returns
 // their number; too many cards, or fewer than the species names need, end the
 // run.
-int read_name_cards(const extent &e) {
+int read_name_cards(run_state &rs, const extent &e) {
+  const store<card> &com1 = rs.s.com1;
+  const int maxcrd = rs.s.lim.maxcrd;
   int n = 0;
   for (;;) {
     card spare;
     if (!read_card(n < maxcrd ? com1(n + 1) : spare)) break;
     if (n == maxcrd) {
-      fio::out(stop_con(), "(/,/,1X,'*** ERROR ***  More name cards than',I6,/,1X,"
+      fio::out(stop_con(rs), "(/,/,1X,'*** ERROR ***  More name cards than',I6,/,1X,"
                     "'Program must be redimensioned and recompiled')")
           << maxcrd;
       finish();
     }
     ++n;
+    count_read(rs);
   }
   if (n < e.ns) {
-    say_stop("(/,/,1X,'*** Not enough species names ***')");
+    say_stop(rs, "(/,/,1X,'*** Not enough species names ***')");
     finish();
   }
   return n;
@@ -350,10 +366,13 @@ int read_name_cards(const extent &e) {
 // com2, the sample names into com3, "No Name" for a blank field and for the
 // samples no card is left for; blanks in every name become underscores.
 // Rewinds the data file for the second pass.
-void share_names(int n, const extent &e) {
-  const int nc = spcards(n, e.ns, e.nt, e.ms);   // cards of species names
-  if (nc > maxspc) {
-    fio::out(stop_con(), "(/,/,1X,'*** ERROR ***  Species names take',I6,' cards, more than',I6,/,1X,"
+void share_names(run_state &rs, int n, const extent &e) {
+  const store<card> &com1 = rs.s.com1;
+  const store<name9> &com2 = rs.s.com2;
+  const store<name8> &com3 = rs.s.com3;
+  const int nc = spcards(com1, n, e.ns, e.nt, e.ms);   // cards of species names
+  if (const int maxspc = rs.s.lim.maxspc(); nc > maxspc) {
+    fio::out(stop_con(rs), "(/,/,1X,'*** ERROR ***  Species names take',I6,' cards, more than',I6,/,1X,"
                   "'Program must be redimensioned and recompiled')")
         << nc << maxspc;
     finish();
@@ -389,34 +408,41 @@ void share_names(int n, const extent &e) {
 
 // Unique names: the samples first, then the species; a name repeated more
 // often than the digits allow ends the run.
-void unique_names(const extent &e) {
+void unique_names(run_state &rs, const extent &e) {
+  stores &s = rs.s;
   int nbad = 0;
   console_log samlog("('RECODED ',A8,' as ',A8)",
-                     "(/,'*** Too many repeats of sample name ',A8,' ***',/)");
-  if (!uniq8({com3.from(1)}, {iorder.from(1)}, e.mt, {badsam.from(1)}, nbad, samlog)) finish();
+                     "(/,'*** Too many repeats of sample name ',A8,' ***',/)", stop_con(rs));
+  if (!uniq8({s.com3.from(1)}, {s.iorder.from(1)}, e.mt, {s.badsam.from(1)}, nbad, samlog, s.counts))
+    finish();
   console_log splog("('RECODED ',A9,' as ',A9)",
-                    "(/,'*** Too many repeats of species name ',A9,' ***',/)");
-  if (!uniq9({com2.from(1)}, {jorder.from(1)}, e.ms, {badsp.from(1)}, nbad, splog)) finish();
+                    "(/,'*** Too many repeats of species name ',A9,' ***',/)", stop_con(rs));
+  if (!uniq9({s.com2.from(1)}, {s.jorder.from(1)}, e.ms, {s.badsp.from(1)}, nbad, splog, s.counts))
+    finish();
 }
 
 // Second pass: one line per occurrence, in the order of the file. Returns the
 // number of lines written.
-int32_t second_pass(const layout &d, const extent &e) {
+int32_t second_pass(run_state &rs, const layout &d, const extent &e) {
+  const store<name9> &com2 = rs.s.com2;
+  const store<name8> &com3 = rs.s.com3;
+  const int32_t *const sp = rs.s.isp.v;
+  const float *const ab = rs.s.ab.v;
   skip(d.nskip);
   int32_t nline = 0;
   for (;;) {
-    read_record(d.fmt(), d.ncoup);
-    const int32_t isam = rec.isam;
+    read_record(rs, d.fmt(), d.ncoup);
+    const int32_t isam = rs.isam;
     if (isam == 0) break;
     for (int j = 0; j < d.ncoup; ++j) {
-      const int32_t isp = rec.isp[j];
+      const int32_t isp = sp[j];
       if (isp == 0) continue;
       if (isam < 1 || isam > e.mt || isp < 0 || isp > e.ms) {   // only if the file changed meanwhile
-        say_stop("(/,/,1X,'*** ERROR ***  Data file changed while it was read')");
+        say_stop(rs, "(/,/,1X,'*** ERROR ***  Data file changed while it was read')");
         finish();
       }
       fio::out(iout, "(A8,1X,A9,2X,F6.1)")
-          << string_view(com3(isam).c, 8) << string_view(com2(isp).c, 9) << rec.ab[j];
+          << string_view(com3(isam).c, 8) << string_view(com2(isp).c, 9) << ab[j];
       ++nline;
     }
   }
@@ -425,14 +451,8 @@ int32_t second_pass(const layout &d, const extent &e) {
 
 }  // namespace
 
-batch_run batch;
-bool quiet = false;
-
-void refuse_file(std::string_view name, int st) {
-  common::remove_made();
-  std::fflush(stdout);
-  std::fprintf(stderr, "triplout: %.*s: %s\n", static_cast<int>(name.size()), name.data(),
-               fio::open_reason(st).c_str());
+void refuse_file(run_state &rs, std::string_view name, int st) {
+  rs.refusal = "triplout: " + std::string(name) + ": " + fio::open_reason(st);
   fio::stop(2);
 }
 
@@ -448,16 +468,19 @@ void hold() {
   r.end();
 }
 
-void triplo() {
+void triplo(run_state &rs) {
+  look_for_cancel(rs);
   say("(1X,'TRIPLOUT  condensed data to database format, by the triplout authors, "
       "December 2026',/,/,1X,'Converts Halvern Condensed format to database format',/,/)");
-  open_files();
-  const layout d = read_layout();
-  const extent e = first_pass(d);
-  const int n = read_name_cards(e);
-  share_names(n, e);
-  unique_names(e);
-  close_run(second_pass(d, e));
+  open_files(rs);
+  const layout d = read_layout(rs);
+  const extent e = first_pass(rs, d);
+  const int n = read_name_cards(rs, e);
+  look_for_cancel(rs);
+  share_names(rs, n, e);
+  unique_names(rs, e);
+  look_for_cancel(rs);
+  close_run(second_pass(rs, d, e));
 }
 
 }  // namespace tri

@@ -6,7 +6,6 @@
 // being a script of Returns; the console and the database file are those of
 // the interactive run.
 #include <getopt.h>
-#include <sys/stat.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -17,10 +16,8 @@
 #include <vector>
 
 #include "common/cleanup.h"
-#include "common/datafile.h"
 #include "common/process_end.h"
-#include "format/fio.h"
-#include "triplout/convert.h"
+#include "triplout/triplout.h"
 
 namespace {
 
@@ -42,9 +39,14 @@ constexpr const char *help_text =
     "Exit status: 0 a finished run; 1 a run stopped by its data; 2 a command line\n"
     "or a file refused, nothing written. See triplout(1).\n";
 
-[[noreturn]] void refuse(const std::string &what, const std::string &why) {
+// A refusal's line on standard error, after what standard output holds.
+void write_refusal(const std::string &line) {
   std::fflush(stdout);
-  std::fprintf(stderr, "triplout: %s: %s\n", what.c_str(), why.c_str());
+  std::fprintf(stderr, "%s\n", line.c_str());
+}
+
+[[noreturn]] void refuse(const std::string &what, const std::string &why) {
+  write_refusal("triplout: " + what + ": " + why);
   std::exit(2);
 }
 
@@ -56,7 +58,8 @@ constexpr const char *help_text =
   std::exit(0);
 }
 
-void command_line(int argc, char **argv) {
+// The command line into opts; a batch run when it names INPUT.
+void command_line(int argc, char **argv, tri::options &opts) {
   constexpr option longopts[] = {{"quiet", no_argument, nullptr, 'q'},
                                  {"help", no_argument, nullptr, 'h'},
                                  {"version", no_argument, nullptr, 'V'},
@@ -93,35 +96,12 @@ void command_line(int argc, char **argv) {
   if (files.size() > 2) refuse(files[2], "one file too many (INPUT [OUTPUT])");
   if (files[0].empty()) refuse("INPUT", "an empty file name");
   if (files.size() == 2 && files[1].empty()) refuse("OUTPUT", "an empty file name");
-  tri::batch.on = true;
-  tri::batch.input = files[0];
-  if (files.size() == 2) tri::batch.output = files[1];
-
-  // The files: the input opens, the output can be created and does not exist.
-  const std::string &in = tri::batch.input;
-  if (int r = fio::probe(in, fio::status_kw::old_)) refuse(in, fio::open_reason(r));
-  // The input is read twice: a pipe, which cannot go back to its start, is
-  // refused here rather than at the second reading, with the output made.
-  struct stat sb;
-  if (stat(in.c_str(), &sb) == 0 && (S_ISFIFO(sb.st_mode) || S_ISSOCK(sb.st_mode)))
-    refuse(in, "a pipe, which cannot be read twice");
-  if (const std::string why = common::not_condensed(in, common::format_at::first_non_blank); !why.empty())
-    refuse(in, why);
-  const std::string out = tri::batch.output.empty() ? "SAMPLES.DAT" : tri::batch.output;
-  if (int r = fio::probe(out, fio::status_kw::new_)) refuse(out, fio::open_reason(r));
-
-  // The keyboard: a Return for each wait the run may make (the one-couplet
-  // notice, the first non-sequential warning) and the closing wait.
-  static char keys[] = "\n\n\n";
-  std::FILE *k = fmemopen(keys, 3, "r");
-  if (!k) refuse("keyboard script", std::strerror(errno));
-  fio::attach_stream(tri::kbd, k, true);
-  if (quiet) {
-    tri::quiet = true;
-    std::FILE *null = std::fopen("/dev/null", "w");
-    if (!null) refuse("/dev/null", std::strerror(errno));
-    fio::attach_stream(tri::con, null, false);
-  }
+  // The run checks the files themselves (the refusals of a file come back
+  // in its result).
+  opts.dialogue = false;
+  opts.input = files[0];
+  if (files.size() == 2) opts.output = files[1];
+  opts.quiet = quiet;
 }
 
 }  // namespace
@@ -131,10 +111,14 @@ int main(int argc, char **argv) {
   // and what the run creates is listed, to be removed if it is interrupted.
   common::open_std_streams();
   common::catch_signals("triplout");
-  fio::context run_context;
-  common::end_process(fio::run(run_context, [&] {
-    common::watch_unit_creates();
-    if (argc > 1) command_line(argc, argv);
-    tri::triplo();
-  }));
+  tri::options o;
+  o.dialogue = true;   // without INPUT the run asks for both files
+  o.created = common::unit_hooks();
+  if (argc > 1) command_line(argc, argv, o);
+  const tri::result r = tri::run(o);
+  if (!r.message.empty()) {
+    common::remove_made();   // a refused run leaves nothing behind
+    write_refusal(r.message);
+  }
+  common::end_process({.status = r.status, .fatal = r.fatal, .report = r.report});
 }

@@ -85,15 +85,15 @@ template <int L> void by_order(vec<std::int32_t> order, vec<nm<L>> names, int n)
   heap(n, [&](int i, int j) { return order(i) > order(j); }, swap);
 }
 
-// Empties the name count table (inuse) of the list before.
-void clear_inuse() {
-  for (int t = 0; t < ntaken; ++t) inuse[taken[t]] = slot{};
-  ntaken = 0;
+// Empties the name count table of the list before.
+void clear_inuse(name_counts &t) {
+  for (int k = 0; k < t.ntaken; ++k) t.inuse.v[t.taken.v[k]] = slot{};
+  t.ntaken = 0;
 }
 
 // The count of names of the list standing at w now; a name not yet in the
 // table enters it with count 0.
-template <int L> std::int32_t &count(const nm<L> &w) {
+template <int L> std::int32_t &count_at(name_counts &t, const nm<L> &w) {
   char key[9] = {};
   std::memcpy(key, w.c, L);
   std::uint64_t h = 14695981039346656037ull;   // FNV-1a over the 9 bytes
@@ -101,19 +101,20 @@ template <int L> std::int32_t &count(const nm<L> &w) {
     h ^= static_cast<unsigned char>(ch);
     h *= 1099511628211ull;
   }
-  std::uint32_t i = static_cast<std::uint32_t>((h * 0x9E3779B97F4A7C15ull) >> (64 - slotbits));
+  std::uint32_t i = static_cast<std::uint32_t>((h * 0x9E3779B97F4A7C15ull) >> (64 - t.slotbits));
+  const std::uint32_t mask = (1u << t.slotbits) - 1;
   for (;;) {
-    slot &s = inuse[i];
+    slot &s = t.inuse.v[i];
     if (!s.used) {
-      assert(ntaken < nslot - 1);
-      taken[ntaken++] = static_cast<std::int32_t>(i);
+      assert(t.ntaken < t.inuse.n - 1);
+      t.taken.v[t.ntaken++] = static_cast<std::int32_t>(i);
       std::memcpy(s.key, key, 9);
       s.used = true;
       s.n = 0;
       return s.n;
     }
     if (std::memcmp(s.key, key, 9) == 0) return s.n;
-    i = (i + 1) & (nslot - 1);
+    i = (i + 1) & mask;
   }
 }
 
@@ -126,13 +127,15 @@ template <int L> std::int32_t &count(const nm<L> &w) {
 template <int L, void (*byname)(vec<nm<L>>, vec<std::int32_t>, int),
           void (*byorder)(vec<std::int32_t>, vec<nm<L>>, int)>
 bool uniq(vec<nm<L>> names, vec<std::int32_t> order, int n, vec<nm<L>> bad, int &nbad,
-          recode_log &log) {
-  assert(n <= maxnum);
+          recode_log &log, name_counts &t) {
+  assert(n <= t.firstp.n);
+  const store<std::int32_t> &firstp = t.firstp;
+  auto count = [&t](const nm<L> &w) -> std::int32_t & { return count_at(t, w); };
   nbad = 0;
   for (int i = 1; i <= n; ++i) order(i) = i;
   if (n < 2) return true;
   byname(names, order, n);
-  clear_inuse();
+  clear_inuse(t);
   for (int i = 1; i <= n; ++i) ++count(names(i));
 
   for (int i = 1; i <= n;) {
@@ -189,12 +192,12 @@ void sort29(vec<name9> names, vec<std::int32_t> order, int n) { by_name<9>(names
 void sort92(vec<std::int32_t> order, vec<name9> names, int n) { by_order<9>(order, names, n); }
 
 bool uniq8(vec<name8> names, vec<std::int32_t> order, int n, vec<name8> bad, int &nbad,
-           recode_log &log) {
-  return uniq<8, sort28, sort82>(names, order, n, bad, nbad, log);
+           recode_log &log, name_counts &counts) {
+  return uniq<8, sort28, sort82>(names, order, n, bad, nbad, log, counts);
 }
 bool uniq9(vec<name9> names, vec<std::int32_t> order, int n, vec<name9> bad, int &nbad,
-           recode_log &log) {
-  return uniq<9, sort29, sort92>(names, order, n, bad, nbad, log);
+           recode_log &log, name_counts &counts) {
+  return uniq<9, sort29, sort92>(names, order, n, bad, nbad, log, counts);
 }
 
 }  // namespace tri

@@ -27,12 +27,13 @@ struct recode_log {
 };
 
 // Makes the names of items 1..n unique in place (8 characters: samples, 9:
-// species). bad receives each repeated name once and nbad their number.
-// Returns false, after log.too_many, when a name repeats more often than the
-// free digits allow; the names are then left part-way.
+// species), n at most the entries of counts.firstp. bad receives each
+// repeated name once and nbad their number; counts is the run's name count
+// table. Returns false, after log.too_many, when a name repeats more often
+// than the free digits allow; the names are then left part-way.
 bool uniq8(vec<name8> names, vec<std::int32_t> order, int n, vec<name8> bad, int &nbad,
-           recode_log &log);
+           recode_log &log, name_counts &counts);
 bool uniq9(vec<name9> names, vec<std::int32_t> order, int n, vec<name9> bad, int &nbad,
-           recode_log &log);
+           recode_log &log, name_counts &counts);
 
 }  // namespace tri

@@ -9,7 +9,9 @@
 #include <getopt.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -17,8 +19,10 @@
 #include <vector>
 
 #include "common/cleanup.h"
+#include "common/cli.h"
 #include "common/datafile.h"
 #include "dichotab/driver/put.h"
+#include "dichotab/driver/questions.h"
 #include "dichotab/driver/run_state.h"
 #include "dichotab/output/export.h"
 #include "format/decimal.h"
@@ -27,42 +31,11 @@ namespace dt {
 
 namespace {
 
-constexpr const char *version_text = "dichotab 1.2\n";
+namespace q = questions;
 
-constexpr const char *help_text =
-    "Usage: dichotab [OPTIONS] DATA LISTING\n"
-    "       dichotab [--export DIR]\n"
-    "       dichotab --help | --version\n"
-    "\n"
-    "Classifies the samples and then the species of the condensed data file DATA\n"
-    "and writes the results listing LISTING, which must not exist yet. With the two\n"
-    "files named, nothing is read from the keyboard: every question is answered\n"
-    "from the options, and a question without its option takes its default.\n"
-    "Without them the run asks every question on the console.\n"
-    "\n"
-    "Options (LIST: items separated by commas; in the omission lists a-b stands\n"
-    "for the items a to b):\n"
-    "  --omit-species LIST          species left out of the data\n"
-    "  --omit-samples LIST          samples left out of the data\n"
-    "  --cut-levels LIST            1 to 9 cut levels, not decreasing (default 0,2,5,10,20)\n"
-    "  --min-group N                minimum group size for division, 2 to 10000 (default 5)\n"
-    "  --max-indicators N           indicators per division, 0 to 15 (default 7)\n"
-    "  --max-table N                species in the final table, 0 to 1000 (default 100)\n"
-    "  --max-level N                maximum level of divisions, 0 to 15 (default 6)\n"
-    "  --diagrams                   a diagram of every division\n"
-    "  --ordering FILE              the orderings also to FILE, which must not exist yet\n"
-    "  --level-weights LIST         one weight per cut level, 0 to 1000000 (default all 1)\n"
-    "  --indicator-potentials LIST  one 0 or 1 per cut level (default all 1)\n"
-    "  --no-indicators LIST         species that may not serve as indicators\n"
-    "  --export DIR                 tables, trees and pictures for other tools into DIR\n"
-    "  -q, --quiet                  nothing on standard output; a stop's message\n"
-    "                               goes to standard error as well as the listing\n"
-    "  -h, --help                   this text\n"
-    "  -V, --version                the program's name and version\n"
-    "\n"
-    "Exit status: 0 a finished run; 1 a run stopped by its data, with the message\n"
-    "in the listing; 2 a command line or a file refused, nothing written.\n"
-    "See dichotab(1).\n";
+constexpr common::program prog{"dichotab"};
+
+constexpr const char *version_text = "dichotab 1.2\n";
 
 enum opt : int {
   o_omit_species = 256, o_omit_samples, o_cut_levels, o_min_group, o_max_indicators,
@@ -70,19 +43,24 @@ enum opt : int {
   o_no_indicators, o_export,
 };
 
+// The options that answer a question take their names from it.
+constexpr option answer(const q::question &a, int val) {
+  return {a.option.data(), a.value.empty() ? no_argument : required_argument, nullptr, val};
+}
+
 constexpr option longopts[] = {
-    {"omit-species", required_argument, nullptr, o_omit_species},
-    {"omit-samples", required_argument, nullptr, o_omit_samples},
-    {"cut-levels", required_argument, nullptr, o_cut_levels},
-    {"min-group", required_argument, nullptr, o_min_group},
-    {"max-indicators", required_argument, nullptr, o_max_indicators},
-    {"max-table", required_argument, nullptr, o_max_table},
-    {"max-level", required_argument, nullptr, o_max_level},
-    {"diagrams", no_argument, nullptr, o_diagrams},
-    {"ordering", required_argument, nullptr, o_ordering},
-    {"level-weights", required_argument, nullptr, o_level_weights},
-    {"indicator-potentials", required_argument, nullptr, o_potentials},
-    {"no-indicators", required_argument, nullptr, o_no_indicators},
+    answer(q::omit_species, o_omit_species),
+    answer(q::omit_samples, o_omit_samples),
+    answer(q::cut_levels, o_cut_levels),
+    answer(q::min_group, o_min_group),
+    answer(q::max_indicators, o_max_indicators),
+    answer(q::max_table, o_max_table),
+    answer(q::max_level, o_max_level),
+    answer(q::diagrams, o_diagrams),
+    answer(q::ordering, o_ordering),
+    answer(q::level_weights, o_level_weights),
+    answer(q::indicator_potentials, o_potentials),
+    answer(q::no_indicators, o_no_indicators),
     {"export", required_argument, nullptr, o_export},
     {"quiet", no_argument, nullptr, 'q'},
     {"help", no_argument, nullptr, 'h'},
@@ -90,70 +68,82 @@ constexpr option longopts[] = {
     {nullptr, 0, nullptr, 0},
 };
 
-// The name of option o as the user knows it, for the refusal lines.
-std::string opt_name(int o) {
-  if (o == 'q') return "--quiet";
-  for (const option &l : longopts)
-    if (l.name && l.val == o) return std::string("--") + l.name;
-  return std::string("-") + static_cast<char>(o);
+// A question's line of --help: the option and its value, then from column
+// 32 the question's help with its limits and default put in.
+std::string help_line(const q::question &a) {
+  std::string head = "--" + std::string(a.option) + (a.value.empty() ? "" : " ") + std::string(a.value);
+  head.resize(std::max<std::size_t>(head.size() + 1, 29), ' ');
+  std::string text;
+  const std::string_view h = a.help;
+  for (std::size_t p = 0; p < h.size();) {
+    const std::size_t b = h.find('{', p);
+    text += h.substr(p, b == std::string_view::npos ? std::string_view::npos : b - p);
+    if (b == std::string_view::npos) break;
+    const std::size_t e = h.find('}', b);
+    if (e == std::string_view::npos) break;
+    const std::string_view key = h.substr(b + 1, e - b - 1);
+    if (key == "lo") text += std::to_string(a.lo);
+    else if (key == "hi") text += std::to_string(a.hi);
+    else if (key == "def") text += std::to_string(a.def);
+    else if (key == "cuts")
+      for (std::size_t i = 0; i < q::default_cuts.size(); ++i) {
+        char c[32];
+        const auto r = std::to_chars(c, c + sizeof c, q::default_cuts[i]);
+        if (i > 0) text += ',';
+        text.append(c, r.ptr);
+      }
+    p = e + 1;
+  }
+  return "  " + head + text + "\n";
 }
+
+std::string help_text() {
+  std::string s =
+      "Usage: dichotab [OPTIONS] DATA LISTING\n"
+      "       dichotab [--export DIR]\n"
+      "       dichotab --help | --version\n"
+      "\n"
+      "Classifies the samples and then the species of the condensed data file DATA\n"
+      "and writes the results listing LISTING, which must not exist yet. With the two\n"
+      "files named, nothing is read from the keyboard: every question is answered\n"
+      "from the options, and a question without its option takes its default.\n"
+      "Without them the run asks every question on the console.\n"
+      "\n"
+      "Options (LIST: items separated by commas; in the omission lists a-b stands\n"
+      "for the items a to b):\n";
+  for (const q::question *a : q::all) s += help_line(*a);
+  s +=
+      "  --export DIR                 tables, trees and pictures for other tools into DIR\n"
+      "  -q, --quiet                  nothing on standard output; a stop's message\n"
+      "                               goes to standard error as well as the listing\n"
+      "  -h, --help                   this text\n"
+      "  -V, --version                the program's name and version\n"
+      "\n"
+      "Exit status: 0 a finished run; 1 a run stopped by its data, with the message\n"
+      "in the listing; 2 a command line or a file refused, nothing written.\n"
+      "See dichotab(1).\n";
+  return s;
+}
+
+// The name of option o as the user knows it, for the refusal lines.
+std::string opt_name(int o) { return common::program::option_name(longopts, o); }
 
 // A refusal removes whatever the run has made so far (the export folders).
-[[noreturn]] void refuse(const std::string &what, const std::string &why) {
-  common::remove_made();
-  std::fflush(stdout);
-  std::fprintf(stderr, "dichotab: %s: %s\n", what.c_str(), why.c_str());
-  std::exit(2);
-}
+[[noreturn]] void refuse(const std::string &what, const std::string &why) { prog.refuse(what, why); }
 
-// An option getopt_long did not accept: unknown, an abbreviation of more
-// than one, or a value given to an option that takes none.
-[[noreturn]] void refuse_option(const char *arg) {
-  std::string a = arg;
-  if (a.rfind("--", 0) != 0) refuse(std::string("-") + static_cast<char>(optopt), "unknown option");
-  const std::size_t eq = a.find('=');
-  const std::string name = a.substr(2, eq == std::string::npos ? std::string::npos : eq - 2);
-  const option *found = nullptr;
-  int matches = 0;
-  for (const option &l : longopts) {
-    if (!l.name || name.empty()) continue;
-    if (name == l.name) {   // an exact name is never ambiguous
-      found = &l;
-      matches = 1;
-      break;
-    }
-    if (std::string_view(l.name).starts_with(name)) {
-      found = &l;
-      ++matches;
-    }
-  }
-  // A value given to an option that takes none, the option named in full even
-  // when it was abbreviated.
-  if (matches == 1 && found->has_arg == no_argument && eq != std::string::npos)
-    refuse(std::string("--") + found->name, "takes no value");
-  refuse("--" + name, matches > 1 ? "ambiguous option" : "unknown option");
-}
-
-// --help and --version: the text on standard output; a write that fails is
-// refused like a file.
-[[noreturn]] void print(const char *text) {
-  std::fputs(text, stdout);
-  if (std::fflush(stdout) != 0 || std::ferror(stdout)) refuse("standard output", std::strerror(errno));
-  std::exit(0);
-}
-
-[[noreturn]] void outside(int o, const std::string &v, const char *lo, const char *hi) {
-  refuse(opt_name(o), v + " is outside " + lo + " to " + hi);
+[[noreturn]] void outside(int o, const std::string &v, std::string_view lo, std::string_view hi) {
+  refuse(opt_name(o), v + " is outside " + std::string(lo) + " to " + std::string(hi));
 }
 
 // One answer to a single-number question: digits only (a sign would be read as
 // a digit 0 by the dialogue), within the question's limits.
-std::int32_t count(int o, const std::string &v, std::int32_t lo, std::int32_t hi) {
+std::int32_t count(int o, const std::string &v, const q::question &a) {
+  const std::int32_t lo = a.lo, hi = a.hi;
   if (v.empty() || v.find_first_not_of("0123456789") != std::string::npos)
     refuse(opt_name(o), (v.empty() ? std::string("an empty value") : v) + " is not a whole number of digits only");
   std::int64_t n = 0;
   for (char c : v) n = std::min<std::int64_t>(10 * n + (c - '0'), INT64_C(1) << 40);
-  if (n < lo || n > hi) outside(o, v, std::to_string(lo).c_str(), std::to_string(hi).c_str());
+  if (n < lo || n > hi) outside(o, v, std::to_string(lo), std::to_string(hi));
   return static_cast<std::int32_t>(n);
 }
 
@@ -275,31 +265,29 @@ std::vector<std::int64_t> omissions(int o, const std::string &list) {
 }
 
 // The values of a list that the dialogue reads as integers, one per cut level,
-// each within lo to hi.
-std::vector<std::string> levels(int o, const std::string &list, std::size_t ncut, std::int64_t lo,
-                                std::int64_t hi) {
+// each within the question's limits.
+std::vector<std::string> levels(int o, const std::string &list, std::size_t ncut, const q::question &a) {
+  const std::int64_t lo = a.lo, hi = a.hi;
   std::vector<std::string> r = items(list);
   if (r.size() != ncut)
     refuse(opt_name(o), std::to_string(r.size()) + (r.size() == 1 ? " value" : " values") +
                             " given, " + std::to_string(ncut) + " needed (one per cut level)");
   for (const std::string &it : r) {
     const std::int64_t v = whole_item(o, it);
-    if (v < lo || v > hi) outside(o, it, std::to_string(lo).c_str(), std::to_string(hi).c_str());
+    if (v < lo || v > hi) outside(o, it, std::to_string(lo), std::to_string(hi));
   }
   return r;
 }
 
 void check_cuts(const std::vector<std::string> &cuts) {
-  if (cuts.empty() || cuts.size() > 9)
-    refuse(opt_name(o_cut_levels), std::to_string(cuts.size()) + " values is outside 1 to 9");
+  if (cuts.size() < std::size_t(q::cut_levels.lo) || cuts.size() > std::size_t(q::cut_levels.hi))
+    refuse(opt_name(o_cut_levels), std::to_string(cuts.size()) + " values is outside " +
+                                       std::to_string(q::cut_levels.lo) + " to " + std::to_string(q::cut_levels.hi));
   float prev = 0.0f;
   for (std::size_t i = 0; i < cuts.size(); ++i) {
     float c = 0.0f;
     if (!real(cuts[i], c)) refuse(opt_name(o_cut_levels), (cuts[i].empty() ? std::string("an empty item") : cuts[i]) + " is not a number");
-    // The dialogue stores each level as its thousandfold, rounded, in 32 bits.
-    const double d = static_cast<double>(c) * 1000.0 + 0.5;
-    if (!(d > -2147483649.0 && d < 2147483648.0))
-      outside(o_cut_levels, cuts[i], "-2147483.5", "2147483.5");
+    if (!q::cut_in_range(c)) outside(o_cut_levels, cuts[i], q::cut_lo_text, q::cut_hi_text);
     if (i > 0 && c < prev)
       refuse(opt_name(o_cut_levels), cuts[i] + " is below the level before it (levels may not decrease)");
     prev = c;
@@ -410,9 +398,7 @@ void refuse_file(std::string_view name, int st) {
   fio::close(lst);
   fio::close(ord);
   common::remove_made();
-  std::fflush(stdout);
-  std::fprintf(stderr, "dichotab: %.*s: %s\n", static_cast<int>(name.size()), name.data(),
-               fio::open_reason(st).c_str());
+  prog.say(name, fio::open_reason(st));
   fio::stop(2);
 }
 
@@ -436,20 +422,19 @@ void command_line(int argc, char **argv) {
     const std::string v = optarg ? optarg : "";
     switch (o) {
       case 1: files.push_back(v); break;   // a file, wherever it stands
-      case 'h': print(help_text);
-      case 'V': print(version_text);
-      case ':':
-        refuse(optopt ? opt_name(optopt) : argv[optind - 1], "needs a value");
-      case '?': refuse_option(argv[at]);
+      case 'h': prog.print(help_text());
+      case 'V': prog.print(version_text);
+      case ':': prog.refuse_missing(longopts, argv[optind - 1]);
+      case '?': prog.refuse_option(longopts, argv[at]);
       case 'q': quiet = true; break;
       case o_omit_species: a.omit_species = true; a.species = omissions(o, v); break;
       case o_omit_samples: a.omit_samples = true; a.samples = omissions(o, v); break;
       case o_no_indicators: a.no_indicators = true; a.barred = omissions(o, v); break;
       case o_cut_levels: a.cuts = items(v); check_cuts(a.cuts); break;
-      case o_min_group: count(o, v, 2, 10000); a.min_group = v; break;
-      case o_max_indicators: count(o, v, 0, 15); a.max_indicators = v; break;
-      case o_max_table: count(o, v, 0, 1000); a.max_table = v; break;
-      case o_max_level: count(o, v, 0, 15); a.max_level = v; break;
+      case o_min_group: count(o, v, q::min_group); a.min_group = v; break;
+      case o_max_indicators: count(o, v, q::max_indicators); a.max_indicators = v; break;
+      case o_max_table: count(o, v, q::max_table); a.max_table = v; break;
+      case o_max_level: count(o, v, q::max_level); a.max_level = v; break;
       case o_diagrams: a.diagrams = true; break;
       case o_ordering:
         if (v.empty()) refuse(opt_name(o), "an empty file name");
@@ -469,9 +454,9 @@ void command_line(int argc, char **argv) {
     refuse(nfile == 1 ? files[0] : files[2],
            nfile == 1 ? "the listing is missing (DATA LISTING)" : "one file too many (DATA LISTING)");
   // The lists read per cut level follow the number of cut levels.
-  const std::size_t ncut = a.cuts.empty() ? 5 : a.cuts.size();
-  if (a.has_weights) a.weights = levels(o_level_weights, weights, ncut, 0, 1000000);
-  if (a.has_potentials) a.potentials = levels(o_potentials, potentials, ncut, 0, 1);
+  const std::size_t ncut = a.cuts.empty() ? q::default_cuts.size() : a.cuts.size();
+  if (a.has_weights) a.weights = levels(o_level_weights, weights, ncut, q::level_weights);
+  if (a.has_potentials) a.potentials = levels(o_potentials, potentials, ncut, q::indicator_potentials);
   if (nfile == 2) {
     batch.on = true;
     batch.data = files[0];
@@ -492,11 +477,7 @@ void command_line(int argc, char **argv) {
   }
   if (!batch.on) return;
   feed(script(a));
-  if (quiet) {
-    std::FILE *null = std::fopen("/dev/null", "w");
-    if (!null) refuse("/dev/null", std::strerror(errno));
-    fio::attach_stream(con, null, false);
-  }
+  if (quiet) prog.quiet_console(con);
 }
 
 }  // namespace dt

@@ -10,6 +10,7 @@
 
 #include "common/cleanup.h"
 #include "dichotab/driver/put.h"
+#include "dichotab/driver/questions.h"
 #include "dichotab/output/export.h"
 
 namespace dt {
@@ -137,7 +138,7 @@ void vpara(vec<std::int32_t> ivec, int nval, int imin, int imax) {
       while (p < 20 && ans[p] == ' ') ++p;
       if (p == 20) {
         put(lst_con, "(1X,'ANSWER= <DEFAULT>')");
-        for (int i = 1; i <= nval; ++i) ivec(i) = 1;
+        for (int i = 1; i <= nval; ++i) ivec(i) = questions::level_default;
         return;
       }
       if (ans[p] == '1' && (p == 19 || ans[p + 1] == ' ')) break;
@@ -164,8 +165,8 @@ void vpara(vec<std::int32_t> ivec, int nval, int imin, int imax) {
 
 void omit(vec<std::int32_t> iflag, int nflag) {
   int ians = 0;
-  para(ians, 0, 1, 0);
-  if (ians == 0) return;
+  para(ians, questions::no, questions::yes, questions::no);
+  if (ians == questions::no) return;
   put(con_lst, "(1X,'ENTER NUMBERS (NOT NAMES) OF ITEMS TO BE ','OMITTED',/,1X,'ONE PER LINE, ENDING LIST WITH A -1.',/,1X,'OTHER NEGATIVE NUMBERS DENOTE SEQUENCES.  FOR EXAMPLE ',/,1X,'A 4 FOLLOWED BY A -8 OMITS ITEMS 4 THROUGH 8.')");
   int pend = 0;   // pending start of a sequence; 0 when there is none
   std::int32_t k = 0;   // a null answer keeps the number read before

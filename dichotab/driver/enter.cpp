@@ -3,27 +3,37 @@
 #include "dichotab/driver/cli.h"
 #include "dichotab/driver/dialog.h"
 #include "dichotab/driver/put.h"
+#include "dichotab/driver/questions.h"
 
 namespace dt {
 
 namespace {
 
+namespace q = questions;
+
+static_assert(maxcut == q::cut_levels.hi, "the tables hold every cut level the dialogue takes");
+
+// A question answered by one number: its text to the console and the listing,
+// then the answer within its limits.
+void ask(const q::question &a, int &v) {
+  put(con_lst, a.prompt);
+  para(v, a.lo, a.hi, a.def);
+}
+
 // The cut levels: their number, then the levels themselves, non-decreasing
 // and each within the integer range once multiplied by 1000. Asked again from
 // the number of levels until both hold.
 void cut_levels(int &ncut, vec<std::int32_t> icut) {
-  float cut[9];
+  float cut[maxcut];
   for (;;) {
-    put(con_lst, "(1X,'ENTER NUMBER (IN RANGE 1 TO 9) OF PSEUDOSPCIES CUT',' LEVELS',/,1X,'OR USE DEFAULT CUT LEVELS',', WHICH ARE 0 2 5 10 20.')");
-    para(ncut, 1, 9, 0);
-    if (ncut == 0) {
-      ncut = 5;
-      const float def[5] = {0.0f, 2.0f, 5.0f, 10.0f, 20.0f};
-      for (int i = 0; i < 5; ++i) cut[i] = def[i];
+    ask(q::cut_levels, ncut);
+    if (ncut == q::cut_levels.def) {
+      ncut = static_cast<int>(q::default_cuts.size());
+      for (int i = 0; i < ncut; ++i) cut[i] = q::default_cuts[i];
     } else {
       put(con_lst, "(1X,'ANSWER = ',I2)", ncut);
       put(con_lst, "(/,1X,'NOW ENTER',I4,'  CUT LEVELS')", ncut);
-      for (int i = 0; i < 9; ++i) cut[i] = 0.0f;   // a null value leaves 0
+      for (float &c : cut) c = 0.0f;   // a null value leaves 0
       {
         fio::lin r(kbd);
         for (int i = 0; i < ncut; ++i) r >> cut[i];
@@ -37,10 +47,8 @@ void cut_levels(int &ncut, vec<std::int32_t> icut) {
         continue;
       }
       bool range = true;
-      for (int i = 0; i < ncut; ++i) {
-        const double d = static_cast<double>(cut[i]) * 1000.0 + 0.5;
-        if (!(d > -2147483649.0 && d < 2147483648.0)) range = false;
-      }
+      for (int i = 0; i < ncut; ++i)
+        if (!q::cut_in_range(cut[i])) range = false;
       if (!range) {
         put(con_lst, "(1X,'*** BEWARE ***   CUT LEVEL OUT OF RANGE - TRY',' AGAIN')");
         continue;
@@ -63,19 +71,13 @@ void enter(int nspe, int &ncut, vec<std::int32_t> icut, int &mingrp, int &maxind
   const batch_run &batch = this_run().batch;
   put(con_lst, "(1X,'NOW ENTER INPUT PARAMETERS',/,1X)");
   cut_levels(ncut, icut);
-  put(con_lst, "(/,1X,'ENTER MINIMUM GROUP SIZE FOR DIVISION')");
-  para(mingrp, 2, 10000, 5);
-  put(con_lst, "(/,1X,'ENTER MAXIMUM NUMBER OF INDICATORS PER DIVISION')");
-  para(maxind, 0, 15, 7);
-  put(con_lst, "(/,1X,'ENTER MAXIMUM NUMBER OF SPECIES IN FINAL TABULATION')");
-  para(maxtab, 0, 1000, 100);
-  put(con_lst, "(/,1X,'ENTER MAXIMUM LEVEL OF DIVISIONS')");
-  para(maxlev, 0, 15, 6);
-  put(con_lst, "(/,1X,'TYPE 1 IF DIAGRAMS OF DIVISIONS ARE WANTED.')");
-  para(idiagr, 0, 1, 0);
-  put(con_lst, "(/,1X,'TYPE 1 IF SPECIES AND SAMPLE ORDERING ','TO BE WRITTEN TO A SEPARATE FILE')");
-  para(iordf, 0, 1, 0);
-  if (iordf == 1) {
+  ask(q::min_group, mingrp);
+  ask(q::max_indicators, maxind);
+  ask(q::max_table, maxtab);
+  ask(q::max_level, maxlev);
+  ask(q::diagrams, idiagr);
+  ask(q::ordering, iordf);
+  if (iordf == q::yes) {
     put(con_lst, "(1X,'Name of file for ordering')");
     char name[20];
     for (;;) {
@@ -92,11 +94,11 @@ void enter(int nspe, int &ncut, vec<std::int32_t> icut, int &mingrp, int &maxind
       fio::lout(con) << " *** FILE ALREADY EXISTS - TYPE ANOTHER NAME ***";
     }
   }
-  put(con_lst, "(/,1X,'ENTER WEIGHTS FOR LEVELS OF PSEUDOSPECIES.',/,1X,'FOR EXAMPLE WEIGHTS  1 2 2 2  SIGNIFY THAT PSEUDOSPECIES',/,1X,'CORRESPONDING TO 3 HIGHER CUT LEVELS ARE TO BE GIVEN TWICE',/,1X,'THE WEIGHT OF PSEUDOSPECIES AT THE LOWEST LEVEL.')");
-  vpara(levwt, ncut, 0, 1000000);
-  put(con_lst, "(/,1X,'ENTER INDICATOR POTENTIALS FOR CUT LEVELS.',/,1X,'FOR EXAMPLE INDICATOR POTENTIALS   1 0 0 1 0   SIGNIFY ',/,1X,'THAT PSEUDOSPECIES AT LEVELS 1 AND 4 CAN BE USED AS',/,1X,'INDICATORS, BUT THAT THOSE AT OTHER LEVELS CANNOT.',/,1X,'IN THE DEFAULT CASE, ALL PSEUDOSPECIES ARE AVAILABLE',/,1X,'AS INDICATORS.')");
-  vpara(levpot, ncut, 0, 1);
-  put(con_lst, "(/,1X,'DO YOU WISH TO OMIT SOME SPECIES FROM LIST OF',/,1X,'POTENTIAL INDICATORS?  SPECIES OMITTED FROM THIS LIST',/,1X,'ARE USED IN THE CALCULATION, BUT CANNOT APPEAR AS',' INDICATORS.')");
+  put(con_lst, q::level_weights.prompt);
+  vpara(levwt, ncut, q::level_weights.lo, q::level_weights.hi);
+  put(con_lst, q::indicator_potentials.prompt);
+  vpara(levpot, ncut, q::indicator_potentials.lo, q::indicator_potentials.hi);
+  put(con_lst, q::no_indicators.prompt);
   for (int s = 1; s <= nspe; ++s) indord(s) = 1;
   omit(indord, nspe);
 }

@@ -11,6 +11,14 @@
 namespace tri {
 namespace {
 
+// The name cards of the tests.
+stores &cards() {
+  static stores s;
+  return s;
+}
+const store<card> &com1 = cards().com1;
+const int maxcrd = cards().lim.maxcrd;
+
 // A card drawn as up to ten marks: 'x' a name, '.' a blank name; missing
 // marks are blank names.
 void put(int q, const char *marks) {
@@ -53,7 +61,7 @@ TEST(cards, species_cards_by_the_sharing_rules) {
     int n = static_cast<int>(c.cards.size());
     for (int q = 1; q <= n; ++q) put(q, c.cards[q - 1]);
     put(n + 1, "x");   // a stale card after the last one read never counts
-    EXPECT_EQ(spcards(n, (c.ms + 9) / 10, (c.mt + 9) / 10, c.ms), c.want);
+    EXPECT_EQ(spcards(com1, n, (c.ms + 9) / 10, (c.mt + 9) / 10, c.ms), c.want);
   }
 }
 
@@ -62,7 +70,7 @@ TEST(cards, species_cards_by_the_sharing_rules) {
 TEST(cards, full_store_looks_at_no_card_beyond_it) {
   for (int q = 1; q < maxcrd; ++q) put(q, "xxxxxxxxxx");
   put(maxcrd, "x");
-  EXPECT_EQ(spcards(maxcrd, 0, 0, 0), maxcrd);
+  EXPECT_EQ(spcards(com1, maxcrd, 0, 0, 0), maxcrd);
 }
 
 }  // namespace

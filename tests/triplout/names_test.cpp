@@ -43,10 +43,11 @@ template <int L> run_result<L> fast(const std::vector<std::string> &in) {
   events log;
   int nbad = -1;
   bool ok;
+  static stores st;   // its name count table serves every list in turn
   if constexpr (L == 8) {
-    ok = uniq8({names.data()}, {order.data()}, n, {bad.data()}, nbad, log);
+    ok = uniq8({names.data()}, {order.data()}, n, {bad.data()}, nbad, log, st.counts);
   } else {
-    ok = uniq9({names.data()}, {order.data()}, n, {bad.data()}, nbad, log);
+    ok = uniq9({names.data()}, {order.data()}, n, {bad.data()}, nbad, log, st.counts);
   }
   run_result<L> r{ok, {}, {}, log.v, {}};
   for (int i = 0; i < n; ++i) r.names.push_back(str(names[i]));
