@@ -39,7 +39,8 @@ ext = Pybind11Extension(
     cxx_std=20,
     # Every build computes the same bytes as the programs: single precision as
     # written, no contraction into FMA, no fast-math.
-    extra_compile_args=["-ffp-contract=off", "-fno-fast-math", "-O2"],
+    extra_compile_args=["-ffp-contract=off", "-fno-fast-math", "-O2",
+                        "-Wall", "-Wextra", "-Wdouble-promotion", "-Wshadow"],
 )
 
 setup(
