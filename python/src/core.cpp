@@ -129,13 +129,21 @@ std::string code_text(std::int32_t g) {
   return o;
 }
 
+// A name of the data file without its trailing blanks: the name the run
+// used, as condense wrote it.
+std::string trimmed(const dt::name8 &n) {
+  std::string s(n.data(), n.size());
+  s.erase(s.find_last_not_of(' ') + 1);
+  return s;
+}
+
 py::dict items(const std::vector<dt::result_item> &v, bool species) {
   std::vector<int> number, order;
   std::vector<std::string> name8, group;
   std::vector<bool> tab;
   for (const dt::result_item &it : v) {
     number.push_back(it.number);
-    name8.push_back(it.name8.substr(0, it.name8.find_last_not_of(' ') + 1));
+    name8.push_back(trimmed(it.name8));
     group.push_back(code_text(it.group));
     order.push_back(it.order);
     tab.push_back(it.tabulated);
@@ -158,7 +166,7 @@ py::dict divisions(const std::vector<dt::result_division> &v) {
     x["group"] = code_text(d.group);
     x["size"] = d.size;
     x["made"] = d.made;
-    x["eigenvalue"] = d.eig_text;
+    x["eigenvalue"] = d.made ? d.eig_text() : std::string();
     x["iterations"] = d.iter;
     x["threshold"] = d.has_threshold ? py::object(py::int_(d.threshold)) : py::object(py::none());
     x["negative"] = d.neg;
