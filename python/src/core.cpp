@@ -271,7 +271,7 @@ py::dict classify(py::array_t<double, py::array::c_style | py::array::forcecast>
       o.listing = dt::sink::text();
       o.ordering = dt::sink::none();
       o.console = dt::sink::none();
-      o.quiet = true;
+      o.quiet = false;   // a stop's message to the console, which goes nowhere: the outcome holds it
       o.omit_species = rq.omit_species;
       o.omit_samples = rq.omit_samples;
       if (rq.cut_levels) {
