@@ -73,6 +73,88 @@ void no_division(const std::string &why) {
   std::fprintf(stderr, "dichotab: warning: no division was made: %s\n", why.c_str());
 }
 
+// Whether the intake numbered the run's items in res. The stages after it
+// fill the result only then: stages run on tables set by hand keep nothing.
+bool numbered(const result &res, int nsam, int nspe) {
+  return res.sample_run.size() == static_cast<std::size_t>(nsam) &&
+         res.species_run.size() == static_cast<std::size_t>(nspe);
+}
+
+// The result's items from the names of the data file.
+void record_names(result &res, const names_read &names) {
+  const auto items = [](std::vector<result_item> &to, const std::vector<name8> &from) {
+    to.assign(from.size(), {});
+    for (std::size_t k = 0; k < from.size(); ++k) {
+      to[k].number = static_cast<int>(k) + 1;
+      to[k].name8 = from[k];
+    }
+  };
+  items(res.samples, names.samples);
+  items(res.species, names.species);
+}
+
+// The run's n items: run gets each one's number in the data file (number(i)
+// for run item i), and the item of the file its run number.
+void record_run_items(std::vector<int> &run, std::vector<result_item> &items, int n,
+                      vec<std::int32_t> number) {
+  run.resize(static_cast<std::size_t>(n));
+  for (int i = 1; i <= n; ++i) {
+    run[static_cast<std::size_t>(i) - 1] = number(i);
+    items[static_cast<std::size_t>(number(i)) - 1].run = i;
+  }
+}
+
+// The final orders: ix and iy as the order listings show them, before the
+// tabulated species move to the front.
+void record_orders(result &res, int nsam, int nspe, vec<std::int32_t> ix, vec<std::int32_t> iy) {
+  res.sample_order.resize(static_cast<std::size_t>(nsam));
+  res.species_order.resize(static_cast<std::size_t>(nspe));
+  for (int p = 1; p <= nsam; ++p) {
+    const int k = res.sample_file(ix(p));
+    res.sample_order[static_cast<std::size_t>(p) - 1] = k;
+    res.samples[static_cast<std::size_t>(k) - 1].order = p;
+  }
+  for (int q = 1; q <= nspe; ++q) {
+    const int k = res.species_file(iy(q));
+    res.species_order[static_cast<std::size_t>(q) - 1] = k;
+    res.species[static_cast<std::size_t>(k) - 1].order = q;
+  }
+}
+
+// The two-way table of the ntab species at the front of iy: the levels of
+// the level data in the lower half of dat (each sample's pairs of species and
+// level, one pair a species, ended by -1), by row in column order (the sample
+// order ix).
+void record_table(result &res, int nsam, int nspe, int ntab, vec<std::int32_t> dat,
+                  vec<std::int32_t> ix, vec<std::int32_t> iy) {
+  std::vector<int> row_of(static_cast<std::size_t>(nspe) + 1, 0);
+  std::vector<int> at(static_cast<std::size_t>(nsam) + 1, 0);   // run sample -> its pairs
+  res.table_species.resize(static_cast<std::size_t>(ntab));
+  for (int q = 1; q <= ntab; ++q) {
+    row_of[static_cast<std::size_t>(iy(q))] = q;
+    const int k = res.species_file(iy(q));
+    res.table_species[static_cast<std::size_t>(q) - 1] = k;
+    res.species[static_cast<std::size_t>(k) - 1].tabulated = true;
+  }
+  // Cells per row, then each row's cells in column order.
+  std::vector<int> &start = res.row_start;
+  start.assign(static_cast<std::size_t>(ntab) + 1, 0);
+  int w = 1;
+  for (int i = 1; i <= nsam; ++i) {
+    at[static_cast<std::size_t>(i)] = w;
+    for (; dat(w) != -1; w += 2)
+      if (const int r = row_of[static_cast<std::size_t>(dat(w))]; r != 0) ++start[r];
+    ++w;
+  }
+  for (int q = 1; q <= ntab; ++q) start[q] += start[q - 1];
+  res.cells.resize(static_cast<std::size_t>(start[ntab]));
+  std::vector<int> next(start.begin(), start.end() - 1);
+  for (int p = 1; p <= nsam; ++p)
+    for (int v = at[static_cast<std::size_t>(ix(p))]; dat(v) != -1; v += 2)
+      if (const int r = row_of[static_cast<std::size_t>(dat(v))]; r != 0)
+        res.cells[static_cast<std::size_t>(next[r - 1]++)] = {p, dat(v + 1)};
+}
+
 [[noreturn]] void no_space() {
   put_stop("(1X,'** STOP **  INSUFFICIENT ARRAY SPACE TO CONTINUE')");
   hold();
@@ -87,7 +169,12 @@ void sample_pass() {
   rs.b.second.ipass = 1;
   if (rt.iordf == 1)
     put(ord, "(1X,19A4,/,/,1X,'SAMPLE CLASSIFICATION')", entries<word>{rt.title.from(1), 19});
-  class_(sample_args(rt.nsam, rt.ntot, lendat, rt.maxind, rt.ldtab, rt.ldsgn, rt.iordf));
+  class_(sample_args(rt.nsam, rt.ntot, lendat, rt.maxind, rt.ldtab, rt.ldsgn, rt.iordf),
+         rs.res.divisions);
+  // The sample groups as the pass leaves them, before the species set-up
+  // merges the deepest.
+  if (numbered(rs.res, rt.nsam, rt.nspe))
+    for (int i = 1; i <= rt.nsam; ++i) rs.res.samples[rs.res.sample_file(i) - 1].group = rt.iclass(i);
 }
 
 // The species pass: species are the items, the sample-group attributes of the
@@ -113,25 +200,31 @@ void species_pass(int ngmax) {
           .aname1 = view(rt.iname1), .aname2 = view(rt.iname2),
           .alev = view(rt.jnam),   // never read: the species pass chooses no indicators
           .ix1 = view(rt.ix1), .ix2 = view(rt.ix2), .ix3 = view(rt.ix3),
-          .levpot = view(rt.levpot), .ifile = view(rt.jnflag), .iordf = rt.iordf});
+          .levpot = view(rt.levpot), .ifile = view(rt.jnflag), .iordf = rt.iordf},
+         rs.res.divisions);
 }
 
 // Orders, order listings and the two-way table, from the level data in the
 // lower half of the data array.
 void final_orders() {
   run_tables &rt = this_run().t;
+  result &res = this_run().res;
   const iarbs_blk &iarbs = this_run().b.iarbs;
   clord(rt.nsam, iarbs.maxlev, view(rt.iclass), view(rt.ix));
   clord(rt.nspe, iarbs.maxlev, view(rt.jnam), view(rt.iy));
   vec<std::int32_t> dat = view(rt.idat), tot = view(rt.iirow);
   covrev(rt.nsam, rt.nspe, dat, view(rt.ix), view(rt.iy), view(rt.x), view(rt.y), tot);
-  ordlst(rt.nsam, rt.nspe, view(rt.ix), view(rt.iy));
-  exp::keep_orders();
+  ordlst(rt.nsam, rt.nspe, view(rt.ix), view(rt.iy), view(rt.inflag), view(rt.iname1),
+         view(rt.iname2), view(rt.jnflag), view(rt.jname1), view(rt.jname2));
+  const bool keep = numbered(res, rt.nsam, rt.nspe);
+  if (keep) record_orders(res, rt.nsam, rt.nspe, view(rt.ix), view(rt.iy));
   if (rt.maxtab == 0) return;
   int t = tabsel(rt.nspe, rt.maxtab, view(rt.iy), tot, view(rt.indpot), view(rt.izone));
   jorder(rt.nsam, rt.nspe, dat, view(rt.iaddr), view(rt.iy), view(rt.jjcol), view(rt.indpot),
          view(rt.izone));
-  blocks(rt.nsam, t);
+  blocks(rt.nsam, t, dat, view(rt.iaddr), view(rt.ix), view(rt.iy), view(rt.inflag),
+         view(rt.jnflag), view(rt.jname1), view(rt.jname2), view(rt.iclass), view(rt.jnam));
+  if (keep) record_table(res, rt.nsam, rt.nspe, t, dat, view(rt.ix), view(rt.iy));
 }
 
 }  // namespace
@@ -168,11 +261,15 @@ void sample_pass_setup() {
 }
 
 void species_stage() {
-  exp::keep_sample_codes();
+  run_state &rs = this_run();
   int ngmax = 0;
-  if (!spset(this_run().lim.halfdat(), ngmax)) no_space();
+  if (!spset(spset_tables(), rs.lim.halfdat(), ngmax)) no_space();
   species_pass(ngmax);
   final_orders();
+  if (!numbered(rs.res, rs.t.nsam, rs.t.nspe)) return;
+  for (int k = 1; k <= rs.t.nspe; ++k)
+    rs.res.species[static_cast<std::size_t>(rs.res.species_file(k)) - 1].group = rs.t.jnam(k);
+  rs.res.complete = true;
 }
 
 void stages() {
@@ -183,10 +280,15 @@ void stages() {
   pict_blk &pict = rs.b.pict;
   const int MMAX = rs.lim.MMAX, maxspe = rs.lim.maxspe, maxdat = rs.lim.maxdat;
   const int halfdat = rs.lim.halfdat();
+  result &res = rs.res;
   store_constants();
-  quikin(MMAX, maxspe, maxdat, rt.nsam, rt.nspe, view(rt.iname1), view(rt.iname2),
-         view(rt.jname1), view(rt.jname2), view(rt.idat), view(rt.iaddr), rt.ndat,
-         view(rt.title), view(rt.inflag), view(rt.jomit));
+  record_names(res, quikin(MMAX, maxspe, maxdat, rt.nsam, rt.nspe, view(rt.iname1),
+                         view(rt.iname2), view(rt.jname1), view(rt.jname2), view(rt.idat),
+                         view(rt.iaddr), rt.ndat, view(rt.title), view(rt.inflag),
+                         view(rt.jomit)));
+  record_run_items(res.sample_run, res.samples, rt.nsam, view(rt.inflag));
+  for (int i = 1; i <= 20; ++i) res.title.append(rt.title(i).c, 4);
+  res.nsam = rt.nsam;
   if (rt.ndat > halfdat) no_space();
   enter(rt.nspe, rt.ncut, view(rt.icut), iarbs.mingrp, rt.maxind, rt.maxtab, iarbs.maxlev,
         switch_.idiagr, rt.iordf, view(rt.levwt), view(rt.levpot), view(rt.indord));
@@ -198,6 +300,11 @@ void stages() {
   for (int s = 1; s <= rt.nspe; ++s) rt.jnflag(s) = s;
   pseudo(rt.nsam, rt.ntot, maxspe, rt.ncut, maxdat, rt.nspe, view(rt.idat), view(rt.icut),
          view(rt.jnflag), view(rt.jname1), view(rt.jname2), view(rt.jnam), view(rt.indpot));
+  record_run_items(res.species_run, res.species, rt.nspe, view(rt.jnflag));
+  res.nspe = rt.nspe;
+  res.ntot = rt.ntot;
+  res.ncut = rt.ncut;
+  res.maxlev = iarbs.maxlev;
 
   // No division asked for (a minimum group size above the number of samples,
   // or level 0) ends the run without a word; no sample left is worth one.
@@ -216,7 +323,7 @@ void stages() {
   for (int i = 1; i <= rt.nsam; ++i)
     divided = divided || (rt.iclass(i) >= 2 && rt.iclass(i) < iarbs.ifinal);
   species_stage();
-  exp::write_all();
+  exp::write_all(rs.res);
   if (!divided)
     no_division(rt.ntot == 0
                     ? "no sample holds a pseudospecies (no abundance reaches the lowest cut level)"

@@ -14,6 +14,7 @@
 #include "dichotab/driver/tables.h"
 #include "dichotab/engine/cache.h"
 #include "dichotab/output/export_store.h"
+#include "dichotab/result.h"
 
 namespace dt {
 
@@ -29,6 +30,7 @@ struct run_state {
   run_tables t;
   run_blocks b;
   engine_cache eng;
+  result res;            // the classification as the stages hand it back
   exp::store exp;
   batch_run batch;
   bool quiet = false;     // --quiet: the console writes nowhere

@@ -45,42 +45,94 @@ template <class T> struct rtab {
 };
 template <class T> vec<T> view(const rtab<T> &t, int from = 1) { return {t.from(from)}; }
 
-// The tables and the values the driver keeps. The driver, the species set-up,
-// the export and the tests reach them through the run; the stages that take
-// tables as arguments do not.
+// The tables and the values the driver keeps. The driver hands them to the
+// stages as arguments (views), apart from the bindings written next to the
+// stages that take a table set (sample_args, spset_tables) and the tests.
+//
+// What each table holds as the run goes. The stages, in order: the intake
+// (quikin, with the omission dialogues), the run parameters (enter), the
+// pseudospecies (pseudo), the sample pass's weights (sample_pass_setup), the
+// sample pass (class_ on samples), the species set-up (spset), the species pass
+// (class_ on species), the final orders and the two-way table (clord, covrev,
+// ordlst, tabsel, jorder, blocks). "Work" is scratch of the stage named, with
+// nothing in it that a later stage reads. The run's result (run_state::res)
+// takes what it keeps from these tables as the stages return.
 struct run_tables {
   // ---- Tables sized from the limits -----------------------------------------
-  rtab<std::int32_t> idat;     // the data array (maxdat)
-  rtab<std::int32_t> iaddr;    // start of each item's list
-  rtab<std::int32_t> inflag;   // sample numbers in the data file
-  rtab<word> iname1;           // sample names, first half
-  rtab<word> iname2;           // sample names, second half
-  rtab<std::int32_t> iclass;   // sample group codes
-  rtab<std::int32_t> jnflag;   // species numbers in the data file
-  rtab<word> jname1;           // species names, first half
-  rtab<word> jname2;           // species names, second half
-  rtab<std::int32_t> jnam;     // cut level of each pseudospecies; species codes
-  rtab<std::int32_t> indpot;   // species of each pseudospecies (negative: no indicator)
-  rtab<std::int32_t> indord;   // 1/0 indicator permission; then work of class_
-  rtab<std::int32_t> jomit;    // species omission flags
-  rtab<std::int32_t> ix;       // work of class_; sample order
+  // The data array (maxdat). quikin: every sample's couplets (species,
+  // abundance), each sample ended by -1, compacted to the samples kept. pseudo:
+  // every sample's pseudospecies, ended by -1. Both passes: the lists of the
+  // items, rewritten to local attribute numbers while their group is divided.
+  // spset: the lower half becomes the level data ((species, level) pairs of
+  // each sample, ended by -1), the upper half the species' lists of group
+  // attributes for the species pass. jorder: the level data sorted by the
+  // species order, read by the two-way table.
+  rtab<std::int32_t> idat;
+  // quikin: start of each sample's couplets. Each pass: start of every item's
+  // list (class_). jorder: start of every sample's level data, moved on by
+  // the two-way table block by block.
+  rtab<std::int32_t> iaddr;
+  // quikin: 1 for a sample kept (the sample omission dialogue), then, once
+  // compacted, each run sample's number in the data file.
+  rtab<std::int32_t> inflag;
+  // Sample names (first and second 4 characters), compacted with the samples.
+  rtab<word> iname1;
+  rtab<word> iname2;
+  // Sample group codes: the sample pass's codes, truncated by spset so that
+  // every group is an attribute of the species pass; read by the final orders.
+  rtab<std::int32_t> iclass;
+  // pseudo: the number in the data file of each species and pseudospecies.
+  rtab<std::int32_t> jnflag;
+  // Species names: quikin as read; pseudo compacts them to the species that
+  // occur and gives every pseudospecies its species' name.
+  rtab<word> jname1;
+  rtab<word> jname2;
+  // pseudo: the cut level of each pseudospecies. Species pass and after: the
+  // species group codes.
+  rtab<std::int32_t> jnam;
+  // pseudo: the species of each pseudospecies; sample_pass_setup makes it
+  // negative for a species barred from the indicators. spset: each group
+  // attribute's own number. tabsel and jorder: work.
+  rtab<std::int32_t> indpot;
+  // enter: 1/0 indicator permission by species number in the data file
+  // (sample_pass_setup reads it); then work of class_ (the indicator ranking).
+  rtab<std::int32_t> indord;
+  // quikin: the species omission flags.
+  rtab<std::int32_t> jomit;
+  // Work of class_ (the side of each item); the final orders: the sample order.
+  rtab<std::int32_t> ix;
+  // Work of class_ (the group's items) and of spset; the final orders: the
+  // species totals (covrev, tabsel).
   rtab<std::int32_t> iirow;
+  // Work of class_ (the items' zones), spset, tabsel and jorder.
   rtab<std::int32_t> izone;
-  rtab<std::int32_t> iy;       // work of class_; species order
+  // Work of class_ (preferential flags); the final orders: the species order,
+  // the tabulated species moved to its front by tabsel.
+  rtab<std::int32_t> iy;
+  // Work of class_ (the group's attributes) and spset; jorder: each species'
+  // position in the species order.
   rtab<std::int32_t> jjcol;
-  rtab<float> ix1;             // Lanczos work vectors
+  // Work vectors of the ordination (class_).
+  rtab<float> ix1;
   rtab<float> ix2;
   rtab<float> ix3;
+  // Work of class_ (the item scores); covrev: work.
   rtab<float> x;
-  rtab<float> xx;
-  rtab<float> rtot;
-  rtab<float> rrwt;            // item weights
-  rtab<float> rowwgt;
+  rtab<float> xx;              // work of class_
+  rtab<float> rtot;            // work of class_ (item totals)
+  // Item weights: sample_pass_setup sets every sample's; spset every
+  // species' for the species pass.
+  rtab<float> rrwt;
+  rtab<float> rowwgt;          // work of class_
+  // Work of class_ (attribute sums); spset: the species' weighted
+  // frequencies; covrev: work.
   rtab<float> y;
-  rtab<float> yy;
-  rtab<float> ccwt;            // attribute weights
-  rtab<float> colwgt;
-  rtab<float> ctot;
+  rtab<float> yy;              // work of class_
+  // Attribute weights: sample_pass_setup sets every pseudospecies'; spset
+  // every group attribute's.
+  rtab<float> ccwt;
+  rtab<float> colwgt;          // work of class_
+  rtab<float> ctot;            // work of class_ (attribute totals)
 
   // Work tables of the pseudospecies construction (pseudo), used by no other
   // stage.
@@ -114,8 +166,8 @@ struct run_tables {
   }
 
   // ---- Values kept by the run driver ------------------------------------------
-  int nsam = 0;    // samples
-  int nspe = 0;    // species (reduced to those that occur)
+  int nsam = 0;    // samples (quikin: those read, then those kept)
+  int nspe = 0;    // species (quikin: those read; pseudo: those that occur)
   int ntot = 0;    // pseudospecies
   int ndat = 0;    // length of the raw data array
   int ncut = 0;    // cut levels, 1..9
@@ -130,8 +182,8 @@ struct run_tables {
   char fname9[20] = {};           // results listing name
   int ldtab = 0;   // nzone + 4: first dimension of itab
   int ldsgn = 0;   // maxind + 4: length of isgn, second dimension of itab
-  tab<std::int32_t, max_ldsgn> isgn{};             // indicator signs
-  tab<std::int32_t, max_ldtab * max_ldsgn> itab{}; // zone x score counts
+  tab<std::int32_t, max_ldsgn> isgn{};             // class_: indicator signs of a division
+  tab<std::int32_t, max_ldtab * max_ldsgn> itab{}; // class_: zone x score counts of a division
 };
 
 // ---- Shared parameter blocks ----------------------------------------------------

@@ -1,9 +1,10 @@
 // What the engine's routines keep from one call to the next within a run: the
-// group index of a pass, the ordination's index of the group under division,
-// and the work tables that a routine would otherwise allocate on every call.
-// Each belongs to the file named with it and is read by no other, except the
-// index's item lists (index_at, index_len), which the routines on a recoded
-// group share. The tables are sized from the run's limits when the run starts.
+// group index of a pass, the storage of the ordination's index of the group
+// under division, and the work tables that a routine would otherwise allocate
+// on every call. Each belongs to the file named with it and is read by no
+// other, except the index's item lists (index_at, index_len), which the
+// routines on a recoded group share through the group_index recode returns.
+// The tables are sized from the run's limits when the run starts.
 #pragma once
 
 #include <cstdint>
@@ -54,20 +55,15 @@ struct codes_cache {
 struct ordin_cache {
   static constexpr int max_column = 1 << 16;   // entries of the turned lists
   // The index's item lists: item i's starts at a.dat.p + index_at[i - 1] and
-  // holds index_len[i - 1] entries (no end mark).
+  // holds index_len[i - 1] entries (no end mark). Written by recode (and by
+  // index_rows for a routine given no index); which group they hold, and what
+  // the routines have left on it, the group_index of the division says.
   rtab<std::int32_t> index_at;
   rtab<std::int32_t> index_len;
-  // Counts the groups recode has indexed: a value shows that the group, its
-  // lists and its weights are those of that recode.
-  int index_serial = 0;
-  rtab<std::uint16_t> col;     // the turned lists, entries from 1 (max_column + 1)
+  // The turned lists of the group ra works on, when its index_group turned them.
+  rtab<std::uint16_t> col;     // entries from 1 (max_column + 1)
   rtab<std::int32_t> start;    // by attribute: its column's first entry (items + 2)
-  bool by_column = false;
-  int columns_serial = -1;      // the recode whose lists col holds turned round, or -1
   rtab<float> term;            // rowwgt(i + 1) * xin(i + 1) at [i], or colwgt(j) * yin(j) at [j]
-  // The recode of the group weight last worked on, while a.y still holds what
-  // it left there; -1 once ra has used them.
-  int weighed = -1;
   rtab<float> sums;            // step: attribute j's sum at [j]; zero between steps
   // The start vector's check: scratch of its own, so that a check that finds
   // nothing leaves every vector of the run as it was.
@@ -76,13 +72,11 @@ struct ordin_cache {
   rtab<float> mid;             // the attribute scores between the products
 };
 
-// dichotab/engine/refine.cpp: the counting sort of topind and the recode whose
-// item totals polish left in a.rtot.
+// dichotab/engine/refine.cpp: the counting sort of topind.
 struct refine_cache {
   static constexpr int max_steps = 4096;   // steps of indicator value counted (values to 8.19)
   rtab<int> step_at;                      // by step: count, then next position
   rtab<int> step_of;                      // by attribute: its step
-  int rtot_serial = -1;
 };
 
 // dichotab/engine/class_.cpp: orient's species and weight of each local

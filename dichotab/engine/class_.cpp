@@ -38,8 +38,9 @@ void no_indicators(const class_args &a, int n) {
   p.nind = 0;
 }
 
-// One division of group g with n items and m attributes.
-void divide(const class_args &a, int n, int m, int g) {
+// One division of group g with n items and m attributes; d, headed, records
+// how it went.
+void divide(const class_args &a, int n, int m, int g, group_index &ix, result_division &d) {
   run_blocks &b = this_run().b;
   const iarbs_blk &iarbs = b.iarbs;
   const arbs_blk &arbs = b.arbs;
@@ -49,10 +50,13 @@ void divide(const class_args &a, int n, int m, int g) {
     switch_.ifail = 1;
     return;
   }
-  weight(a, n, m, true);
+  weight(a, n, m, &ix);
   float eig = 0.0f;
-  ra(a, n, m, eig, true);   // recode has indexed the group's lists
+  const int iter = ra(a, n, m, eig, &ix);
   if (switch_.ifail != 0) return;
+  d.made = true;
+  d.eig = eig;
+  d.iter = iter;
   // The positive end reaches at least as far from zero as the negative end.
   float xmax = 0.0f, xmin = 0.0f;
   xmaxmi(a.x, n, xmax, xmin);
@@ -65,31 +69,32 @@ void divide(const class_args &a, int n, int m, int g) {
   float lo = arbs.cenfrc * xmin, up = arbs.cenfrc * xmax;
   float c = (lo + up) / 2.0f;
   for (int k = 1; k <= switch_.npolsh; ++k) {
-    polish(a, n, m, true);
+    polish(a, n, m, &ix);
     xmaxmi(a.x, n, xmax, xmin);
     c = (xmin + xmax) / 2.0f;
     const float h = arbs.cenfrc * (xmax - xmin) / 2.0f;
     lo = c - h;
     up = c + h;
   }
-  if (g != 1) orient(a, n, m, g, xmax, xmin, lo, up, c, true);
+  if (g != 1) orient(a, n, m, g, xmax, xmin, lo, up, c, &ix);
   zoneup(a, xmin, lo, up, xmax, n);
-  if (a.maxind == 0 || !indicate(a, n, m, lo, up, c, true)) {
+  if (a.maxind == 0 || !indicate(a, n, m, lo, up, c, &ix)) {
     no_indicators(a, n);
     if (a.maxind != 0) fio::out(lst, "(1X,'(NO INDICATORS)')");
   }
-  report(a, n, m, g, true);
+  report(a, n, m, g, &ix, &d);
   for (int i = 1; i <= n; ++i) a.ix(i) = a.x(i) > 3.5f ? 1 : 0;
 }
 
 }  // namespace
 
-bool indicate(const class_args &a, int n, int m, float lo, float up, float c, bool indexed) {
+bool indicate(const class_args &a, int n, int m, float lo, float up, float c,
+              const group_index *ix) {
   pict_blk &p = this_run().b.pict;
   const float q = (up - lo) / 2.0f * static_cast<float>(p.nbord) /
                   (static_cast<float>(p.nzcen) + 0.001f);
   float pt = 0.0f, qt = 0.0f;
-  indsco(a, n, m, a.x, pt, qt, c - q, c + q, a.y, a.yy, indexed);
+  indsco(a, n, m, a.x, pt, qt, c - q, c + q, a.y, a.yy, ix);
   // A side without weight has relative frequencies 0.
   for (int j = 1; j <= m; ++j) {
     const float fb = pt > 0.0f ? a.yy(j) / pt : 0.0f;
@@ -128,13 +133,13 @@ bool indicate(const class_args &a, int n, int m, float lo, float up, float c, bo
 }
 
 void orient(const class_args &a, int n, int m, int g, float &xmax, float &xmin, float &lo,
-            float &up, float &c, bool indexed) {
-  if (!indexed) index_rows(a, n);
+            float &up, float &c, const group_index *ix) {
+  const group_index own = ix != nullptr ? group_index{} : index_rows(a, n);
+  if (ix == nullptr) ix = &own;
   const run_state &rs = this_run();
   int *const rep_of = rs.eng.class_.rep_of.v;
   float *const weight_of = rs.eng.class_.weight_of.v;
-  const std::int32_t *const index_at = rs.eng.ordin.index_at.v;
-  const std::int32_t *const index_len = rs.eng.ordin.index_len.v;
+  const std::int32_t *const index_at = ix->at, *const index_len = ix->len;
   // The group's species start from 1e-7 on both sides: the only entries that
   // are summed and read.
   // Each local attribute's species and weight are looked up once.
@@ -183,7 +188,7 @@ void orient(const class_args &a, int n, int m, int g, float &xmax, float &xmin, 
   if (flip) reverse(a.x, n, xmax, xmin, lo, up, c);
 }
 
-void class_(const class_args &a) {
+void class_(const class_args &a, std::vector<result_division> &divisions) {
   run_blocks &b = this_run().b;
   switch_blk &switch_ = b.switch_;
   iarbs_blk &iarbs = b.iarbs;
@@ -206,12 +211,16 @@ void class_(const class_args &a) {
   int g = 1, lev = 1;
   while (true) {
     int n = 0, m = 0;
-    recode(a, n, m, g);
+    group_index ix = recode(a, n, m, g);
     bin(view(work), g);
     fio::out(lst, "(1X,18('****'))");
     put(lst_con, "(/,1X,'DIVISION',I5,'  (N=',I4,')',9X,'I.E. GROUP ',30A1)", g, n,
         entries<word>{work.from(1), 30});
-    divide(a, n, m, g);
+    result_division &d = divisions.emplace_back();
+    d.pass = b.second.ipass == 2 ? 2 : 1;
+    d.group = g;
+    d.size = n;
+    divide(a, n, m, g, ix, d);
     decode(a, n);
     update(a, n, g, lev);
     if (switch_.iend == 1) break;

@@ -3,6 +3,7 @@
 
 #include "dichotab/driver/run_state.h"
 #include "dichotab/driver/tables.h"
+#include "dichotab/result.h"
 
 namespace dt {
 
@@ -18,10 +19,34 @@ struct class_args {
   vec<float> ix1, ix2, ix3;
   vec<std::int32_t> levpot, ifile;
   int &iordf;
+  // The attributes' numbers in the data file (the species of the pseudospecies);
+  // read for the indicators alone, so a pass without indicators leaves it out.
+  vec<std::int32_t> afile{};
+};
+
+// The index of the group under division: recode returns it and the routines
+// of the division take it. The group's item lists are kept in the run's
+// ordination cache (item i + 1's list is a.dat.p + at[i], len[i] entries, no
+// end mark) until the next recode; the flags say what the routines have left
+// there for each other on this group. A routine given no index indexes the
+// lists itself (index_rows) and relies on nothing left by another.
+struct group_index {
+  const std::int32_t *at = nullptr;
+  const std::int32_t *len = nullptr;
+  bool columns = false;   // ra has turned the lists round: the attributes' columns
+                          // (ordination cache: col, start) hold their items
+  bool weighed = false;   // a.y holds what weight left: every attribute's sum
+                          // of the item weights
+  bool totals = false;    // a.rtot holds polish's item totals of the group
 };
 
 // Divides the items level by level; on return icode holds every item's code.
-void class_(const class_args &a);
+// Every division the listing heads is appended to divisions as it is headed.
+void class_(const class_args &a, std::vector<result_division> &divisions);
+inline void class_(const class_args &a) {
+  std::vector<result_division> d;
+  class_(a, d);
+}
 
 // The sample pass's binding of the run's tables: samples are the items,
 // pseudospecies the attributes. The counts and the ordering-file switch are
@@ -39,7 +64,8 @@ inline class_args sample_args(int &nitem, int &nattr, int &lendat, int &maxind, 
           .ccwt = view(t.ccwt), .colwgt = view(t.colwgt), .name1 = view(t.iname1),
           .name2 = view(t.iname2), .aname1 = view(t.jname1), .aname2 = view(t.jname2),
           .alev = view(t.jnam), .ix1 = view(t.ix1), .ix2 = view(t.ix2), .ix3 = view(t.ix3),
-          .levpot = view(t.levpot), .ifile = view(t.inflag), .iordf = iordf};
+          .levpot = view(t.levpot), .ifile = view(t.inflag), .iordf = iordf,
+          .afile = view(t.jnflag)};
 }
 
 // Indicators of the division of a group (n items, m attributes, lists local;
@@ -47,17 +73,17 @@ inline class_args sample_args(int &nitem, int &nattr, int &lendat, int &maxind, 
 // values, the choice, how many to use and the thresholds in pict, the score
 // classes in a.ix, and the indicator lines of the listing. False, with
 // pict.nind = 0, when no attribute qualifies.
-// indexed: the group's index (index_rows) is current, as after recode.
+// ix: the group's index, as recode returns it, or none.
 bool indicate(const class_args &a, int n, int m, float lo, float up, float c,
-              bool indexed = false);
+              const group_index *ix = nullptr);
 
 // Turns the axis of group g (n items, m attributes, lists local; scores in
 // a.x, centre c) so that the side resembling the neighbours on the left of g
 // (the sibling fully, the uncle by half) becomes the negative side: reverses
 // the scores and the values xmax, xmin, lo, up and c when needed. Uses a.y,
-// a.yy (a.nattr entries) as work. indexed: the group's index (index_rows) is
-// current, as after recode.
+// a.yy (a.nattr entries) as work. ix: the group's index, as recode returns
+// it, or none.
 void orient(const class_args &a, int n, int m, int g, float &xmax, float &xmin, float &lo,
-            float &up, float &c, bool indexed = false);
+            float &up, float &c, const group_index *ix = nullptr);
 
 }  // namespace dt

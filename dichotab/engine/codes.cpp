@@ -87,8 +87,8 @@ void remap(std::int32_t *c, int len, const std::int32_t *map) {
 // Numbers the attributes present in the n items of a.iirow 1 to m in
 // increasing global order (a.jjcol(local) = global) and rewrites the items'
 // lists to local numbers. Costs the lists and a scan of a bit or a byte per
-// attribute.
-void number(const class_args &a, int n, int &m) {
+// attribute. Returns the index of the lists, built on the way.
+group_index number(const class_args &a, int n, int &m) {
   run_state &rs = this_run();
   codes_cache &c = rs.eng.codes;
   ordin_cache &o = rs.eng.ordin;
@@ -98,7 +98,6 @@ void number(const class_args &a, int n, int &m) {
   std::uint64_t *const present = c.present.v;
   std::uint8_t *const marked = c.marked.v;
   // The lists are indexed for the ordination (index_rows) on the way.
-  ++o.index_serial;
   int entries = 0;
   for (int i = 1; i <= n; ++i) {
     const int k = a.iirow(i);
@@ -142,6 +141,7 @@ void number(const class_args &a, int n, int &m) {
     }
   }
   for (int i = 1; i <= n; ++i) remap(a.dat.p + index_at[i - 1], index_len[i - 1], local.v);
+  return {.at = index_at, .len = index_len};
 }
 
 // Files the n items of group g, just divided, under its children 2g (side 0)
@@ -220,13 +220,13 @@ void start_index(const class_args &a) {
   drop_held(cc);
 }
 
-void recode(const class_args &a, int &n, int &m, int g) {
+group_index recode(const class_args &a, int &n, int &m, int g) {
   const codes_cache &cc = cache();
   assert(cc.live);
   const vec<std::int32_t> r = row(cc, level_of(g));
   n = cc.count(g);
   for (int i = 1, f = cc.first(g); i <= n; ++i) a.iirow(i) = r(f + i);
-  number(a, n, m);
+  return number(a, n, m);
 }
 
 void decode(const class_args &a, int n) {

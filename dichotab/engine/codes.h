@@ -18,8 +18,9 @@ namespace dt {
 void start_index(const class_args &a);
 // Extracts group g: n items whose code is g (global numbers into a.iirow,
 // ascending), m attributes present (a.jjcol(local) = global, ascending), and
-// rewrites the group's lists to local attribute numbers.
-void recode(const class_args &a, int &n, int &m, int g);
+// rewrites the group's lists to local attribute numbers. Returns the group's
+// index, its lists indexed on the way, for the routines of its division.
+group_index recode(const class_args &a, int &n, int &m, int g);
 // Restores global attribute numbers in the lists of the n items of the group.
 void decode(const class_args &a, int n);
 // New codes for the n items of group g after its division (a.ix(i): side 0 or

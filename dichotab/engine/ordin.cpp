@@ -10,7 +10,6 @@
 
 #include "dichotab/driver/put.h"
 #include "dichotab/driver/run_state.h"
-#include "dichotab/output/export.h"
 
 namespace dt {
 
@@ -50,9 +49,10 @@ void divide(int n, float *u, float d) {
 // max_column entries, so that they cost little memory: the largest groups of
 // a run gain little from them. The index lives in the run (ordin_cache):
 // item i + 1's list is dat.p + index_at[i], index_len[i] entries; the turned
-// lists are col (entries from 1) and start. weighed is the recode of the group
-// weight last worked on, while a.y still holds what it left there: every
-// attribute's sum of the item weights, which ra's column totals start from.
+// lists are col (entries from 1) and start. The group_index of the division
+// says which of them hold the group: its columns once ra has turned them, and
+// whether a.y still holds what weight left there (every attribute's sum of the
+// item weights, which ra's column totals start from).
 constexpr int min_column = 8;   // entries per attribute, on average, for the column form
 constexpr int max_column = ordin_cache::max_column;
 
@@ -60,37 +60,30 @@ ordin_cache &cache() { return this_run().eng.ordin; }
 
 }  // namespace
 
-std::int32_t index_rows(const class_args &a, int n) {
+group_index index_rows(const class_args &a, int n) {
   ordin_cache &o = cache();
   std::int32_t *const rowat = o.index_at.v, *const rowlen = o.index_len.v;
-  std::int32_t entries = 0;
   for (int i = 0; i < n; ++i) {
     const std::int32_t at = a.iaddr(a.iirow(i + 1)) - 1;
     const std::int32_t *p = a.dat.p + at, *e = p;
     while (*e != -1) ++e;
     rowat[i] = at;
     rowlen[i] = static_cast<std::int32_t>(e - p);
-    entries += rowlen[i];
   }
-  o.by_column = false;
-  o.columns_serial = -1;
-  return entries;
+  return {.at = rowat, .len = rowlen};
 }
 
-void index_group(const class_args &a, int n, int m, bool rows_indexed) {
+bool index_group(const class_args &a, int n, int m, group_index *ix) {
   ordin_cache &o = cache();
-  const std::int32_t *const rowat = o.index_at.v, *const rowlen = o.index_len.v;
+  const group_index own = ix != nullptr ? *ix : index_rows(a, n);
+  const std::int32_t *const rowat = own.at, *const rowlen = own.len;
   std::int32_t *const start = o.start.v;
   std::uint16_t *const col = o.col.v;
   std::int32_t entries = 0;
-  if (rows_indexed)
-    for (int i = 0; i < n; ++i) entries += rowlen[i];
-  else
-    entries = index_rows(a, n);
+  for (int i = 0; i < n; ++i) entries += rowlen[i];
   const bool by_column = entries >= min_column * m && entries <= max_column;
-  o.by_column = by_column;
-  o.columns_serial = by_column && rows_indexed ? o.index_serial : -1;
-  if (!by_column) return;
+  if (ix != nullptr) ix->columns = by_column;
+  if (!by_column) return false;
   for (int j = 1; j <= m; ++j) start[j] = 0;
   for (int i = 0; i < n; ++i)
     lists::each(a.dat.p + rowat[i], rowlen[i], [&](std::int32_t j) { ++start[j]; });
@@ -109,14 +102,15 @@ void index_group(const class_args &a, int n, int m, bool rows_indexed) {
   }
   for (int j = m; j >= 2; --j) start[j] = start[j - 1];
   start[1] = 1;
+  return true;
 }
 
 namespace {
 
 // The item-by-item form of the sums of xymult: y[j - 1] from 0 adds
 // rowwgt(i) * xin[i - 1] for every entry j of item i, items in order.
-void scatter(const class_args &a, const ordin_cache &o, int n, int m, const float *xv, float *y) {
-  const std::int32_t *const rowat = o.index_at.v, *const rowlen = o.index_len.v;
+void scatter(const class_args &a, const group_index &ix, int n, int m, const float *xv, float *y) {
+  const std::int32_t *const rowat = ix.at, *const rowlen = ix.len;
   const float *rw = a.rowwgt.p;
   lanes::clear(y, m);
   for (int i = 0; i < n; ++i) {
@@ -125,19 +119,19 @@ void scatter(const class_args &a, const ordin_cache &o, int n, int m, const floa
   }
 }
 
-// xymult on the index.
-void xymult_ix(const class_args &a, int n, int m, vec<float> xin, vec<float> yout) {
+// xymult on the index, by its columns when they are turned (by_column).
+void xymult_ix(const class_args &a, int n, int m, bool by_column, vec<float> xin, vec<float> yout) {
   const ordin_cache &o = cache();
   const float *rw = a.rowwgt.p, *xv = xin.p, *cw = a.colwgt.p;
   float *y = yout.p;   // y[j - 1] is yout(j)
-  if (o.by_column) {
+  if (by_column) {
     float *const term = o.term.v;
     for (int i = 0; i < n; ++i) term[i] = rw[i] * xv[i];
     gather::column_sums(term, o.col.v, o.start.v + 1, m, y);
     for (int j = 0; j < m; ++j) y[j] = cw[j] * y[j];
     return;
   }
-  scatter(a, o, n, m, xv, y);
+  scatter(a, {.at = o.index_at.v, .len = o.index_len.v}, n, m, xv, y);
   for (int j = 0; j < m; ++j) y[j] = cw[j] * y[j];
 }
 
@@ -153,11 +147,6 @@ void yxmult_ix(const class_args &a, int n, int m, vec<float> yin, vec<float> xou
   gather::row_sums(term, a.dat.p, o.index_at.v, o.index_len.v, n, rw, xout.p);
 }
 
-bool columns_current() {
-  const ordin_cache &o = cache();
-  return o.by_column && o.columns_serial == o.index_serial;
-}
-
 void column_side_sums(int m, const float *tp, const float *tn, float *yp, float *yn) {
   const ordin_cache &o = cache();
   gather::column_sums2(tp, tn, o.col.v, o.start.v + 1, m, yp, yn);
@@ -168,8 +157,9 @@ namespace {
 // One step of the chain: y := xymult(v) with each attribute's entry divided
 // by its column total, then out := yxmult(y). Written as one pass over the
 // attributes between the two sweeps over the entries: each value is formed
-// by the same operations, in the same order, as the two products give.
-void step(const class_args &a, int n, int m, vec<float> v, vec<float> out) {
+// by the same operations, in the same order, as the two products give. The
+// first sweep goes by the index's columns when they are turned (by_column).
+void step(const class_args &a, int n, int m, bool by_column, vec<float> v, vec<float> out) {
   const ordin_cache &o = cache();
   float *const term = o.term.v, *const sums = o.sums.v;
   const std::int32_t *const rowat = o.index_at.v, *const rowlen = o.index_len.v;
@@ -204,7 +194,7 @@ void step(const class_args &a, int n, int m, vec<float> v, vec<float> out) {
       term[j + 1] = cw[j] * u;
     }
   };
-  if (o.by_column) {
+  if (by_column) {
     // The item terms wait in out, which the second sweep overwrites.
     for (int i = 0; i < n; ++i) out.p[i] = rw[i] * xv[i];
     gather::column_step(out.p, o.col.v, o.start.v + 1, m, cw, ct, y, term + 1);
@@ -228,12 +218,12 @@ void step(const class_args &a, int n, int m, vec<float> v, vec<float> out) {
 // residual r of the pass (weighted length beta) is then no rounding noise but
 // points towards the group's real axes, and its own Rayleigh quotient, with
 // w = yxmult(xymult(r / beta) / ctot) not divided by the row totals, shows it.
-bool start_trapped(const class_args &a, int n, int m, const float *r, float beta) {
+bool start_trapped(const class_args &a, int n, int m, bool by_column, const float *r, float beta) {
   if (!(beta > 1e-5f)) return false;
   ordin_cache &o = cache();
   float *probe = o.probe.v, *mid = o.mid.v;
   for (int i = 0; i < n; ++i) probe[i] = r[i] / beta;
-  xymult_ix(a, n, m, {probe}, {mid});
+  xymult_ix(a, n, m, by_column, {probe}, {mid});
   const float *ct = a.ctot.p;
   for (int j = 0; j < m; ++j) mid[j] = mid[j] / ct[j];
   yxmult_ix(a, n, m, {mid}, {probe});
@@ -244,8 +234,7 @@ bool start_trapped(const class_args &a, int n, int m, const float *r, float beta
 
 }  // namespace
 
-void weight(const class_args &a, int n, int m, bool rows_indexed) {
-  ordin_cache &o = cache();
+void weight(const class_args &a, int n, int m, group_index *ix) {
   run_blocks &b = this_run().b;
   lims_blk &lims = b.lims;
   const arbs_blk &arbs = b.arbs;
@@ -258,13 +247,13 @@ void weight(const class_args &a, int n, int m, bool rows_indexed) {
     a.x(i) = 1.0f;
     sum += a.rowwgt(i);
   }
-  if (rows_indexed) {
-    scatter(a, o, n, m, a.x.p, a.y.p);
+  if (ix != nullptr) {
+    scatter(a, *ix, n, m, a.x.p, a.y.p);
     for (int j = 1; j <= m; ++j) a.y(j) = a.colwgt(j) * a.y(j);
+    ix->weighed = true;
   } else {
     xymult(a, n, m, a.x, a.y);
   }
-  o.weighed = rows_indexed ? o.index_serial : -1;
   const float rar = lims.rarfrq, wtmin = arbs.wtmin;
   const int wtpow = iarbs.wtpow;
   int j = 1;
@@ -357,26 +346,23 @@ void xmaxmi(vec<float> x, int n, float &xmax, float &xmin) {
 // ratol or six restarts are made. A group's centred space holds at most
 // min(n - 1, m) chain vectors: the chain ends where it runs out, rather than
 // normalising rounding noise into the next vector.
-void ra(const class_args &a, int n, int m, float &eig, bool rows_indexed) {
-  ordin_cache &o = cache();
-  int &weighed = o.weighed;
-  const int index_serial = o.index_serial;
+int ra(const class_args &a, int n, int m, float &eig, group_index *ix) {
   switch_blk &switch_ = this_run().b.switch_;
   const lims_blk &lims = this_run().b.lims;
   const float eps = 1e-5f;
   vec<float> x = a.x, xx = a.xx, ix1 = a.ix1, ix2 = a.ix2, ix3 = a.ix3, y = a.y;
   vec<float> rtot = a.rtot, ctot = a.ctot;
   switch_.ifail = 0;
-  index_group(a, n, m, rows_indexed);
+  const bool by_column = index_group(a, n, m, ix);
   for (int i = 1; i <= n; ++i) xx(i) = 1.0f;
   // The column totals multiply each attribute's sum of rowwgt(i) * 1 by its
   // weight; right after weight on the same group that sum is in a.y, formed
   // from the same terms in the same order.
-  if (rows_indexed && weighed == index_serial)
+  if (ix != nullptr && ix->weighed)
     for (int j = 1; j <= m; ++j) ctot(j) = a.colwgt(j) * y(j);
   else
-    xymult_ix(a, n, m, xx, ctot);
-  weighed = -1;
+    xymult_ix(a, n, m, by_column, xx, ctot);
+  if (ix != nullptr) ix->weighed = false;
   for (int j = 1; j <= m; ++j) y(j) = 1.0f;
   yxmult_ix(a, n, m, y, rtot);
   float total = 0.0f;
@@ -398,7 +384,7 @@ void ra(const class_args &a, int n, int m, float &eig, bool rows_indexed) {
     float s = 0.0f, p1 = 0.0f, p2 = 0.0f, p3 = 0.0f;
 
     // First step: the Rayleigh quotient and the residual.
-    step(a, n, m, x, xx);
+    step(a, n, m, by_column, x, xx);
     for (int i = 1; i <= n; ++i) {
       float t = xx(i);
       xx(i) = t / rtot(i);
@@ -415,16 +401,16 @@ void ra(const class_args &a, int n, int m, float &eig, bool rows_indexed) {
         float *resid = cache().resid.v;
         const float beta =
             std::sqrt(centre(n, resid, rtot.p, [&](int i, float) { return residual(i, xx.p[i]); }));
-        trapped = start_trapped(a, n, m, resid, beta);
+        trapped = start_trapped(a, n, m, by_column, resid, beta);
       }
       if (!trapped) {
         switch_.ifail = 1;
-        return;
+        return 0;
       }
     }
     b1 = std::sqrt(centre(n, xx.p, rtot.p, residual));
     if (!trapped) {
-      if (b1 < lims.ratol && !(first && start_trapped(a, n, m, xx.p, b1))) break;
+      if (b1 < lims.ratol && !(first && start_trapped(a, n, m, by_column, xx.p, b1))) break;
       if (k > 5) break;
     }
     ++k;
@@ -432,7 +418,7 @@ void ra(const class_args &a, int n, int m, float &eig, bool rows_indexed) {
 
     // Second to fourth steps; each may end the chain early.
     [&] {
-      step(a, n, m, xx, ix1);
+      step(a, n, m, by_column, xx, ix1);
       s = 0.0f;
       for (int i = 1; i <= n; ++i) {
         float t = ix1(i);
@@ -451,7 +437,7 @@ void ra(const class_args &a, int n, int m, float &eig, bool rows_indexed) {
       }
       divide(n, ix1.p, b2);
 
-      step(a, n, m, ix1, ix2);
+      step(a, n, m, by_column, ix1, ix2);
       s = 0.0f;
       for (int i = 1; i <= n; ++i) {
         float t = ix2(i);
@@ -471,7 +457,7 @@ void ra(const class_args &a, int n, int m, float &eig, bool rows_indexed) {
       }
       divide(n, ix2.p, b3);
 
-      step(a, n, m, ix2, ix3);
+      step(a, n, m, by_column, ix2, ix3);
       for (int i = 1; i <= n; ++i) a4 += ix2(i) * ix3(i);
     }();
 
@@ -519,13 +505,13 @@ void ra(const class_args &a, int n, int m, float &eig, bool rows_indexed) {
       mean += rtot(i) * x(i);
     }
   }
-  exp::note_eigen(a1, k);
   fio::out(lst, "(1X,'EIGENVALUE',F6.3,'  AT ITERATION',I4)") << a1 << k;
   if (b1 > lims.ratol)
     fio::out(lst, "(1X,'BEWARE',I4,' ITERATIONS, AND RESIDUAL IS STILL ',F6.3,/,"
                 "'  INSTEAD OF ',F6.3,' (THE TOLERANCE)')")
         << k << b1 << lims.ratol;
   eig = a1;
+  return k;
 }
 
 }  // namespace dt

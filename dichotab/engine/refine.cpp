@@ -29,11 +29,10 @@ int band_zone(float q, int lim) {
 
 namespace {
 
-// indsco on the group's index (index_rows): the same sums in the same order.
-void indsco_ix(const class_args &a, int n, int m, vec<float> x, float &p, float &q, float lo,
-               float hi, vec<float> yneg, vec<float> ypos) {
-  const ordin_cache &o = this_run().eng.ordin;
-  const std::int32_t *const index_at = o.index_at.v, *const index_len = o.index_len.v;
+// indsco on the group's index ix: the same sums in the same order.
+void indsco_ix(const class_args &a, int n, int m, const group_index &ix, vec<float> x, float &p,
+               float &q, float lo, float hi, vec<float> yneg, vec<float> ypos) {
+  const std::int32_t *const index_at = ix.at, *const index_len = ix.len;
   float mid = (lo + hi) / 2.0f, h = (hi - lo) / 2.0f + 1e-10f;
   p = 0.0f;
   q = 0.0f;
@@ -107,12 +106,12 @@ int bits(std::uint32_t v) {
 }  // namespace
 
 void indsco(const class_args &a, int n, int m, vec<float> x, float &p, float &q, float lo,
-            float hi, vec<float> yneg, vec<float> ypos, bool indexed) {
-  if (indexed) {
-    if (columns_current() && x.p != a.xx.p && x.p != a.ix3.p)
+            float hi, vec<float> yneg, vec<float> ypos, const group_index *ix) {
+  if (ix != nullptr) {
+    if (ix->columns && x.p != a.xx.p && x.p != a.ix3.p)
       side_sums_by_column(a, n, m, x.p, p, q, lo, hi, yneg.p, ypos.p, a.xx.p, a.ix3.p);
     else
-      indsco_ix(a, n, m, x, p, q, lo, hi, yneg, ypos);
+      indsco_ix(a, n, m, *ix, x, p, q, lo, hi, yneg, ypos);
     return;
   }
   float mid = (lo + hi) / 2.0f, h = (hi - lo) / 2.0f + 1e-10f;
@@ -140,24 +139,27 @@ void indsco(const class_args &a, int n, int m, vec<float> x, float &p, float &q,
 // its frequency and differential, and the items are rescored from them. A side
 // holding no weight has relative frequencies 0; an attribute absent from both
 // sides takes the differential of equal frequencies.
-void polish(const class_args &a, int n, int m, bool indexed) {
+void polish(const class_args &a, int n, int m, group_index *ix) {
   run_state &rs = this_run();
   const lims_blk &lims = rs.b.lims;
   const arbs_blk &arbs = rs.b.arbs;
   const iarbs_blk &iarbs = rs.b.iarbs;
-  int &rtot_serial = rs.eng.refine.rtot_serial;
-  const int index_serial = rs.eng.ordin.index_serial;
   vec<float> x = a.x, y = a.y, yy = a.yy, colwgt = a.colwgt;
   float xmax, xmin;
   xmaxmi(x, n, xmax, xmin);
   float c = (xmax + xmin) / 2.0f, h = (xmax - xmin) / 2.0f * arbs.polfrc;
   float p, q;
-  if (!indexed) index_rows(a, n);
+  group_index own;
+  const bool given = ix != nullptr;
+  if (!given) {
+    own = index_rows(a, n);
+    ix = &own;
+  }
   // a.x is spent here (it is replaced below): it holds the negative terms.
-  if (indexed && columns_current())
+  if (ix->columns)
     side_sums_by_column(a, n, m, x.p, p, q, c - h, c + h, y.p, yy.p, a.xx.p, x.p);
   else
-    indsco_ix(a, n, m, x, p, q, c - h, c + h, y, yy);
+    indsco_ix(a, n, m, *ix, x, p, q, c - h, c + h, y, yy);
   float qd = (lims.difrat - 1.0f) / (lims.difrat + 1.0f);
   int j = 1;
   {
@@ -219,9 +221,9 @@ void polish(const class_args &a, int n, int m, bool indexed) {
   }
   // The item totals depend on the group alone: a further pass on the same
   // recoded group finds them in a.rtot already.
-  if (!indexed || rtot_serial != index_serial) {
+  if (!given || !ix->totals) {
     yxmult_ix(a, n, m, yy, a.rtot);
-    rtot_serial = indexed ? index_serial : -1;
+    ix->totals = given;
   }
   yxmult_ix(a, n, m, y, a.xx);
   for (int i = 1; i <= n; ++i) x(i) = a.xx(i) / a.rtot(i) + x(i);

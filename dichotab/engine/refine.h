@@ -10,17 +10,18 @@ namespace dt {
 
 // Fuzzy side sums over the band [lo, hi] of the scores x, weighted by a.rowwgt:
 // ypos/yneg per attribute, p (positive) and q (negative) side totals.
-// indexed: the group's index (index_rows) is current; a.xx and a.ix3 are
-// then work, unless x is one of them (ra and polish set both before they
-// read them).
+// ix: the group's index, as recode returns it, or none; with one, a.xx and
+// a.ix3 are work, unless x is one of them (ra and polish set both before
+// they read them).
 void indsco(const class_args &a, int n, int m, vec<float> x, float &p, float &q, float lo,
-            float hi, vec<float> yneg, vec<float> ypos, bool indexed = false);
+            float hi, vec<float> yneg, vec<float> ypos, const group_index *ix = nullptr);
 // One refinement pass: replaces a.x by the refined scores. Leaves a.y = the
 // differentials, a.yy = 1, a.colwgt = ccwt; a.xx, a.rtot work. Reads
 // arbs.polfrc, lims.difrat, lims.rarfrq, iarbs.wtpow, iarbs.difpow.
-// indexed: the group's index (index_rows) is current, as ra leaves it after
-// recode, and a.rtot is left alone between passes on the same group.
-void polish(const class_args &a, int n, int m, bool indexed = false);
+// ix: the group's index, as recode returns it (and ra leaves it), or none; a
+// further pass on the same index finds the item totals in a.rtot, which is
+// left alone between passes.
+void polish(const class_args &a, int n, int m, group_index *ix = nullptr);
 // a.izone(1..n) from a.x and the band; sets pict.nzcen = nzone - 2 nzout first
 // and reads pict.nzone, pict.nzout.
 void zoneup(const class_args &a, float xmin, float lo, float up, float xmax, int n);

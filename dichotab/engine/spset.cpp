@@ -22,16 +22,15 @@ void upsum(vec<float> t, int ngmax) {
 
 }  // namespace
 
-bool spset(int h, int &ngmax) {
+bool spset(const spset_args &t, int h, int &ngmax) {
   run_state &rs = this_run();
-  run_tables &rt = rs.t;
   const int maxspe = rs.lim.maxspe;
   assert(sentinel > rs.lim.maxgrp());
-  const int nsam = rt.nsam, nspe = rt.nspe;
-  const vec<std::int32_t> idat = view(rt.idat), iaddr = view(rt.iaddr), iclass = view(rt.iclass);
-  const vec<std::int32_t> indpot = view(rt.indpot);
-  const vec<float> y = view(rt.y), ccwt = view(rt.ccwt), rrwt = view(rt.rrwt);
-  const vec<float> grptot = view(rt.grptot), grpocc = view(rt.grpocc);
+  const int nsam = t.nsam, nspe = t.nspe;
+  const vec<std::int32_t> idat = t.idat, iaddr = t.iaddr, iclass = t.iclass;
+  const vec<std::int32_t> indpot = t.indpot;
+  const vec<float> y = t.y, ccwt = t.ccwt, rrwt = t.rrwt;
+  const vec<float> grptot = t.grptot, grpocc = t.grpocc;
   const spespe_blk &spespe = rs.b.spespe;
   // The groups a species' keys reach, one bit each, read in increasing order,
   // and a bit for every word of them that has one set.
@@ -68,7 +67,7 @@ bool spset(int h, int &ngmax) {
   // one pair it has there, and its weight counts once per sample. iirow(s) is
   // the last sample in which species s was seen, izone(s) the word of its
   // level there. Every entry is a key (its species and its sample's group).
-  vec<std::int32_t> seen = view(rt.iirow), at = view(rt.izone);
+  vec<std::int32_t> seen = t.iirow, at = t.izone;
   for (int g = 1; g <= ngmax; ++g) grptot(g) = 0.0f;
   for (int s = 1; s <= nspe; ++s) seen(s) = 0;
   int w = 0;    // last word of the level data
@@ -110,7 +109,7 @@ bool spset(int h, int &ngmax) {
   // reach in increasing order).
   if (nspe > h - nk) return false;   // no room for a sentinel per species
   nk += nspe;
-  vec<std::int32_t> next = view(rt.iirow);   // by species: its count, then the next word of its keys
+  vec<std::int32_t> next = t.iirow;   // by species: its count, then the next word of its keys
   for (int s = 1; s <= nspe; ++s) next(s) = 0;
   for (int p = 1; p <= w; ++p)
     if (idat(p) != -1) {
@@ -146,7 +145,7 @@ bool spset(int h, int &ngmax) {
     idat(++ws) = v;
     return true;
   };
-  vec<std::int32_t> hit = view(rt.jjcol);
+  vec<std::int32_t> hit = t.jjcol;
   for (int g = 1; g <= ngmax; ++g) grpocc(g) = 0.0f;
   const float t1 = grptot(1);
   for (int s = 1; s <= nspe; ++s) {

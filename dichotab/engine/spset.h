@@ -2,11 +2,29 @@
 // the data of the species pass, inside the one data array.
 #pragma once
 
+#include "dichotab/driver/run_state.h"
 #include "dichotab/driver/tables.h"
 
 namespace dt {
 
-// Works on the run tables with halves of h words (halfdat in a run): the
+// The tables of the species set-up, the run's in a run (spset_tables).
+struct spset_args {
+  int nsam = 0, nspe = 0;
+  vec<std::int32_t> idat, iaddr, iclass, indpot;
+  vec<float> y, ccwt, rrwt;
+  vec<std::int32_t> iirow, izone, jjcol;   // work
+  vec<float> grptot, grpocc;               // work, maxgrp entries
+};
+inline spset_args spset_tables() {
+  run_tables &t = this_run().t;
+  return {.nsam = t.nsam, .nspe = t.nspe, .idat = view(t.idat), .iaddr = view(t.iaddr),
+          .iclass = view(t.iclass), .indpot = view(t.indpot), .y = view(t.y),
+          .ccwt = view(t.ccwt), .rrwt = view(t.rrwt), .iirow = view(t.iirow),
+          .izone = view(t.izone), .jjcol = view(t.jjcol), .grptot = view(t.grptot),
+          .grpocc = view(t.grpocc)};
+}
+
+// Works on the tables of a with halves of h words (halfdat in a run): the
 // pseudospecies lists in idat(1..h) with iaddr and iclass from the sample pass
 // become the level data, (species, level) pairs of each sample ended by -1, in
 // idat(1..); the species' lists of group attributes, each ended by -1, are
@@ -15,6 +33,7 @@ namespace dt {
 // weights), y(1..nspe) (weighted frequencies), and ccwt and indpot of the
 // 3 ngmax group attributes. Returns false when the data do not fit; the caller
 // then stops the run for lack of array space.
-bool spset(int h, int &ngmax);
+bool spset(const spset_args &a, int h, int &ngmax);
+inline bool spset(int h, int &ngmax) { return spset(spset_tables(), h, ngmax); }
 
 }  // namespace dt

@@ -5,7 +5,7 @@
 
 #include "dichotab/driver/dialog.h"
 #include "dichotab/driver/put.h"
-#include "dichotab/output/export.h"
+#include "dichotab/result_text.h"
 
 namespace dt {
 
@@ -251,7 +251,7 @@ void compact(int &nsam, int &ndat, vec<word> iname1, vec<word> iname2, vec<std::
 
 }  // namespace
 
-void quikin(int max_sam, int max_spe, int max_dat, int &nsam, int &nspe, vec<word> iname1,
+names_read quikin(int max_sam, int max_spe, int max_dat, int &nsam, int &nspe, vec<word> iname1,
             vec<word> iname2, vec<word> jname1, vec<word> jname2, vec<std::int32_t> idat,
             vec<std::int32_t> iaddr, int &ndat, vec<word> title, vec<std::int32_t> inflag,
             vec<std::int32_t> jomit) {
@@ -265,8 +265,13 @@ void quikin(int max_sam, int max_spe, int max_dat, int &nsam, int &nspe, vec<wor
   list_data(nsam, nspe, nomit, iname1, iname2, jname1, jname2, idat, ndat);
   put(lst_con, "(/,/,/,1X,'DO YOU WISH TO OMIT SOME SAMPLES?')");
   omit(inflag, nsam);
-  exp::keep_names(nsam, nspe);
+  names_read names;
+  names.samples.reserve(static_cast<std::size_t>(nsam));
+  names.species.reserve(static_cast<std::size_t>(nspe));
+  for (int i = 1; i <= nsam; ++i) names.samples.push_back(word_pair(iname1(i), iname2(i)));
+  for (int s = 1; s <= nspe; ++s) names.species.push_back(word_pair(jname1(s), jname2(s)));
   compact(nsam, ndat, iname1, iname2, idat, iaddr, inflag);
+  return names;
 }
 
 }  // namespace dt

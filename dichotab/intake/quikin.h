@@ -1,7 +1,9 @@
 // Loading of the condensed data file into the raw data array.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <vector>
 
 #include "dichotab/driver/tables.h"
 
@@ -12,8 +14,12 @@ namespace dt {
 // sample omission dialogues, reports counts, names and the raw array in the
 // listing, and compacts the table to the samples that keep data. Sample
 // numbers go up to max_sam, species numbers to max_spe, the raw array holds
-// max_dat words. Ends the run through hold on bad data.
-void quikin(int max_sam, int max_spe, int max_dat, int &nsam, int &nspe, vec<word> iname1,
+// max_dat words. Ends the run through hold on bad data. Returns the names of
+// every sample and species of the file, 8 characters each, as read.
+struct names_read {
+  std::vector<std::array<char, 8>> samples, species;   // by number in the file, from [0]
+};
+names_read quikin(int max_sam, int max_spe, int max_dat, int &nsam, int &nspe, vec<word> iname1,
             vec<word> iname2, vec<word> jname1, vec<word> jname2, vec<std::int32_t> idat,
             vec<std::int32_t> iaddr, int &ndat, vec<word> title, vec<std::int32_t> inflag,
             vec<std::int32_t> jomit);

@@ -1,4 +1,4 @@
-// What the export keeps of a run, and the text helpers every export file
+// Where the export writes, and the text helpers every export file
 // shares (names, codes, quoting, writing a file through the format engine).
 #pragma once
 
@@ -8,42 +8,16 @@
 #include <vector>
 
 #include "dichotab/driver/tables.h"
+#include "dichotab/result.h"
 
 namespace dt::exp {
 
-struct indicator {
-  int species = 0;       // number in the data file
-  std::string name;      // display form
-  int level = 0;
-  int value = 0;         // signed, x 100, rounded as the listing rounds it
-};
-
-struct division {
-  int pass = 1;          // 1 samples, 2 species
-  int g = 0;             // the group divided
-  int n = 0;             // its size
-  bool made = false;     // false: the division failed and finished the group
-  std::string eig;       // eigenvalue as the listing prints it; empty when none
-  int iter = 0;
-  bool has_thr = false;  // an indicator threshold was printed
-  int thr = 0;           // printed under I4, as the listing prints it
-  int neg = 0, pos = 0;  // sizes of the halves
-  int ind0 = 0, ind1 = 0;  // its indicators: entries ind0 .. ind1-1
-};
-
+// What the export keeps of a run: where it writes and whether it has. Every
+// file is written from the run's result.
 struct store {
   bool on = false;                    // an export was prepared
   bool written = false;
   std::string dir;
-  int file_nsam = 0, file_nspe = 0;   // items as the data file numbers them
-  std::vector<std::string> sname, pname;   // display names by file number (index 0 unused)
-  std::vector<std::int32_t> scode;    // final sample codes by run sample (index 0 unused)
-  std::vector<std::int32_t> sord, pord;    // position -> run item, from 1
-  std::vector<division> div;
-  std::vector<indicator> ind;
-  bool have_eig = false;
-  float eig = 0.0f;
-  int iter = 0;
 };
 
 store &st();
@@ -81,7 +55,7 @@ class file {
   int unit_;
 };
 
-void write_svg_tree();    // classification.svg
-void write_svg_table(int ntab, const std::vector<std::int32_t> &cells);   // table.svg
+void write_svg_tree(const result &r);    // classification.svg
+void write_svg_table(const result &r);   // table.svg: its two-way table holds species
 
 }  // namespace dt::exp

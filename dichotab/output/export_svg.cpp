@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "dichotab/driver/run_state.h"
 #include "dichotab/output/export_store.h"
 
 namespace dt::exp {
@@ -26,10 +25,9 @@ constexpr const char *palette[10] = {"#ffffff", "#fde725", "#b5de2b", "#6ece58",
                                      "#1f9e89", "#26828e", "#31688e", "#3e4989", "#482878"};
 // A level past the cut levels (a species repeated in a sample) takes the
 // colour of the highest.
-const char *colour(int level) {
-  const run_tables &rt = this_run().t;
-  level = std::min(level, rt.ncut);
-  return rt.ncut <= 1 ? palette[6] : palette[1 + (level - 1) * 8 / (rt.ncut - 1)];
+const char *colour(int level, int ncut) {
+  level = std::min(level, ncut);
+  return ncut <= 1 ? palette[6] : palette[1 + (level - 1) * 8 / (ncut - 1)];
 }
 
 // SVG elements built in a reused buffer; emit() writes what is built as one
@@ -111,13 +109,7 @@ struct svg {
 };
 
 // The data file's title as the ordering file shows it (76 characters).
-std::string title_line() {
-  run_tables &rt = this_run().t;
-  char b[76];
-  for (int i = 0; i < 19; ++i)
-    for (int k = 0; k < 4; ++k) b[4 * i + k] = rt.title(i + 1).c[k];
-  return show_text(std::string_view(b, 76));
-}
+std::string title_line(const result &r) { return show_text(std::string_view(r.title).substr(0, 76)); }
 
 // ---- The dendrogram ------------------------------------------------------------
 
@@ -134,7 +126,7 @@ constexpr int max_cols = (32767 - 2 * margin) / cw;
 // empty half of a division and the divisions at the cut (collapsed, standing
 // for their whole group) its leaves, one column each from left to right.
 struct tree_view {
-  std::vector<const division *> made;
+  std::vector<const result_division *> made;
   std::vector<int> first, next;   // final group -> first member; member -> next
   std::vector<int> count;         // final group -> members
   std::vector<int> xs;            // code -> x of its node or column centre
@@ -155,26 +147,26 @@ struct tree_view {
 
 }  // namespace
 
-void write_svg_tree() {
-  const run_tables &rt = this_run().t;
-  const store &s = st();
-  const std::size_t size = std::size_t{1} << (this_run().b.iarbs.maxlev + 2);
-  tree_view t{std::vector<const division *>(size, nullptr), std::vector<int>(size, -1),
-              std::vector<int>(static_cast<std::size_t>(rt.nsam) + 1, -1), std::vector<int>(size, 0),
+void write_svg_tree(const result &r) {
+  const std::size_t size = std::size_t{1} << (r.maxlev + 2);
+  tree_view t{std::vector<const result_division *>(size, nullptr), std::vector<int>(size, -1),
+              std::vector<int>(static_cast<std::size_t>(r.nsam) + 1, -1), std::vector<int>(size, 0),
               std::vector<int>(size, 0), {}};
   int maxind = 0, deepest = -1, nmade = 0;
-  for (const division &d : s.div)
-    if (d.pass == 1) {
-      t.made[d.g] = &d;
+  for (const result_division &d : r.divisions)
+    if (d.pass == 1 && d.made) {
+      t.made[d.group] = &d;
       ++nmade;
-      maxind = std::max(maxind, d.ind1 - d.ind0);
-      deepest = std::max(deepest, depth(d.g));
+      maxind = std::max(maxind, static_cast<int>(d.indicators.size()));
+      deepest = std::max(deepest, depth(d.group));
     }
-  for (int i = rt.nsam; i >= 1; --i)
-    if (s.scode[i] != 0) {
-      t.next[i] = t.first[s.scode[i]];
-      t.first[s.scode[i]] = i;
-      ++t.count[s.scode[i]];
+  // The members of each final group by run number.
+  const auto member = [&r](int i) -> const result_item & { return r.sample_item(r.sample_file(i)); };
+  for (int i = r.nsam; i >= 1; --i)
+    if (const std::int32_t g = member(i).group; g != 0) {
+      t.next[i] = t.first[g];
+      t.first[g] = i;
+      ++t.count[g];
     }
   // Members and final groups of every group, its subgroups included.
   std::vector<int> tot(t.count), fin(size, 0);
@@ -198,12 +190,12 @@ void write_svg_tree() {
   const int yleaf = top + (deepest + 1) * lvh;
   int maxshown = 0;
   for (std::int32_t g : t.leaves) maxshown = std::max(maxshown, std::min(t.count[g], max_names + 1));
-  std::string head = "Sample classification: " + count(rt.nsam, "sample") + " in " +
+  std::string head = "Sample classification: " + count(r.nsam, "sample") + " in " +
                      count(nfinal, "final group") + ", " + count(nmade, "division");
   if (collapsed)
     head += "; divisions drawn to level " + num(t.cut) +
             ", the groups below collapsed into one box each";
-  const std::string sub = title_line();
+  const std::string sub = title_line(r);
   const int textw = 9 * static_cast<int>(std::max(head.size(), sub.size()));
   const int width = left * 2 + std::max(ncol * cw, textw);
   const int height = yleaf + lh * (3 + maxshown) + 20;
@@ -219,7 +211,7 @@ void write_svg_tree() {
   std::string l;
   for (std::int32_t g = 1; g < static_cast<std::int32_t>(size); ++g) {
     if (!t.open(g)) continue;
-    const division *d = t.made[g];
+    const result_division *d = t.made[g];
     const int x = left + t.xs[g], y = ynode(g);
     const int xa = left + t.xs[2 * g], xb = left + t.xs[2 * g + 1];
     o.line(xa, y, xb, y, 2);
@@ -232,11 +224,10 @@ void write_svg_tree() {
     int ly = y + lh + 4;
     o.text(x, ly, 10, "division " + num(g), "middle", " font-weight=\"bold\"");
     ly += lh;
-    o.text(x, ly, 10, "eig " + d->eig, "middle");
-    for (int k = d->ind0; k < d->ind1; ++k) {
+    o.text(x, ly, 10, "eig " + d->eig_text(), "middle");
+    for (const result_indicator &v : d->indicators) {
       ly += lh;
-      const indicator &v = s.ind[k];
-      l = v.name;
+      l = v.name();
       l += static_cast<char>('0' + v.level);
       l += v.value < 0 ? " -" : " +";
       o.text(x, ly, 10, l, "middle");
@@ -263,7 +254,7 @@ void write_svg_tree() {
       if (k == max_names && n > max_names + 1)
         o.text(x + 4, y + (3 + k) * lh, 10, "+ " + num(n - max_names) + " more");
       else
-        o.text(x + 4, y + (3 + k) * lh, 10, s.sname[rt.inflag(i)]);
+        o.text(x + 4, y + (3 + k) * lh, 10, member(i).name());
     }
     o.emit();
   }
@@ -293,10 +284,8 @@ int boundary(std::int32_t a, std::int32_t b) {
 
 }  // namespace
 
-void write_svg_table(int ntab, const std::vector<std::int32_t> &cells) {
-  const run_tables &rt = this_run().t;
-  const store &s = st();
-  const int ns = rt.nsam;
+void write_svg_table(const result &r) {
+  const int ns = r.nsam, ntab = static_cast<int>(r.table_species.size()), ncut = r.ncut;
   const bool agg = ns > 1500 || static_cast<long>(ns) * ntab > 600000;
   const int bx = agg ? (ns + 599) / 600 : 1, by = agg ? (ntab + 399) / 400 : 1;
   const int ncolb = (ns + bx - 1) / bx, nrowb = (ntab + by - 1) / by;
@@ -309,9 +298,9 @@ void write_svg_table(int ntab, const std::vector<std::int32_t> &cells) {
   if (agg)
     head += ", drawn in aggregated blocks of " + count(bx, "sample") + " x " + count(by, "species") +
             " (colour: mean level present, shade: share of cells occupied)";
-  const std::string sub = title_line();
+  const std::string sub = title_line(r);
   const int textw = 20 + 9 * static_cast<int>(std::max(head.size(), sub.size()));
-  const int width = std::max({x0 + ncolb * cs + 20, 60 + 40 * rt.ncut, textw});
+  const int width = std::max({x0 + ncolb * cs + 20, 60 + 40 * ncut, textw});
   const int height = y0 + nrowb * cs + legend_h + 20;
 
   file f("table.svg");
@@ -327,18 +316,32 @@ void write_svg_table(int ntab, const std::vector<std::int32_t> &cells) {
   for (int b = 0; b < ncolb; ++b) {
     const int x = x0 + b * cs + cs - (cs - fs) / 2 - 1, y = y0 - 4;
     rot = " transform=\"rotate(-90 " + num(x) + " " + num(y) + ")\"";
-    o.text(x, y, fs, s.sname[rt.inflag(s.sord[b * bx + 1])], "start", rot);
+    o.text(x, y, fs, r.sample_item(r.sample_order[static_cast<std::size_t>(b) * bx]).name(), "start", rot);
     o.emit();
   }
   for (int b = 0; b < nrowb; ++b) {
-    o.text(x0 - 4, y0 + b * cs + cs - (cs - fs) / 2 - 1, fs, s.pname[rt.jnflag(rt.iy(b * by + 1))],
-           "end");
+    o.text(x0 - 4, y0 + b * cs + cs - (cs - fs) / 2 - 1, fs,
+           r.species_item(r.table_species[static_cast<std::size_t>(b) * by]).name(), "end");
     o.emit();
   }
 
-  // The cells, runs of equal colour drawn as one rectangle.
+  // The cells, runs of equal colour drawn as one rectangle: the occupied
+  // cells and their levels summed by block of columns, a block of rows at a
+  // time.
+  std::vector<int> occ_of(static_cast<std::size_t>(ncolb)), sum_of(static_cast<std::size_t>(ncolb));
+  bool over = false;   // a level past the cut levels
   for (int rb = 0; rb < nrowb; ++rb) {
     const int r0 = rb * by, r1 = std::min(ntab, r0 + by);
+    std::fill(occ_of.begin(), occ_of.end(), 0);
+    std::fill(sum_of.begin(), sum_of.end(), 0);
+    for (int c = r.row_start[r0]; c < r.row_start[r1]; ++c) {
+      const result_cell &e = r.cells[c];
+      if (e.level <= 0) continue;
+      const std::size_t cb = static_cast<std::size_t>((e.column - 1) / bx);
+      ++occ_of[cb];
+      sum_of[cb] += e.level;
+      if (e.level > ncut) over = true;
+    }
     std::string run_fill;
     int run_start = 0, run_len = 0;
     auto flush = [&] {
@@ -356,19 +359,11 @@ void write_svg_table(int ntab, const std::vector<std::int32_t> &cells) {
     };
     for (int cb = 0; cb < ncolb; ++cb) {
       const int c0 = cb * bx, c1 = std::min(ns, c0 + bx);
-      int occ = 0, sum = 0;
-      for (int r = r0; r < r1; ++r)
-        for (int c = c0; c < c1; ++c) {
-          const int v = cells[static_cast<std::size_t>(r) * ns + c];
-          if (v > 0) {
-            ++occ;
-            sum += v;
-          }
-        }
+      const int occ = occ_of[static_cast<std::size_t>(cb)], sum = sum_of[static_cast<std::size_t>(cb)];
       std::string fill;
       if (occ > 0) {
         const int lev = (2 * sum + occ) / (2 * occ);
-        fill = std::string("fill=\"") + colour(lev) + "\"";
+        fill = std::string("fill=\"") + colour(lev, ncut) + "\"";
         const int all = (r1 - r0) * (c1 - c0);
         if (occ < all) {
           const int tenth = std::max(1, (10 * occ + all - 1) / all);
@@ -391,14 +386,16 @@ void write_svg_table(int ntab, const std::vector<std::int32_t> &cells) {
   o.rect(x0, y0, ncolb * cs, nrowb * cs, "none", " stroke=\"#000000\" stroke-width=\"1\"");
   o.emit();
   for (int p = 1; p < ns; ++p) {
-    const int w = boundary(s.scode[s.sord[p]], s.scode[s.sord[p + 1]]);
+    const int w = boundary(r.sample_item(r.sample_order[p - 1]).group,
+                           r.sample_item(r.sample_order[p]).group);
     if (w == 0) continue;
     const int x = x0 + p * cs / bx;
     o.line(x, y0, x, ye, w, "#d62728");
     o.emit();
   }
   for (int q = 1; q < ntab; ++q) {
-    const int w = boundary(rt.jnam(rt.iy(q)), rt.jnam(rt.iy(q + 1)));
+    const int w = boundary(r.species_item(r.table_species[q - 1]).group,
+                           r.species_item(r.table_species[q]).group);
     if (w == 0) continue;
     const int y = y0 + q * cs / by;
     o.line(x0, y, xe, y, w, "#d62728");
@@ -408,11 +405,10 @@ void write_svg_table(int ntab, const std::vector<std::int32_t> &cells) {
   // Legend: one box per cut level.
   const int ly = ye + 14;
   o.text(10, ly + 10, 10, "level");
-  const bool over = std::any_of(cells.begin(), cells.end(), [&](int v) { return v > rt.ncut; });
-  for (int l = 1; l <= rt.ncut; ++l) {
+  for (int l = 1; l <= ncut; ++l) {
     const int x = 60 + (l - 1) * 40;
-    o.rect(x, ly, 14, 14, colour(l), " stroke=\"#000000\" stroke-width=\"1\"");
-    o.text(x + 18, ly + 11, 10, num(l) + (l == rt.ncut && over ? "+" : ""));
+    o.rect(x, ly, 14, 14, colour(l, ncut), " stroke=\"#000000\" stroke-width=\"1\"");
+    o.text(x + 18, ly + 11, 10, num(l) + (l == ncut && over ? "+" : ""));
   }
   o.emit();
   o.close();

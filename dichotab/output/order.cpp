@@ -78,14 +78,15 @@ void covrev(int nsam, int nspe, vec<std::int32_t> dat, vec<std::int32_t> ix,
   }
 }
 
-void ordlst(int nsam, int nspe, vec<std::int32_t> ix, vec<std::int32_t> iy) {
-  const run_tables &rt = this_run().t;
+void ordlst(int nsam, int nspe, vec<std::int32_t> ix, vec<std::int32_t> iy,
+            vec<std::int32_t> inflag, vec<word> iname1, vec<word> iname2,
+            vec<std::int32_t> jnflag, vec<word> jname1, vec<word> jname2) {
   put(lst, "(/,/,/,/,1X,'ORDER OF SPECIES INCLUDING RARER ONES')");
   {
     fio::out o(lst, "((1X,4(I4,1X,A4,1X,A4,'|'),I4,1X,A4,1X,A4))");
     for (int q = 1; q <= nspe; ++q) {
       int s = iy(q);
-      o << rt.jnflag(s) << rt.jname1(s) << rt.jname2(s);
+      o << jnflag(s) << jname1(s) << jname2(s);
     }
     o.end();
   }
@@ -93,7 +94,7 @@ void ordlst(int nsam, int nspe, vec<std::int32_t> ix, vec<std::int32_t> iy) {
   fio::out o(lst, "((1X,4(I4,1X,2A4,' |'),I4,1X,2A4))");
   for (int p = 1; p <= nsam; ++p) {
     int i = ix(p);
-    o << rt.inflag(i) << rt.iname1(i) << rt.iname2(i);
+    o << inflag(i) << iname1(i) << iname2(i);
   }
   o.end();
 }
@@ -209,12 +210,13 @@ void tabout(int first, int last, int row1, int row2, vec<std::int32_t> dat,
   bin(w, iclass(ix(last)));   // work's codes as the last sample's, as before
 }
 
-void blocks(int nsam, int t) {
-  const run_tables &rt = this_run().t;
+void blocks(int nsam, int t, vec<std::int32_t> dat, vec<std::int32_t> iaddr,
+            vec<std::int32_t> ix, vec<std::int32_t> iy, vec<std::int32_t> inflag,
+            vec<std::int32_t> jnflag, vec<word> jname1, vec<word> jname2,
+            vec<std::int32_t> iclass, vec<std::int32_t> jnam) {
   for (int first = 1; first <= nsam; first += nblk) {
     int last = first + nblk - 1 < nsam ? first + nblk - 1 : nsam;
-    tabout(first, last, 1, t, view(rt.idat), view(rt.iaddr), view(rt.ix), view(rt.iy), view(rt.inflag),
-           view(rt.jnflag), view(rt.jname1), view(rt.jname2), view(rt.iclass), view(rt.jnam));
+    tabout(first, last, 1, t, dat, iaddr, ix, iy, inflag, jnflag, jname1, jname2, iclass, jnam);
   }
 }
 

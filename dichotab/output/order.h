@@ -17,8 +17,11 @@ void clord(int n, int maxlev, vec<std::int32_t> code, vec<std::int32_t> order);
 void covrev(int nsam, int nspe, vec<std::int32_t> dat, vec<std::int32_t> ix,
             vec<std::int32_t> iy, vec<float> x, vec<float> y, vec<std::int32_t> tot);
 
-// The species order and the sample order, five items a line, to the listing.
-void ordlst(int nsam, int nspe, vec<std::int32_t> ix, vec<std::int32_t> iy);
+// The species order and the sample order, five items a line, to the listing:
+// each item's number in the data file and name.
+void ordlst(int nsam, int nspe, vec<std::int32_t> ix, vec<std::int32_t> iy,
+            vec<std::int32_t> inflag, vec<word> iname1, vec<word> iname2,
+            vec<std::int32_t> jnflag, vec<word> jname1, vec<word> jname2);
 
 // Moves the min(maxtab, nspe) species with the largest totals (ties: lower
 // species number) to the front of iy, both groups keeping their order; returns
@@ -41,8 +44,11 @@ void tabout(int first, int last, int row1, int row2, vec<std::int32_t> dat,
             vec<std::int32_t> inflag, vec<std::int32_t> jnflag, vec<word> jname1,
             vec<word> jname2, vec<std::int32_t> iclass, vec<std::int32_t> jnam);
 
-// The whole two-way table from the run tables: tabout for every block of nblk
-// sample positions (the last block holds the rest), rows 1..t of iy.
-void blocks(int nsam, int t);
+// The whole two-way table: tabout for every block of nblk sample positions
+// (the last block holds the rest), rows 1..t of iy.
+void blocks(int nsam, int t, vec<std::int32_t> dat, vec<std::int32_t> iaddr,
+            vec<std::int32_t> ix, vec<std::int32_t> iy, vec<std::int32_t> inflag,
+            vec<std::int32_t> jnflag, vec<word> jname1, vec<word> jname2,
+            vec<std::int32_t> iclass, vec<std::int32_t> jnam);
 
 }  // namespace dt

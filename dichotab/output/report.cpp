@@ -1,6 +1,7 @@
 #include "dichotab/output/report.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <optional>
@@ -9,7 +10,7 @@
 #include "dichotab/engine/codes.h"
 #include "dichotab/engine/lanes.h"
 #include "dichotab/engine/refine.h"
-#include "dichotab/output/export.h"
+#include "dichotab/result_text.h"
 
 namespace dt {
 
@@ -41,9 +42,31 @@ void code_chars(fio::out &o) {
   o.words(this_run().b.work.from(1), 20);
 }
 
+// The halves, the threshold and the indicators in use (those of the score
+// classes: nscore - 1) of the division being reported, into d; c counts the
+// items by code.
+void record(const class_args &a, const int (&c)[7], result_division &d) {
+  const pict_blk &pict = this_run().b.pict;
+  d.neg = c[1] + c[2] + c[3];
+  d.pos = c[4] + c[5] + c[6];
+  if (pict.nind == 0 || a.maxind == 0) return;
+  d.has_threshold = true;
+  d.threshold = pict.iscthr - pict.iszero;
+  d.indicators.reserve(static_cast<std::size_t>(pict.nscore - 1));
+  for (int l = 1; l <= pict.nscore - 1; ++l) {
+    const int j = a.indord(l), t = a.jjcol(j);
+    result_indicator &v = d.indicators.emplace_back();
+    v.species = a.afile(t);
+    v.name8 = word_pair(a.aname1(t), a.aname2(t));
+    v.level = a.alev(t);
+    v.value = static_cast<int>(std::lround(a.y(j) * 100.0f));
+  }
+}
+
 }  // namespace
 
-void report(const class_args &a, int n, int m, int g, bool indexed) {
+void report(const class_args &a, int n, int m, int g, const group_index *ix,
+            result_division *d) {
   run_blocks &b = this_run().b;
   const pict_blk &p = b.pict;
   const lims_blk &lims = b.lims;
@@ -63,10 +86,10 @@ void report(const class_args &a, int n, int m, int g, bool indexed) {
     a.x(i) = static_cast<float>(code);
     ++c[code];
   }
-  exp::note_division(a, n, g);
+  if (d != nullptr) record(a, c, *d);
   // Every item counts wholly on its side.
   float pt = 0.0f, qt = 0.0f;
-  indsco(a, n, m, a.x, pt, qt, 3.5f, 3.5f, a.y, a.yy, indexed);
+  indsco(a, n, m, a.x, pt, qt, 3.5f, 3.5f, a.y, a.yy, ix);
   // Preferential flags. A side without weight leaves its frequencies undefined
   // (0 / 0): no comparison holds, so no attribute is preferential to a side.
   const float t = (lims.prfrat - 1.0f) / (lims.prfrat + 1.0f) - 0.0001f;

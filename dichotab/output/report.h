@@ -12,8 +12,10 @@ namespace dt {
 // preferential flag 0 to 3; then writes the thresholds, the diagram, the two
 // groups with their borderline and misclassified items and, in the sample
 // pass, the preferential attributes.
-// indexed: the group's index (index_rows) is current, as after recode.
-void report(const class_args &a, int n, int m, int g, bool indexed = false);
+// ix: the group's index, as recode returns it, or none. d, when given,
+// receives the sizes of the halves, the threshold and the indicators in use.
+void report(const class_args &a, int n, int m, int g, const group_index *ix = nullptr,
+            result_division *d = nullptr);
 // Frames the count table itab (zones x score classes, as pict describes it)
 // in place and prints it.
 void diagr(mat<std::int32_t> itab);

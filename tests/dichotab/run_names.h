@@ -92,7 +92,6 @@ inline auto &work = test_run().b.work;
 
 inline std::int32_t *const index_at = test_run().eng.ordin.index_at.v;
 inline std::int32_t *const index_len = test_run().eng.ordin.index_len.v;
-inline int &index_serial = test_run().eng.ordin.index_serial;
 
 inline batch_run &batch = test_run().batch;
 inline bool &quiet = test_run().quiet;

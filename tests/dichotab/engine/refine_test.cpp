@@ -184,9 +184,8 @@ TEST(refine, polish_by_columns_and_by_lists_agree) {
       return static_cast<int>((r >> 8) % static_cast<std::uint32_t>(k));
     };
     // Item lists laid out as recode leaves them, with the index's starts and
-    // lengths and a new serial.
+    // lengths.
     int p = 1, m = 0;
-    ++dt::index_serial;
     for (int i = 1; i <= n; ++i) {
       dt::iirow(i) = i;
       dt::iaddr(i) = p;
@@ -205,12 +204,13 @@ TEST(refine, polish_by_columns_and_by_lists_agree) {
     }
     for (int j = 1; j <= m; ++j) dt::jjcol(j) = j, dt::ccwt(j) = 1.0f + static_cast<float>(j % 3) / 2.0f;
     dt::nsam = n, dt::ntot = m;
+    dt::group_index ix{.at = dt::index_at, .len = dt::index_len};
     if (way == 0) {
-      dt::index_group(args(), n, m, true);
-      ASSERT_TRUE(dt::columns_current());
+      dt::index_group(args(), n, m, &ix);
+      ASSERT_TRUE(ix.columns);
     }
     for (int pass = 0; pass < 2; ++pass) {
-      dt::polish(args(), n, m, way == 0);
+      dt::polish(args(), n, m, way == 0 ? &ix : nullptr);
       for (int i = 1; i <= n; ++i) got[way].push_back(std::bit_cast<std::uint32_t>(dt::x(i)));
       for (int j = 1; j <= m; ++j) {
         got[way].push_back(std::bit_cast<std::uint32_t>(dt::y(j)));
@@ -218,7 +218,7 @@ TEST(refine, polish_by_columns_and_by_lists_agree) {
       }
     }
     if (way == 1) {
-      ASSERT_FALSE(dt::columns_current());
+      ASSERT_FALSE(ix.columns);
     }
   }
   ASSERT_EQ(got[0].size(), got[1].size());

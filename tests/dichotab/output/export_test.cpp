@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -102,34 +103,33 @@ namespace {
 TEST(export_svg, wide_tree_collapsed_to_a_width_renderers_draw) {
   char tmpl[] = "/tmp/export_svg_XXXXXX";
   ASSERT_NE(mkdtemp(tmpl), nullptr);
-  // The tables this test sets, restored at its end.
-  const iarbs_blk old_iarbs = iarbs;
-  const auto old_title = title;
-  const auto old_inflag = inflag;
   store &s = st();
   s = store{};
   s.on = true;
   s.dir = tmpl;
-  iarbs.maxlev = 10;
-  for (int i = 1; i <= 20; ++i) title(i) = fio::make_word("    ");
+  result r;
+  r.maxlev = 10;
+  r.title = std::string(80, ' ');
   for (int g = 1; g <= 298; ++g) {
-    division d;
-    d.g = g;
+    result_division &d = r.divisions.emplace_back();
+    d.group = g;
     d.made = true;
-    d.eig = "0.500";
-    s.div.push_back(d);
+    d.eig = 0.5f;
   }
-  s.scode.push_back(0);
-  s.sname.push_back("");
-  for (int g = 299; g <= 511; ++g) s.scode.push_back(g);
-  for (int g = 512; g <= 597; ++g) s.scode.push_back(g);
-  nsam = static_cast<int>(s.scode.size()) - 1;
-  ASSERT_EQ(nsam, 299);
-  for (int i = 1; i <= nsam; ++i) {
-    inflag(i) = i;
-    s.sname.push_back("s" + std::to_string(i));
+  std::vector<std::int32_t> codes;
+  for (int g = 299; g <= 511; ++g) codes.push_back(g);
+  for (int g = 512; g <= 597; ++g) codes.push_back(g);
+  r.nsam = static_cast<int>(codes.size());
+  ASSERT_EQ(r.nsam, 299);
+  for (int i = 1; i <= r.nsam; ++i) {
+    result_item &v = r.samples.emplace_back();
+    v.number = v.run = i;
+    const std::string name = "s" + std::to_string(i) + "       ";
+    std::copy_n(name.begin(), 8, v.name8.begin());
+    v.group = codes[static_cast<std::size_t>(i) - 1];
+    r.sample_run.push_back(i);
   }
-  write_svg_tree();
+  write_svg_tree(r);
 
   const std::string path = std::string(tmpl) + "/classification.svg";
   std::ifstream f(path);
@@ -141,10 +141,6 @@ TEST(export_svg, wide_tree_collapsed_to_a_width_renderers_draw) {
   std::remove(path.c_str());
   rmdir(tmpl);
   s = store{};
-  nsam = 0;
-  iarbs = old_iarbs;
-  title = old_title;
-  inflag = old_inflag;
 }
 #if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic pop

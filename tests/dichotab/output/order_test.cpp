@@ -160,7 +160,8 @@ TEST(order, blocks_of_fifty) {
   iy(1) = 1, jnflag(1) = 3, jnam(1) = 3;
   jname1(1) = fio::make_word("Carx"), jname2(1) = fio::make_word("nigr");
   listing l;
-  blocks(51, 1);
+  blocks(51, 1, view(idat), view(iaddr), view(ix), view(iy), view(inflag), view(jnflag),
+         view(jname1), view(jname2), view(iclass), view(jnam));
   std::string dashes(50, '-');
   std::string b1 = "\n\n\n\n\n\n" + pad + std::string(50, ' ') + "\n" + pad +
                    std::string(50, ' ') + "\n" + pad + std::string(9, ' ') +
@@ -195,7 +196,8 @@ TEST(order, order_listings) {
     iname1(i) = fio::make_word("Q" + std::to_string(i)), iname2(i) = fio::make_word("ab");
   }
   listing l;
-  ordlst(6, 7, view(ix), view(iy));
+  ordlst(6, 7, view(ix), view(iy), view(inflag), view(iname1), view(iname2), view(jnflag),
+         view(jname1), view(jname2));
   EXPECT_EQ(l.done(),
             "\n\n\n\n ORDER OF SPECIES INCLUDING RARER ONES\n"
             "    7 S7   x   |   6 S6   x   |   5 S5   x   |   4 S4   x   |   3 S3   x   \n"
