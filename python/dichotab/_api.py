@@ -348,9 +348,10 @@ def classify(table, cut_levels=(0, 2, 5, 10, 20), level_weights=None, indicator_
         n = _whole(name, args[name], lo, hi)
         if n != default:
             setattr(rq, name, n)
-    rq.omit_samples = _numbers_of("omit_samples", omit_samples, labels_r, "sample")
-    rq.omit_species = _numbers_of("omit_species", omit_species, labels_c, "species")
-    rq.no_indicators = _numbers_of("no_indicators", no_indicators, labels_c, "species")
+    # An empty list, as None: no omission asked for.
+    rq.omit_samples = _numbers_of("omit_samples", omit_samples, labels_r, "sample") or None
+    rq.omit_species = _numbers_of("omit_species", omit_species, labels_c, "species") or None
+    rq.no_indicators = _numbers_of("no_indicators", no_indicators, labels_c, "species") or None
     if title is not None:
         if not isinstance(title, str):
             raise ArgumentError(f"title: {title!r} is not a string")

@@ -233,9 +233,14 @@ struct request {
   std::optional<std::vector<std::string>> cut_levels;   // as typed: the shortest text of each value
   std::optional<std::vector<int>> level_weights, indicator_potentials;
   std::optional<int> min_group, max_indicators, max_table, max_level;
-  std::vector<std::int64_t> omit_samples, omit_species, no_indicators;
+  std::optional<std::vector<std::int64_t>> omit_samples, omit_species, no_indicators;
   std::optional<std::string> title;
 };
+
+// An omission list into the options: an optional list, or a plain one where
+// an empty list asks for no omission.
+template <class T> void set_list(std::optional<T> &to, const std::optional<T> &v) { to = v; }
+template <class T> void set_list(T &to, const std::optional<T> &v) { to = v.value_or(T{}); }
 
 // The table (a C-contiguous array of doubles), its names, the options.
 // Returns a dict: "stage" says which run ended how ("condense" or
@@ -272,8 +277,8 @@ py::dict classify(py::array_t<double, py::array::c_style | py::array::forcecast>
       o.ordering = dt::sink::none();
       o.console = dt::sink::none();
       o.quiet = false;   // a stop's message to the console, which goes nowhere: the outcome holds it
-      o.omit_species = rq.omit_species;
-      o.omit_samples = rq.omit_samples;
+      set_list(o.omit_species, rq.omit_species);
+      set_list(o.omit_samples, rq.omit_samples);
       if (rq.cut_levels) {
         // Each level read from its text, rounded to single precision once, as
         // the dialogue reads a typed level.
@@ -286,7 +291,7 @@ py::dict classify(py::array_t<double, py::array::c_style | py::array::forcecast>
       o.max_level = rq.max_level;
       o.level_weights = rq.level_weights;
       o.indicator_potentials = rq.indicator_potentials;
-      o.no_indicators = rq.no_indicators;
+      set_list(o.no_indicators, rq.no_indicators);
       o.cancel = [&cancel] { return cancel(); };
       out = dt::run(o);
     }
