@@ -348,10 +348,17 @@ def classify(table, cut_levels=(0, 2, 5, 10, 20), level_weights=None, indicator_
         n = _whole(name, args[name], lo, hi)
         if n != default:
             setattr(rq, name, n)
-    # An empty list, as None: no omission asked for.
+    # An empty list, as None: no omission asked for. The data file ends its
+    # species with the last one present in some sample: one after it is in
+    # no sample, so leaving it out changes nothing, and its number is not one
+    # the run may be given (it has no name in the data file).
+    present = np.nonzero((values > 0).any(axis=0))[0]
+    last = int(present[-1]) + 1 if present.size else 0
     rq.omit_samples = _numbers_of("omit_samples", omit_samples, labels_r, "sample") or None
-    rq.omit_species = _numbers_of("omit_species", omit_species, labels_c, "species") or None
-    rq.no_indicators = _numbers_of("no_indicators", no_indicators, labels_c, "species") or None
+    rq.omit_species = [k for k in _numbers_of("omit_species", omit_species, labels_c, "species")
+                       if k <= last] or None
+    rq.no_indicators = [k for k in _numbers_of("no_indicators", no_indicators, labels_c, "species")
+                        if k <= last] or None
     if title is not None:
         if not isinstance(title, str):
             raise ArgumentError(f"title: {title!r} is not a string")

@@ -183,6 +183,9 @@ def test_trailing_species_absent_from_every_sample_listed_unclassified():
     last = d.species.iloc[-1]
     assert last["name"] == "Never seen" and pd.isna(last["group"]) and not last["tabulated"]
     assert last["name8"] != ""
+    # Left out, or barred from the indicators: nothing changes.
+    again = dichotab.classify(t, omit_species="Never seen", no_indicators=["Never seen"])
+    assert again.listing == d.listing
 
 
 def test_a_stopped_run_is_a_run_error_with_its_listing():
