@@ -156,10 +156,14 @@ int make_dir(const char *name) {
 }
 
 fio::create_hooks unit_hooks() {
-  return {.before = hold_signals, .after = [](const char *name) {
-            if (name) made_file(name);
-            release_signals();
-          }};
+  return {.before = hold_signals,
+          .after =
+              [](const char *name) {
+                if (name) made_file(name);
+                release_signals();
+              },
+          .made_dir = made_dir,
+          .complete = work_complete};
 }
 
 void watch_unit_creates() { fio::watch_creates(unit_hooks()); }

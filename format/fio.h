@@ -192,13 +192,22 @@ void memory_output(std::string name, std::string *sink);
 // Told of the files that unit opens create, for a program that keeps a list of
 // what its run has made: before is called ahead of every open that may create
 // a file, after once that open is over, with the name the file was created
-// under (trailing blanks dropped), or nullptr when it made none. Either may be
-// null.
+// under (trailing blanks dropped), or nullptr when it made none. made_dir
+// takes the same place for a folder that make_dir created, and complete is
+// told once the run's work is whole (what it made may stay from then on). Any
+// of them may be null.
 struct create_hooks {
   void (*before)() = nullptr;
   void (*after)(const char *name) = nullptr;
+  void (*made_dir)(const char *name) = nullptr;
+  void (*complete)() = nullptr;
 };
 void watch_creates(create_hooks h);
+// Creates the folder name (mode 0777) between the hooks; returns 0 or the
+// system's error number.
+int make_dir(const char *name);
+// The run's work is complete: tells the hooks.
+void work_complete();
 
 // ---- Formatted output --------------------------------------------------------
 

@@ -485,6 +485,19 @@ void stop(int status) {
 
 void watch_creates(create_hooks h) { cx().hooks = h; }
 
+int make_dir(const char *name) {
+  const create_hooks &hooks = cx().hooks;
+  if (hooks.before) hooks.before();
+  const int r = ::mkdir(name, 0777) == 0 ? 0 : errno;
+  if (r == 0 && hooks.made_dir) hooks.made_dir(name);
+  if (hooks.after) hooks.after(nullptr);
+  return r;
+}
+
+void work_complete() {
+  if (const create_hooks &hooks = cx().hooks; hooks.complete) hooks.complete();
+}
+
 void attach_stream(int n, std::FILE *f, bool reads) {
   go_on(cx());
   if (n < 0 || n > max_unit) return;

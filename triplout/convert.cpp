@@ -10,7 +10,6 @@
 #include <string>
 #include <string_view>
 
-#include "common/cleanup.h"
 #include "format/fio.h"
 #include "triplout/cards.h"
 #include "triplout/names.h"
@@ -458,7 +457,7 @@ void refuse_file(run_state &rs, std::string_view name, int st) {
 
 void hold() {
   fio::flush_all();   // no closing text after a write that was lost
-  common::work_complete();   // from here an interrupt leaves the files
+  fio::work_complete();   // from here an interrupt leaves the files
   say("(/,/,/,/,'*** Program finished  ***',/,/,/,'Press <RETURN> to exit',/,/,/,"
       "'*************************')");
   // The run's work is complete: an input that has ended counts as Return.

@@ -16,11 +16,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <vector>
 
-#include "common/cleanup.h"
 #include "common/cli.h"
 #include "common/datafile.h"
+#include "dichotab/dichotab.h"
 #include "dichotab/driver/put.h"
 #include "dichotab/driver/questions.h"
 #include "dichotab/driver/run_state.h"
@@ -294,120 +295,21 @@ void check_cuts(const std::vector<std::string> &cuts) {
   }
 }
 
-void add_omission(std::string &s, bool given, const std::vector<std::int64_t> &v) {
-  if (!given) {
-    s += '\n';
-    return;
-  }
-  s += "1\n";
-  for (std::int64_t k : v) s += std::to_string(k) + '\n';
-  s += "-1\n";
-}
-
-void add_number(std::string &s, const std::string &v) {
-  if (!v.empty()) s += std::to_string(std::strtol(v.c_str(), nullptr, 10));
-  s += '\n';
-}
-
-void add_vector(std::string &s, bool given, const std::vector<std::string> &v) {
-  if (!given) {
-    s += '\n';
-    return;
-  }
-  s += "1\n";
-  for (std::size_t i = 0; i < v.size(); ++i) s += (i ? " " : "") + v[i];
-  s += '\n';
-}
-
-// The keyboard script of the batch run, answer by answer in the order the
-// dialogue asks: the two start-up waits, the species omission, the sample
-// omission, the run parameters, and the closing wait. The file names are not
-// in it: the dialogue takes them from the batch.
-std::string script(const answers &a) {
-  const batch_run &batch = this_run().batch;
-  std::string s = "\n\n";
-  add_omission(s, a.omit_species, a.species);
-  add_omission(s, a.omit_samples, a.samples);
-  if (a.cuts.empty()) {
-    s += '\n';
-  } else {
-    s += std::to_string(a.cuts.size()) + '\n';
-    for (std::size_t i = 0; i < a.cuts.size(); ++i) s += (i ? " " : "") + a.cuts[i];
-    s += '\n';
-  }
-  add_number(s, a.min_group);
-  add_number(s, a.max_indicators);
-  add_number(s, a.max_table);
-  add_number(s, a.max_level);
-  s += a.diagrams ? "1\n" : "\n";
-  s += batch.ordering.empty() ? "\n" : "1\n";
-  add_vector(s, a.has_weights, a.weights);
-  add_vector(s, a.has_potentials, a.potentials);
-  add_omission(s, a.no_indicators, a.barred);
-  s += '\n';
-  return s;
-}
-
-// The file that a name not yet in use would create: its folder resolved (links,
-// "." and ".." followed) and its last part, trailing blanks dropped as the open
-// drops them. Two names of one such file give the same text.
-std::string made_as(const std::string &name) {
-  std::string n = name.substr(0, name.find_last_not_of(' ') + 1);
-  while (n.size() > 1 && n.back() == '/') n.pop_back();   // a folder's name may end in '/'
-  const std::size_t slash = n.rfind('/');
-  const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : n.substr(0, slash);
-  char *real = realpath(dir.c_str(), nullptr);
-  if (!real) return n;
-  std::string r = std::string(real) + '/' + n.substr(slash == std::string::npos ? 0 : slash + 1);
-  std::free(real);
-  return r;
-}
-
-// The files of a batch run: the data file opens and holds a format on its
-// second card (a pipe, which would be used up by the look, is not checked), the
-// files to create can be created and do not exist yet.
-void check_files() {
-  const batch_run &batch = this_run().batch;
-  if (batch.data.empty()) refuse("DATA", "an empty file name");
-  if (int r = fio::probe(batch.data, fio::status_kw::old_)) refuse(batch.data, fio::open_reason(r));
-  struct stat sb {};
-  if (stat(batch.data.c_str(), &sb) == 0 && !S_ISFIFO(sb.st_mode) && !S_ISSOCK(sb.st_mode))
-    if (const std::string why = common::not_condensed(batch.data, common::format_at::columns_1_to_30);
-        !why.empty())
-      refuse(batch.data, why);
-  if (batch.listing.empty()) refuse("LISTING", "an empty file name");
-  if (int r = fio::probe(batch.listing, fio::status_kw::new_)) refuse(batch.listing, fio::open_reason(r));
-  if (!batch.ordering.empty()) {
-    if (made_as(batch.ordering) == made_as(batch.listing)) refuse(batch.ordering, "the same file as the listing");
-    if (int r = fio::probe(batch.ordering, fio::status_kw::new_)) refuse(batch.ordering, fio::open_reason(r));
-  }
-}
-
-// Keeps the script for the life of the run and makes it the keyboard.
-void feed(const std::string &s) {
-  std::string &text = this_run().batch.script;
-  text = s;
-  std::FILE *f = fmemopen(text.data(), text.size(), "r");
-  if (!f) refuse("keyboard script", std::strerror(errno));
-  fio::attach_stream(kbd, f, true);
-}
-
 }  // namespace
 
 void refuse_file(std::string_view name, int st) {
   fio::close(lst);
   fio::close(ord);
-  common::remove_made();
-  prog.say(name, fio::open_reason(st));
+  this_run().refusal = "dichotab: " + std::string(name) + ": " + fio::open_reason(st);
   fio::stop(2);
 }
 
-void command_line(int argc, char **argv) {
-  batch_run &batch = this_run().batch;
-  bool &quiet = this_run().quiet;
+options command_line(int argc, char **argv) {
+  options opts;
+  opts.console = sink::stdout_();
   answers a;
-  std::string export_dir, weights, potentials;
-  bool has_export = false;
+  std::string weights, potentials, ordering;
+  bool has_export = false, has_ordering = false;
   int other = 0;   // an option that needs the two files
   std::vector<std::string> files;
   opterr = 0;
@@ -426,7 +328,7 @@ void command_line(int argc, char **argv) {
       case 'V': prog.print(version_text);
       case ':': prog.refuse_missing(longopts, argv[optind - 1]);
       case '?': prog.refuse_option(longopts, argv[at]);
-      case 'q': quiet = true; break;
+      case 'q': opts.quiet = true; break;
       case o_omit_species: a.omit_species = true; a.species = omissions(o, v); break;
       case o_omit_samples: a.omit_samples = true; a.samples = omissions(o, v); break;
       case o_no_indicators: a.no_indicators = true; a.barred = omissions(o, v); break;
@@ -438,11 +340,12 @@ void command_line(int argc, char **argv) {
       case o_diagrams: a.diagrams = true; break;
       case o_ordering:
         if (v.empty()) refuse(opt_name(o), "an empty file name");
-        batch.ordering = v;
+        has_ordering = true;
+        ordering = v;
         break;
       case o_level_weights: a.has_weights = true; weights = v; break;
       case o_potentials: a.has_potentials = true; potentials = v; break;
-      case o_export: has_export = true; export_dir = v; break;
+      case o_export: has_export = true; opts.export_dir = v; break;
       default: break;
     }
     if (o != o_export && o != 1) other = o;
@@ -453,31 +356,49 @@ void command_line(int argc, char **argv) {
   if (nfile != 0 && nfile != 2)
     refuse(nfile == 1 ? files[0] : files[2],
            nfile == 1 ? "the listing is missing (DATA LISTING)" : "one file too many (DATA LISTING)");
+  if (has_export && opts.export_dir.empty()) refuse("--export", "no directory named");
   // The lists read per cut level follow the number of cut levels.
   const std::size_t ncut = a.cuts.empty() ? q::default_cuts.size() : a.cuts.size();
   if (a.has_weights) a.weights = levels(o_level_weights, weights, ncut, q::level_weights);
   if (a.has_potentials) a.potentials = levels(o_potentials, potentials, ncut, q::indicator_potentials);
-  if (nfile == 2) {
-    batch.on = true;
-    batch.data = files[0];
-    batch.listing = files[1];
-    check_files();
+  opts.keep_result = false;   // the export keeps what it needs
+  if (nfile == 0) {
+    opts.dialogue = true;
+    return opts;
   }
-  // The export folder is made before the run: a name it shares with a file of
-  // the run would leave the folder behind and the run refused.
-  if (has_export && batch.on) {
-    const std::string dir = made_as(export_dir);
-    if (dir == made_as(batch.listing)) refuse(export_dir, "named as the export folder and as the listing");
-    if (!batch.ordering.empty() && dir == made_as(batch.ordering))
-      refuse(export_dir, "named as the export folder and as the ordering file");
+  // The answers, as the dialogue will read them from the batch's script.
+  opts.data_path = files[0];
+  opts.listing = sink::file(files[1]);
+  if (has_ordering) opts.ordering = sink::file(ordering);
+  if (a.omit_species) opts.omit_species = a.species;
+  if (a.omit_samples) opts.omit_samples = a.samples;
+  if (a.no_indicators) opts.no_indicators = a.barred;
+  if (!a.cuts.empty()) {
+    std::vector<float> c;
+    for (const std::string &t : a.cuts) {
+      float f = 0.0f;
+      real(t, f);
+      c.push_back(f);
+    }
+    opts.cut_levels = c;
   }
-  if (has_export && dt::exp::prepare(export_dir, {batch.listing, batch.ordering}) != 0) {
-    common::remove_made();   // the folders it made
-    std::exit(2);
-  }
-  if (!batch.on) return;
-  feed(script(a));
-  if (quiet) prog.quiet_console(con);
+  const auto number = [](const std::string &t) -> std::optional<int> {
+    if (t.empty()) return std::nullopt;
+    return static_cast<int>(std::strtol(t.c_str(), nullptr, 10));
+  };
+  opts.min_group = number(a.min_group);
+  opts.max_indicators = number(a.max_indicators);
+  opts.max_table = number(a.max_table);
+  opts.max_level = number(a.max_level);
+  opts.diagrams = a.diagrams;
+  const auto values = [](const std::vector<std::string> &t) {
+    std::vector<int> v;
+    for (const std::string &x : t) v.push_back(static_cast<int>(std::strtol(x.c_str(), nullptr, 10)));
+    return v;
+  };
+  if (a.has_weights) opts.level_weights = values(a.weights);
+  if (a.has_potentials) opts.indicator_potentials = values(a.potentials);
+  return opts;
 }
 
 }  // namespace dt

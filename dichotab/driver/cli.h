@@ -18,14 +18,15 @@ struct batch_run {
   std::string script;            // the keyboard script, for the life of the run
 };
 
-// Reads the command line; returns only when a run is to go ahead. Refusals end
-// the program with one line on standard error and status 2; --help and
-// --version print their text and end it with status 0.
-void command_line(int argc, char **argv);
+// Reads the command line into the options of a run: a batch run with the two
+// files named, else the dialogue. Refusals end the program with one line on
+// standard error and status 2; --help and --version print their text and
+// end it with status 0. The run itself checks the files.
+struct options;
+options command_line(int argc, char **argv);
 
-// A batch run that cannot open one of its files: one line "dichotab: FILE:
-// REASON" on standard error; every file and folder the run has created is
-// removed, so that nothing is left behind; exit status 2.
+// A batch run that cannot open one of its files: the line "dichotab: FILE:
+// REASON" kept for the caller, who removes what the run created; status 2.
 [[noreturn]] void refuse_file(std::string_view name, int st);
 
 

@@ -8,7 +8,6 @@
 #include <cstring>
 #include <string>
 
-#include "common/cleanup.h"
 #include "dichotab/driver/put.h"
 #include "dichotab/driver/questions.h"
 #include "dichotab/output/export.h"
@@ -60,7 +59,7 @@ void prompt() { put(con, "(1X,' > ',$)"); }
 void hold() {
   exp::note_unwritten();
   fio::flush_all();   // no closing text after a write that was lost
-  common::work_complete();   // from here an interrupt leaves the files
+  fio::work_complete();   // from here an interrupt leaves the files
   put(con, "(/,/,/,/,'*** Program finished  ***',/,/,/,'Press <RETURN> to exit',/,/,/,'*************************')");
   // The run's work is complete: an input that has ended counts as Return.
   char c = ' ';

@@ -70,7 +70,7 @@ void start_up() {
 // being the only other sign of it; the exit status stays that of the run.
 void no_division(const std::string &why) {
   if (!this_run().batch.on) return;
-  std::fprintf(stderr, "dichotab: warning: no division was made: %s\n", why.c_str());
+  fio::out(errs, "(A)") << "dichotab: warning: no division was made: " + why;
 }
 
 // Whether the intake numbered the run's items in res. The stages after it
@@ -282,11 +282,16 @@ void stages() {
   const int halfdat = rs.lim.halfdat();
   result &res = rs.res;
   store_constants();
-  record_names(res, quikin(MMAX, maxspe, maxdat, rt.nsam, rt.nspe, view(rt.iname1),
-                         view(rt.iname2), view(rt.jname1), view(rt.jname2), view(rt.idat),
-                         view(rt.iaddr), rt.ndat, view(rt.title), view(rt.inflag),
-                         view(rt.jomit)));
-  record_run_items(res.sample_run, res.samples, rt.nsam, view(rt.inflag));
+  const names_read names =
+      quikin(MMAX, maxspe, maxdat, rt.nsam, rt.nspe, view(rt.iname1), view(rt.iname2),
+             view(rt.jname1), view(rt.jname2), view(rt.idat), view(rt.iaddr), rt.ndat,
+             view(rt.title), view(rt.inflag), view(rt.jomit));
+  // Without a result wanted the items are not numbered in it, and the stages
+  // after the intake record nothing.
+  if (rs.keep_result) {
+    record_names(res, names);
+    record_run_items(res.sample_run, res.samples, rt.nsam, view(rt.inflag));
+  }
   for (int i = 1; i <= 20; ++i) res.title.append(rt.title(i).c, 4);
   res.nsam = rt.nsam;
   if (rt.ndat > halfdat) no_space();
@@ -300,7 +305,7 @@ void stages() {
   for (int s = 1; s <= rt.nspe; ++s) rt.jnflag(s) = s;
   pseudo(rt.nsam, rt.ntot, maxspe, rt.ncut, maxdat, rt.nspe, view(rt.idat), view(rt.icut),
          view(rt.jnflag), view(rt.jname1), view(rt.jname2), view(rt.jnam), view(rt.indpot));
-  record_run_items(res.species_run, res.species, rt.nspe, view(rt.jnflag));
+  if (rs.keep_result) record_run_items(res.species_run, res.species, rt.nspe, view(rt.jnflag));
   res.nspe = rt.nspe;
   res.ntot = rt.ntot;
   res.ncut = rt.ncut;

@@ -57,4 +57,12 @@ run_state::run_state(const limits &l) : lim(l) {
 
 run_state::~run_state() { std::free(mem_); }
 
+void cancelled(int records) {
+  run_state &rs = this_run();
+  if (!rs.cancel) return;
+  if (records > 0 && (rs.unasked += records) < 10000) return;
+  rs.unasked = 0;
+  if (rs.cancel()) fio::stop(st_cancelled);
+}
+
 }  // namespace dt

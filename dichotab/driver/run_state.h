@@ -10,6 +10,9 @@
 // references and on local views, never on this_run() again.
 #pragma once
 
+#include <functional>
+#include <string>
+
 #include "dichotab/driver/cli.h"
 #include "dichotab/driver/tables.h"
 #include "dichotab/engine/cache.h"
@@ -35,6 +38,12 @@ struct run_state {
   batch_run batch;
   bool quiet = false;     // --quiet: the console writes nowhere
   int stop_status = 0;    // 1 once a stop's message is written
+  bool keep_result = true;   // res is filled (else only what the run needs itself)
+  // The caller's cancel hook, asked by cancelled() at least once a division
+  // and every 10000 data records; none when empty.
+  std::function<bool()> cancel;
+  int unasked = 0;        // data records read since the hook was last asked
+  std::string refusal;    // a batch run's file refused: its one line, for the caller
 
  private:
   void *mem_ = nullptr;   // the storage of every table
@@ -44,6 +53,13 @@ struct run_state {
 inline constinit thread_local run_state *current_run = nullptr;
 
 inline run_state &this_run() { return *current_run; }
+
+// The status of a run that its caller cancelled.
+inline constexpr int st_cancelled = -2;
+
+// Ends the run with st_cancelled when the caller's hook asks for it; records
+// counts the data records read since the last call (0: a division).
+void cancelled(int records = 0);
 
 // Makes a run for the life of the scope, current on this thread; the run that
 // was current before is current again afterwards.

@@ -5,6 +5,7 @@
 
 #include "dichotab/driver/put.h"
 #include "dichotab/driver/run_state.h"
+#include "dichotab/driver/run_state.h"
 #include "dichotab/engine/codes.h"
 #include "dichotab/engine/lists.h"
 #include "dichotab/engine/ordin.h"
@@ -208,8 +209,12 @@ void class_(const class_args &a, std::vector<result_division> &divisions) {
   for (int i = 1; i <= nitem; ++i) a.icode(i) = a.dat(a.iaddr(i)) == -1 ? ifinal : 1;
   start_index(a);
 
+  // Without a result wanted, each division's record lives only while the
+  // division is made.
+  const bool keep = this_run().keep_result;
   int g = 1, lev = 1;
   while (true) {
+    cancelled();
     int n = 0, m = 0;
     group_index ix = recode(a, n, m, g);
     bin(view(work), g);
@@ -221,6 +226,7 @@ void class_(const class_args &a, std::vector<result_division> &divisions) {
     d.group = g;
     d.size = n;
     divide(a, n, m, g, ix, d);
+    if (!keep) divisions.pop_back();
     decode(a, n);
     update(a, n, g, lev);
     if (switch_.iend == 1) break;

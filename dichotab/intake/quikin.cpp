@@ -5,6 +5,7 @@
 
 #include "dichotab/driver/dialog.h"
 #include "dichotab/driver/put.h"
+#include "dichotab/driver/run_state.h"
 #include "dichotab/result_text.h"
 
 namespace dt {
@@ -125,6 +126,7 @@ void read_records(int max_sam, int max_spe, int max_dat, std::string_view fmt, i
   float ab[maxcpl + 1]{};
   int top = nspe;   // the highest species kept so far
   for (;;) {
+    cancelled(1);
     std::int32_t m = 0;
     {
       fio::in r(dfile, fmt);

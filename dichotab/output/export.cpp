@@ -10,7 +10,6 @@
 #include <unordered_set>
 #include <vector>
 
-#include "common/cleanup.h"
 #include "dichotab/driver/run_state.h"
 #include "dichotab/output/export_store.h"
 #include "dichotab/result_text.h"
@@ -25,10 +24,12 @@ constexpr const char *files[] = {"samples.csv", "species.csv",  "divisions.csv",
                                  "indicators.csv", "table.csv", "samples.nwk",
                                  "species.nwk", "classification.svg", "table.svg"};
 
-int refuse(const std::string &what, const std::string &why) {
-  std::fprintf(stderr, "dichotab: %s: %s\n", what.c_str(), why.c_str());
-  return 2;
+std::string refuse(const std::string &what, const std::string &why) {
+  return "dichotab: " + what + ": " + why;
 }
+
+// One line on standard error (unit 0, which a run in memory may hold).
+void say(const std::string &line) { fio::out(0, "(A)") << line; }
 
 // Creates dir and its missing parents. On a failure the directories it
 // made are removed again, so that a refusal leaves nothing behind.
@@ -38,7 +39,7 @@ int make_dirs(const std::string &dir) {
     if (p < dir.size() && dir[p] != '/') continue;
     const std::string part = dir.substr(0, p);
     if (part.back() == '/') continue;
-    if (const int e = common::make_dir(part.c_str()); e == 0) {   // on the run's list
+    if (const int e = fio::make_dir(part.c_str()); e == 0) {   // told to the run's hooks
       made.push_back(part);
     } else if (e != EEXIST) {
       for (auto k = made.rbegin(); k != made.rend(); ++k) ::rmdir(k->c_str());
@@ -262,7 +263,7 @@ bool is_export_file(const std::string &name, const struct stat &dir_id) {
 
 }  // namespace
 
-int prepare(const std::string &dir, const std::vector<std::string> &made) {
+std::string prepare(const std::string &dir, const std::vector<std::string> &made) {
   store &s = st();
   if (dir.empty()) return refuse("--export", "no directory named");
   if (int e = make_dirs(dir); e != 0) return refuse(dir, std::strerror(e));
@@ -278,7 +279,7 @@ int prepare(const std::string &dir, const std::vector<std::string> &made) {
     if (::lstat(p.c_str(), &sb) == 0) return refuse(p, "export file already exists");
   }
   s.on = true;
-  return 0;
+  return {};
 }
 
 void write_all(const result &r) {
@@ -290,7 +291,7 @@ void write_all(const result &r) {
   for (const char *n : files) {
     struct stat sb {};
     if (::lstat(path_of(n).c_str(), &sb) == 0) {
-      std::fprintf(stderr, "dichotab: %s: export file already exists\n", path_of(n).c_str());
+      say("dichotab: " + path_of(n) + ": export file already exists");
       fio::open(export_unit, path_of(n), fio::status_kw::new_, false, false);
     }
   }
@@ -308,8 +309,7 @@ void write_all(const result &r) {
 void note_unwritten() {
   const store &s = st();
   if (!s.on || s.written) return;
-  std::fprintf(stderr, "dichotab: %s: no export files written: the run ended before the two-way table\n",
-               s.dir.c_str());
+  say("dichotab: " + s.dir + ": no export files written: the run ended before the two-way table");
 }
 
 // ---- Text helpers --------------------------------------------------------------

@@ -14,9 +14,10 @@ namespace dt::exp {
 // Before the run starts: creates DIR when missing and refuses export files
 // that already exist there, and any of the files the run will create (a
 // batch run's listing and ordering file; empty names are none) that would be
-// an export file. Returns 0, or writes one line "dichotab: NAME: REASON" on
-// standard error and returns 2 (nothing is then written).
-int prepare(const std::string &dir, const std::vector<std::string> &made = {});
+// an export file. Returns nothing, or the refusal's one line "dichotab: NAME:
+// REASON" for the caller to write (the export then writes nothing; the
+// folders it made are the caller's to remove).
+std::string prepare(const std::string &dir, const std::vector<std::string> &made = {});
 
 // Once the two-way table is written: writes every export file from the run's
 // result r (nothing when no export was prepared).

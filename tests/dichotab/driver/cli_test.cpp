@@ -1,14 +1,16 @@
 // A batch run whose ordering file appears after the command line was checked:
-// the run refuses it as the command line would have, and removes the listing
-// it had created, so that the refused run leaves nothing behind.
+// the run refuses it as the command line would have, and its caller removes
+// the listing it had created, so that the refused run leaves nothing behind.
 #include "dichotab/driver/cli.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 
 #include "common/cleanup.h"
 #include "dichotab/driver/enter.h"
+#include "dichotab/driver/run_state.h"
 #include "tests/dichotab/driver/child.h"
 
 namespace dt {
@@ -29,8 +31,15 @@ TEST(cli, ordering_file_taken_meanwhile) {
     batch.ordering = "d.ord";
     common::watch_unit_creates();   // as main does: the run's files are listed
     fio::open(lst, "LIST", fio::status_kw::new_, false, true);   // created by this run
-    enter(5, ncut, view(icut), iarbs.mingrp, maxind, maxtab, iarbs.maxlev, switch_.idiagr, iordf,
-          view(levwt), view(levpot), view(indord));
+    try {
+      enter(5, ncut, view(icut), iarbs.mingrp, maxind, maxtab, iarbs.maxlev, switch_.idiagr,
+            iordf, view(levwt), view(levpot), view(indord));
+    } catch (const fio::run_end &) {
+      // As main does with a refused run: what it made removed, its line written.
+      common::remove_made();
+      std::fprintf(stderr, "%s\n", this_run().refusal.c_str());
+      throw;
+    }
     return std::string("returned");
   });
   EXPECT_EQ(o.status, 2);

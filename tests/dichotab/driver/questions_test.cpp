@@ -8,6 +8,7 @@
 #include <set>
 #include <string>
 
+#include "dichotab/dichotab.h"
 #include "dichotab/driver/cli.h"
 #include "dichotab/driver/enter.h"
 #include "tests/dichotab/driver/child.h"
@@ -124,7 +125,11 @@ bool command_line_takes(const q::question &a, std::int32_t v) {
     char prog[] = "dichotab";
     char data[] = "nodata", listing[] = "nolist";
     char *argv[] = {prog, opt.data(), data, listing, nullptr};
-    dt::command_line(4, argv);
+    const dt::outcome r = dt::run(dt::command_line(4, argv));
+    if (!r.refusal.empty()) {
+      std::fprintf(stderr, "%s\n", r.refusal.c_str());
+      std::exit(r.status);
+    }
     return std::string("returned");
   });
   EXPECT_EQ(o.status, 2);

@@ -1,0 +1,350 @@
+// One classification as a value: the options checked against the dialogue's
+// limits, the answers turned into the keyboard script of a batch run, the
+// units of a context of its own set up for the sinks, the files checked, the
+// run, and how it ended.
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cinttypes>
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "common/datafile.h"
+#include "dichotab/dichotab.h"
+#include "dichotab/driver/cli.h"
+#include "dichotab/driver/put.h"
+#include "dichotab/driver/questions.h"
+#include "dichotab/driver/run.h"
+#include "dichotab/driver/run_state.h"
+#include "dichotab/output/export.h"
+
+namespace dt {
+
+namespace {
+
+namespace q = questions;
+
+std::string line(const std::string &what, const std::string &why) {
+  return "dichotab: " + what + ": " + why;
+}
+
+std::string range(long long lo, long long hi) { return std::to_string(lo) + " to " + std::to_string(hi); }
+
+// The answers against the questions' limits: the refusal's line, or nothing.
+std::string check_answers(const options &o) {
+  const auto number = [](const char *name, const std::optional<int> &v,
+                         const q::question &a) -> std::string {
+    if (v && (*v < a.lo || *v > a.hi))
+      return line(name, std::to_string(*v) + " is outside " + range(a.lo, a.hi));
+    return {};
+  };
+  std::size_t ncut = q::default_cuts.size();
+  if (o.cut_levels) {
+    const std::vector<float> &c = *o.cut_levels;
+    ncut = c.size();
+    if (c.size() < std::size_t(q::cut_levels.lo) || c.size() > std::size_t(q::cut_levels.hi))
+      return line("cut_levels", std::to_string(c.size()) + " values is outside " +
+                                    range(q::cut_levels.lo, q::cut_levels.hi));
+    for (std::size_t i = 0; i < c.size(); ++i) {
+      if (!q::cut_in_range(c[i]))
+        return line("cut_levels", "a level is outside " + std::string(q::cut_lo_text) + " to " +
+                                      std::string(q::cut_hi_text));
+      if (i > 0 && c[i] < c[i - 1])
+        return line("cut_levels", "a level is below the level before it (levels may not decrease)");
+    }
+  }
+  for (const std::string &r : {number("min_group", o.min_group, q::min_group),
+                               number("max_indicators", o.max_indicators, q::max_indicators),
+                               number("max_table", o.max_table, q::max_table),
+                               number("max_level", o.max_level, q::max_level)})
+    if (!r.empty()) return r;
+  const auto per_level = [ncut](const char *name, const std::optional<std::vector<int>> &v,
+                                const q::question &a) -> std::string {
+    if (!v) return {};
+    if (v->size() != ncut)
+      return line(name, std::to_string(v->size()) + (v->size() == 1 ? " value" : " values") +
+                            " given, " + std::to_string(ncut) + " needed (one per cut level)");
+    for (int x : *v)
+      if (x < a.lo || x > a.hi) return line(name, std::to_string(x) + " is outside " + range(a.lo, a.hi));
+    return {};
+  };
+  for (const std::string &r : {per_level("level_weights", o.level_weights, q::level_weights),
+                               per_level("indicator_potentials", o.indicator_potentials,
+                                         q::indicator_potentials)})
+    if (!r.empty()) return r;
+  // The dialogue reads each number of an omission list as a 32-bit integer;
+  // -1 would end the list before its end.
+  const auto omission = [](const char *name,
+                           const std::optional<std::vector<std::int64_t>> &v) -> std::string {
+    if (!v) return {};
+    for (std::int64_t k : *v) {
+      if (k == -1) return line(name, "-1 would end the list (-1 is added at its end)");
+      if (k < INT32_MIN || k > INT32_MAX) return line(name, std::to_string(k) + " is not a 32-bit number");
+    }
+    return {};
+  };
+  for (const std::string &r : {omission("omit_species", o.omit_species),
+                               omission("omit_samples", o.omit_samples),
+                               omission("no_indicators", o.no_indicators)})
+    if (!r.empty()) return r;
+  return {};
+}
+
+void add_omission(std::string &s, const std::optional<std::vector<std::int64_t>> &v) {
+  if (!v) {
+    s += '\n';
+    return;
+  }
+  s += "1\n";
+  for (std::int64_t k : *v) s += std::to_string(k) + '\n';
+  s += "-1\n";
+}
+
+void add_number(std::string &s, const std::optional<int> &v) {
+  if (v) s += std::to_string(*v);
+  s += '\n';
+}
+
+void add_vector(std::string &s, const std::optional<std::vector<int>> &v) {
+  if (!v) {
+    s += '\n';
+    return;
+  }
+  s += "1\n";
+  for (std::size_t i = 0; i < v->size(); ++i) {
+    if (i > 0) s += ' ';
+    s += std::to_string((*v)[i]);
+  }
+  s += '\n';
+}
+
+// The keyboard script of the batch run, answer by answer in the order the
+// dialogue asks: the two start-up waits, the species omission, the sample
+// omission, the run parameters, and the closing wait. The file names are not
+// in it: the dialogue takes them from the batch.
+std::string script(const options &o, bool ordering) {
+  std::string s = "\n\n";
+  add_omission(s, o.omit_species);
+  add_omission(s, o.omit_samples);
+  if (!o.cut_levels) {
+    s += '\n';
+  } else {
+    s += std::to_string(o.cut_levels->size()) + '\n';
+    // Nine significant digits give every float back as it was.
+    for (std::size_t i = 0; i < o.cut_levels->size(); ++i) {
+      char b[32];
+      std::snprintf(b, sizeof b, "%s%.9g", i > 0 ? " " : "", static_cast<double>((*o.cut_levels)[i]));
+      s += b;
+    }
+    s += '\n';
+  }
+  add_number(s, o.min_group);
+  add_number(s, o.max_indicators);
+  add_number(s, o.max_table);
+  add_number(s, o.max_level);
+  s += o.diagrams ? "1\n" : "\n";
+  s += ordering ? "1\n" : "\n";
+  add_vector(s, o.level_weights);
+  add_vector(s, o.indicator_potentials);
+  add_omission(s, o.no_indicators);
+  s += '\n';
+  return s;
+}
+
+// The file that a name not yet in use would create: its folder resolved (links,
+// "." and ".." followed) and its last part, trailing blanks dropped as the open
+// drops them. Two names of one such file give the same text.
+std::string made_as(const std::string &name) {
+  std::string n = name.substr(0, name.find_last_not_of(' ') + 1);
+  while (n.size() > 1 && n.back() == '/') n.pop_back();   // a folder's name may end in '/'
+  const std::size_t slash = n.rfind('/');
+  const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : n.substr(0, slash);
+  char *real = realpath(dir.c_str(), nullptr);
+  if (!real) return n;
+  std::string r = std::string(real) + '/' + n.substr(slash == std::string::npos ? 0 : slash + 1);
+  std::free(real);
+  return r;
+}
+
+// Ends the run before anything is written, with the refusal's line kept for
+// the caller.
+[[noreturn]] void refuse(const std::string &l) {
+  this_run().refusal = l;
+  fio::stop(st_refused);
+}
+
+// The files of a batch run: the data file opens and holds a format on its
+// second card (a pipe, which would be used up by the look, is not checked), the
+// files to create can be created and do not exist yet, and the export folder
+// is none of them.
+void check_files(const options &o, bool data_file, bool listing_file, bool ordering_file) {
+  const batch_run &batch = this_run().batch;
+  if (data_file) {
+    if (batch.data.empty()) refuse(line("DATA", "an empty file name"));
+    if (int r = fio::probe(batch.data, fio::status_kw::old_)) refuse(line(batch.data, fio::open_reason(r)));
+    struct stat sb {};
+    if (stat(batch.data.c_str(), &sb) == 0 && !S_ISFIFO(sb.st_mode) && !S_ISSOCK(sb.st_mode))
+      if (const std::string why = common::not_condensed(batch.data, common::format_at::columns_1_to_30);
+          !why.empty())
+        refuse(line(batch.data, why));
+  }
+  if (listing_file) {
+    if (batch.listing.empty()) refuse(line("LISTING", "an empty file name"));
+    if (int r = fio::probe(batch.listing, fio::status_kw::new_))
+      refuse(line(batch.listing, fio::open_reason(r)));
+  }
+  if (ordering_file) {
+    if (batch.ordering.empty()) refuse(line("ordering", "an empty file name"));
+    if (listing_file && made_as(batch.ordering) == made_as(batch.listing))
+      refuse(line(batch.ordering, "the same file as the listing"));
+    if (int r = fio::probe(batch.ordering, fio::status_kw::new_))
+      refuse(line(batch.ordering, fio::open_reason(r)));
+  }
+  if (!o.export_dir.empty()) {
+    const std::string dir = made_as(o.export_dir);
+    if (listing_file && dir == made_as(batch.listing))
+      refuse(line(o.export_dir, "named as the export folder and as the listing"));
+    if (ordering_file && dir == made_as(batch.ordering))
+      refuse(line(o.export_dir, "named as the export folder and as the ordering file"));
+  }
+}
+
+// Makes r the current run of the thread for the life of the guard.
+class current {
+ public:
+  explicit current(run_state *r) : prev_(current_run) { current_run = r; }
+  ~current() { current_run = prev_; }
+  current(const current &) = delete;
+  current &operator=(const current &) = delete;
+
+ private:
+  run_state *prev_;
+};
+
+// The condensed data file of a table in memory, as condense writes it: the
+// title, a format of ten couplets a record, the records, the end record, then
+// the species and the sample names, ten to a card.
+std::string condensed(const data_table &t) {
+  std::string s = t.title.substr(0, 80);
+  s += '\n';
+  s += "(I5,10(I5,F10.3))";
+  s.append(68 - 17, ' ');
+  s += "10\n";
+  std::vector<occurrence> occ = t.occurrences;
+  std::stable_sort(occ.begin(), occ.end(),
+                   [](const occurrence &a, const occurrence &b) { return a.sample < b.sample; });
+  char b[64];
+  for (std::size_t k = 0; k < occ.size();) {
+    const int sam = occ[k].sample;
+    std::snprintf(b, sizeof b, "%5d", sam);
+    s += b;
+    int n = 0;
+    for (; k < occ.size() && occ[k].sample == sam; ++k) {
+      if (n == 10) {
+        s += '\n';
+        std::snprintf(b, sizeof b, "%5d", sam);
+        s += b;
+        n = 0;
+      }
+      std::snprintf(b, sizeof b, "%5d%10.3f", occ[k].species, occ[k].abundance);
+      s += b;
+      ++n;
+    }
+    s += '\n';
+  }
+  s += "    0\n";
+  const auto cards = [&s](const std::vector<std::string> &names) {
+    for (std::size_t i = 0; i < names.size(); ++i) {
+      std::string n = names[i].substr(0, 8);
+      n.resize(8, ' ');
+      s += n;
+      if (i % 10 == 9 || i + 1 == names.size()) s += '\n';
+    }
+  };
+  cards(t.species_names);
+  cards(t.sample_names);
+  return s;
+}
+
+}  // namespace
+
+outcome run(const options &o) {
+  outcome out;
+  if (!o.dialogue) {
+    out.refusal = check_answers(o);
+    if (!out.refusal.empty()) {
+      out.status = st_refused;
+      return out;
+    }
+  }
+  fio::context c;
+  switch (o.console.where) {
+    case sink::to::process: break;
+    case sink::to::memory:
+      c.attach_output(con, &out.console);
+      c.attach_output(errs, &out.errors);
+      break;
+    case sink::to::file:   // the console has no file of its own: nowhere
+    case sink::to::nowhere:
+      c.attach_output(con, nullptr);
+      c.attach_output(errs, &out.errors);
+      break;
+  }
+  if (o.quiet && !o.dialogue) c.attach_output(con, nullptr);
+
+  // The names the dialogue echoes and opens.
+  const bool data_file = !o.data_is_text && !o.data_is_table;
+  const bool listing_file = o.listing.where == sink::to::file;
+  const bool ordering_wanted = o.ordering.where != sink::to::nowhere;
+  const bool ordering_file = o.ordering.where == sink::to::file;
+  std::string data = data_file ? o.data_path : (o.data_name.empty() ? "DATA" : o.data_name);
+  std::string listing = listing_file ? o.listing.path : (o.listing_name.empty() ? "LISTING" : o.listing_name);
+  std::string ordering = ordering_file ? o.ordering.path : "ORDERING";
+  std::string discarded;   // a listing that goes nowhere
+  if (!o.dialogue) {
+    if (o.data_is_text) c.memory_file(data, o.data_text);
+    if (o.data_is_table) c.memory_file(data, condensed(o.table));
+    if (o.listing.where == sink::to::memory) c.memory_output(listing, &out.listing);
+    if (o.listing.where == sink::to::nowhere) c.memory_output(listing, &discarded);
+    if (o.ordering.where == sink::to::memory) c.memory_output(ordering, &out.ordering);
+    c.attach_text(kbd, script(o, ordering_wanted));
+  } else if (o.keyboard) {
+    c.attach_text(kbd, *o.keyboard);
+  }
+
+  std::optional<run_state> rs;
+  const fio::result end = fio::run(c, [&] {
+    fio::watch_creates(o.created);
+    rs.emplace(classic);
+    const current guard(&*rs);
+    rs->keep_result = o.keep_result || !o.export_dir.empty();
+    rs->cancel = o.cancel;
+    if (!o.dialogue) {
+      rs->quiet = o.quiet;
+      rs->batch = {.on = true, .data = data, .listing = listing,
+                   .ordering = ordering_wanted ? ordering : std::string(), .script = {}};
+      check_files(o, data_file, listing_file, ordering_file);
+    }
+    if (!o.export_dir.empty()) {
+      const batch_run &b = rs->batch;
+      if (const std::string r = exp::prepare(o.export_dir, {listing_file ? b.listing : std::string(),
+                                                             ordering_file ? b.ordering : std::string()});
+          !r.empty())
+        refuse(r);
+    }
+    dt::run();
+  });
+  out.status = end.status;
+  out.fatal = end.fatal;
+  out.report = end.report;
+  if (rs) {
+    if (!rs->refusal.empty()) out.refusal = rs->refusal;
+    out.data = std::move(rs->res);
+  }
+  return out;
+}
+
+}  // namespace dt
