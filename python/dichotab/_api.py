@@ -195,6 +195,16 @@ def _condense_refusal(messages, labels_r, labels_c, rows, cols):
     return "table: " + "; ".join(out)
 
 
+def _stop_lines(listing):
+    """A stop's message as the listing ends with it, for a run that did not
+    hand it back: from the last line marked with asterisks to the end."""
+    lines = listing.rstrip().split("\n")
+    for i in range(len(lines) - 1, -1, -1):
+        if "**" in lines[i]:
+            return "\n".join(lines[i:]) + "\n"
+    return ""
+
+
 def _key_names(key):
     """The names the run gives (condense's key file): by kind, by number."""
     names = {"sample": {}, "species": {}}
@@ -379,7 +389,7 @@ def classify(table, cut_levels=(0, 2, 5, 10, 20), level_weights=None, indicator_
     if status == 2:
         raise ArgumentError(raw["refusal"].strip())
     if status != 0:
-        stop = raw["stop"]
+        stop = raw["stop"] or _stop_lines(raw["listing"])
         msg = " ".join(x.strip() for x in stop.splitlines() if x.strip()) or f"the run stopped (status {status})"
         raise RunError(msg, status, raw["listing"], stop)
     for w in raw["warnings"]:
