@@ -19,23 +19,37 @@ ROOT = Path(os.environ.get("DICHOTAB_SOURCE_ROOT", HERE.parent)).resolve()
 
 
 def library_sources():
-    """Every .cpp of the libraries, apart from the programs' main."""
+    """Every .cpp of the libraries, apart from the programs' main, copied with
+    the headers into build/src (setuptools takes sources by paths relative
+    to this folder only); a file is copied again only when it changed."""
     if not (ROOT / "format").is_dir():
         raise SystemExit(f"the library sources are not found in {ROOT}: install from a checkout "
                          "of the repository (pip install ./python from its top folder)")
     out = []
     for lib in ("format", "common", "dichotab", "condense"):
-        out += sorted(str(p) for p in (ROOT / lib).rglob("*.cpp") if p.name != "main.cpp")
+        for p in sorted((ROOT / lib).rglob("*")):
+            if p.suffix not in (".cpp", ".h") or p.name == "main.cpp":
+                continue
+            rel = p.relative_to(ROOT)
+            dest = COPY / rel
+            data = p.read_bytes()
+            if not dest.is_file() or dest.read_bytes() != data:
+                dest.parent.mkdir(parents=True, exist_ok=True)
+                dest.write_bytes(data)
+            if p.suffix == ".cpp":
+                out.append(str(dest.relative_to(HERE)))
     return out
 
+
+COPY = HERE / "build" / "src"
 
 # The library's files compiled side by side (NPY_NUM_BUILD_JOBS sets how many).
 ParallelCompile("NPY_NUM_BUILD_JOBS", default=0).install()
 
 ext = Pybind11Extension(
     "dichotab._core",
-    [str(HERE / "src" / "core.cpp")] + library_sources(),
-    include_dirs=[str(ROOT)],
+    ["src/core.cpp"] + library_sources(),
+    include_dirs=[str(COPY)],
     cxx_std=20,
     # Every build computes the same bytes as the programs: single precision as
     # written, no contraction into FMA, no fast-math.
