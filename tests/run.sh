@@ -42,7 +42,8 @@ if ! command -v rsvg-convert > /dev/null; then
 fi
 
 # The Python module is built and tested with Debian's Python and its pybind11.
-if ! /usr/bin/python3 -c "import pybind11, numpy, pandas, pytest, pip" 2> /dev/null; then
+if ! /usr/bin/python3 -c "import setuptools, pybind11, numpy, pandas, pytest" 2> /dev/null ||
+   ! /usr/bin/python3 -m pip --version > /dev/null 2>&1; then
   echo "== installing the Python module's packages"
   (apt-get update -qq && apt-get install -y -qq python3 pybind11-dev python3-pybind11 python3-pandas \
      python3-pytest python3-pip) > /dev/null
