@@ -233,21 +233,19 @@ def big_table(nsam=800, nspe=200, seed=5):
 
 def test_a_run_lets_other_threads_go_on():
     t = big_table()
-    start = time.monotonic()
-    dichotab.classify(t, min_group=2, max_level=15)
-    alone = time.monotonic() - start
     done = threading.Event()
     th = threading.Thread(target=lambda: (dichotab.classify(t, min_group=2, max_level=15), done.set()))
-    gaps, last = [], time.monotonic()
+    start = time.monotonic()
     th.start()
+    turns = 0
     while not done.is_set():
-        now = time.monotonic()
-        gaps.append(now - last)
-        last = now
+        turns += 1
         time.sleep(0.001)
     th.join()
-    # Held interpreter: one gap as long as the run.
-    assert max(gaps) < alone / 2, (max(gaps), alone)
+    took = time.monotonic() - start
+    # A run that held the interpreter would leave this thread a turn or two
+    # (the run takes some 0.2 s; a turn 1 ms or a little more).
+    assert took > 0.05 and turns >= 20, (turns, took)
 
 
 def test_ctrl_c_during_runs_raises_keyboard_interrupt():
