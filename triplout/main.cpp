@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "common/cleanup.h"
+#include "common/cli.h"
 #include "common/process_end.h"
 #include "triplout/triplout.h"
 
@@ -45,18 +46,9 @@ void write_refusal(const std::string &line) {
   std::fprintf(stderr, "%s\n", line.c_str());
 }
 
-[[noreturn]] void refuse(const std::string &what, const std::string &why) {
-  write_refusal("triplout: " + what + ": " + why);
-  std::exit(2);
-}
+constexpr common::program prog{"triplout"};
 
-// --help and --version: the text on standard output; a write that fails is
-// refused like a file.
-[[noreturn]] void print(const char *text) {
-  std::fputs(text, stdout);
-  if (std::fflush(stdout) != 0 || std::ferror(stdout)) refuse("standard output", std::strerror(errno));
-  std::exit(0);
-}
+[[noreturn]] void refuse(const std::string &what, const std::string &why) { prog.refuse(what, why); }
 
 // The command line into opts; a batch run when it names INPUT.
 void command_line(int argc, char **argv, tri::options &opts) {
@@ -72,21 +64,10 @@ void command_line(int argc, char **argv, tri::options &opts) {
     const int o = getopt_long(argc, argv, "-qhV", longopts, nullptr);
     if (o == -1) break;
     if (o == 1) files.push_back(optarg);   // a file, wherever it stands
-    if (o == 'h') print(help_text);
-    if (o == 'V') print("triplout 1.2\n");
+    if (o == 'h') prog.print(help_text);
+    if (o == 'V') prog.print("triplout 1.2\n");
     if (o == 'q') quiet = true;
-    if (o == '?') {
-      const std::string a = argv[at];
-      if (a.rfind("--", 0) != 0) refuse(std::string("-") + static_cast<char>(optopt), "unknown option");
-      // The options begin with different letters, so an abbreviation names
-      // one of them at most; a value given to it is named with its full name.
-      const std::size_t eq = a.find('=');
-      const std::string name = a.substr(2, eq == std::string::npos ? std::string::npos : eq - 2);
-      for (const option &l : longopts)
-        if (l.name && !name.empty() && eq != std::string::npos && std::string_view(l.name).starts_with(name))
-          refuse(std::string("--") + l.name, "takes no value");
-      refuse("--" + name, "unknown option");
-    }
+    if (o == '?') prog.refuse_option(longopts, argv[at]);
   }
   for (int i = optind; i < argc; ++i) files.push_back(argv[i]);   // after "--"
   if (files.empty()) {

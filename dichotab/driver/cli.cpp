@@ -22,10 +22,10 @@
 #include "common/cli.h"
 #include "common/datafile.h"
 #include "dichotab/dichotab.h"
-#include "dichotab/driver/put.h"
-#include "dichotab/driver/questions.h"
-#include "dichotab/driver/run_state.h"
-#include "dichotab/output/export.h"
+#include "dichotab/base/put.h"
+#include "dichotab/base/questions.h"
+#include "dichotab/base/run_state.h"
+#include "dichotab/export/export.h"
 #include "format/decimal.h"
 
 namespace dt {

@@ -11,12 +11,6 @@
 
 namespace dt {
 
-struct batch_run {
-  bool on = false;               // a batch run: no keyboard
-  std::string data, listing;     // the two files of the command line
-  std::string ordering;          // --ordering, or empty
-  std::string script;            // the keyboard script, for the life of the run
-};
 
 // Reads the command line into the options of a run: a batch run with the two
 // files named, else the dialogue. Refusals end the program with one line on

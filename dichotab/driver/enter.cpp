@@ -1,9 +1,9 @@
 #include "dichotab/driver/enter.h"
 
 #include "dichotab/driver/cli.h"
-#include "dichotab/driver/dialog.h"
-#include "dichotab/driver/put.h"
-#include "dichotab/driver/questions.h"
+#include "dichotab/base/dialog.h"
+#include "dichotab/base/put.h"
+#include "dichotab/base/questions.h"
 
 namespace dt {
 

@@ -15,11 +15,11 @@
 #include "common/datafile.h"
 #include "dichotab/dichotab.h"
 #include "dichotab/driver/cli.h"
-#include "dichotab/driver/put.h"
-#include "dichotab/driver/questions.h"
+#include "dichotab/base/put.h"
+#include "dichotab/base/questions.h"
 #include "dichotab/driver/run.h"
-#include "dichotab/driver/run_state.h"
-#include "dichotab/output/export.h"
+#include "dichotab/base/run_state.h"
+#include "dichotab/export/export.h"
 
 namespace dt {
 
@@ -322,10 +322,11 @@ outcome run(const options &o) {
     const current guard(&*rs);
     rs->keep_result = o.keep_result || !o.export_dir.empty();
     rs->cancel = o.cancel;
+    rs->closing = exp::note_unwritten;
     if (!o.dialogue) {
       rs->quiet = o.quiet;
       rs->batch = {.on = true, .data = data, .listing = listing,
-                   .ordering = ordering_wanted ? ordering : std::string(), .script = {}};
+                   .ordering = ordering_wanted ? ordering : std::string()};
       check_files(o, data_file, listing_file, ordering_file);
     }
     if (!o.export_dir.empty()) {

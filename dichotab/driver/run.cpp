@@ -6,15 +6,15 @@
 #include <string_view>
 
 #include "dichotab/driver/cli.h"
-#include "dichotab/driver/dialog.h"
+#include "dichotab/base/dialog.h"
 #include "dichotab/driver/enter.h"
-#include "dichotab/driver/put.h"
-#include "dichotab/driver/run_state.h"
+#include "dichotab/base/put.h"
+#include "dichotab/base/run_state.h"
 #include "dichotab/engine/class_.h"
 #include "dichotab/engine/spset.h"
 #include "dichotab/intake/pseudo.h"
 #include "dichotab/intake/quikin.h"
-#include "dichotab/output/export.h"
+#include "dichotab/export/export.h"
 #include "dichotab/output/order.h"
 
 namespace dt {

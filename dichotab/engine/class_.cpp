@@ -3,9 +3,9 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "dichotab/driver/put.h"
-#include "dichotab/driver/run_state.h"
-#include "dichotab/driver/run_state.h"
+#include "dichotab/base/put.h"
+#include "dichotab/base/run_state.h"
+#include "dichotab/base/run_state.h"
 #include "dichotab/engine/codes.h"
 #include "dichotab/engine/lists.h"
 #include "dichotab/engine/ordin.h"

@@ -1,8 +1,8 @@
 // The divisive classification engine, written once for both passes.
 #pragma once
 
-#include "dichotab/driver/run_state.h"
-#include "dichotab/driver/tables.h"
+#include "dichotab/base/run_state.h"
+#include "dichotab/base/tables.h"
 #include "dichotab/result.h"
 
 namespace dt {

@@ -7,8 +7,8 @@
 #include <cstring>
 #include <limits>
 
-#include "dichotab/driver/put.h"
-#include "dichotab/driver/run_state.h"
+#include "dichotab/base/put.h"
+#include "dichotab/base/run_state.h"
 #include "dichotab/engine/lanes.h"
 #include "dichotab/engine/lists.h"
 #include "dichotab/engine/ordin.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "dichotab/driver/run_state.h"
+#include "dichotab/base/run_state.h"
 
 namespace dt {
 

@@ -8,8 +8,8 @@
 #include "dichotab/engine/lanes.h"
 #include "dichotab/engine/lists.h"
 
-#include "dichotab/driver/put.h"
-#include "dichotab/driver/run_state.h"
+#include "dichotab/base/put.h"
+#include "dichotab/base/run_state.h"
 
 namespace dt {
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "dichotab/driver/run_state.h"
+#include "dichotab/base/run_state.h"
 #include "dichotab/engine/isort.h"
 #include "dichotab/engine/lanes.h"
 #include "dichotab/engine/lists.h"

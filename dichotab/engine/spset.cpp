@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "dichotab/driver/run_state.h"
+#include "dichotab/base/run_state.h"
 
 namespace dt {
 

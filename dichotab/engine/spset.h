@@ -2,8 +2,8 @@
 // the data of the species pass, inside the one data array.
 #pragma once
 
-#include "dichotab/driver/run_state.h"
-#include "dichotab/driver/tables.h"
+#include "dichotab/base/run_state.h"
+#include "dichotab/base/tables.h"
 
 namespace dt {
 

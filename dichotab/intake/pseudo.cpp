@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "dichotab/driver/dialog.h"
-#include "dichotab/driver/put.h"
-#include "dichotab/driver/run_state.h"
+#include "dichotab/base/dialog.h"
+#include "dichotab/base/put.h"
+#include "dichotab/base/run_state.h"
 
 namespace dt {
 

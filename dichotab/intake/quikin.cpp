@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <string_view>
 
-#include "dichotab/driver/dialog.h"
-#include "dichotab/driver/put.h"
-#include "dichotab/driver/run_state.h"
+#include "dichotab/base/dialog.h"
+#include "dichotab/base/put.h"
+#include "dichotab/base/run_state.h"
 #include "dichotab/result_text.h"
 
 namespace dt {

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "dichotab/driver/tables.h"
+#include "dichotab/base/tables.h"
 
 namespace dt {
 

@@ -4,8 +4,8 @@
 #include <cassert>
 #include <cstdint>
 
-#include "dichotab/driver/put.h"
-#include "dichotab/driver/run_state.h"
+#include "dichotab/base/put.h"
+#include "dichotab/base/run_state.h"
 #include "dichotab/engine/codes.h"
 #include "dichotab/engine/isort.h"
 

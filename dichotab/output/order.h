@@ -2,7 +2,7 @@
 // ordered two-way table, block by block.
 #pragma once
 
-#include "dichotab/driver/tables.h"
+#include "dichotab/base/tables.h"
 
 namespace dt {
 

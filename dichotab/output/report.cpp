@@ -6,7 +6,7 @@
 #include <cstring>
 #include <optional>
 
-#include "dichotab/driver/put.h"
+#include "dichotab/base/put.h"
 #include "dichotab/engine/codes.h"
 #include "dichotab/engine/lanes.h"
 #include "dichotab/engine/refine.h"

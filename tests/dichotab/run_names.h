@@ -5,7 +5,7 @@
 // use.
 #pragma once
 
-#include "dichotab/driver/run_state.h"
+#include "dichotab/base/run_state.h"
 
 namespace dt {
 

@@ -6,9 +6,9 @@
 #include <cstdio>
 #include <string>
 
-#include "dichotab/driver/put.h"
+#include "dichotab/base/put.h"
 #include "dichotab/driver/run.h"
-#include "dichotab/driver/tables.h"
+#include "dichotab/base/tables.h"
 #include "format/fio.h"
 #include "tests/dichotab/run_names.h"
 #include "tests/files.h"

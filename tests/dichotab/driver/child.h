@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "common/process_end.h"
-#include "dichotab/driver/put.h"
+#include "dichotab/base/put.h"
 #include "format/fio.h"
 #include "tests/dichotab/run_names.h"
 #include "tests/files.h"

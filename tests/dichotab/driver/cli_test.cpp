@@ -10,7 +10,7 @@
 
 #include "common/cleanup.h"
 #include "dichotab/driver/enter.h"
-#include "dichotab/driver/run_state.h"
+#include "dichotab/base/run_state.h"
 #include "tests/dichotab/driver/child.h"
 
 namespace dt {

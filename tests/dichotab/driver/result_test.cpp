@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "dichotab/driver/run.h"
-#include "dichotab/driver/run_state.h"
+#include "dichotab/base/run_state.h"
 #include "tests/dichotab/driver/child.h"
 
 namespace {

@@ -11,7 +11,7 @@
 
 #include <gtest/gtest.h>
 
-#include "dichotab/driver/tables.h"
+#include "dichotab/base/tables.h"
 #include "tests/dichotab/driver/child.h"
 
 namespace dt {

@@ -4,8 +4,8 @@
 
 #include <string_view>
 
-#include "dichotab/driver/put.h"
-#include "dichotab/driver/tables.h"
+#include "dichotab/base/put.h"
+#include "dichotab/base/tables.h"
 
 namespace dt {
 

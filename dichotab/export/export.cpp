@@ -1,4 +1,4 @@
-#include "dichotab/output/export.h"
+#include "dichotab/export/export.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,8 +10,8 @@
 #include <unordered_set>
 #include <vector>
 
-#include "dichotab/driver/run_state.h"
-#include "dichotab/output/export_store.h"
+#include "dichotab/base/run_state.h"
+#include "dichotab/export/export_store.h"
 #include "dichotab/result_text.h"
 
 namespace dt::exp {

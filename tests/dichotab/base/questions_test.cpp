@@ -1,7 +1,7 @@
 // The table of the dialogue's questions: the texts that state a limit state the
 // table's, and the dialogue and the command line take exactly the same
 // answers to each question, those within its limits.
-#include "dichotab/driver/questions.h"
+#include "dichotab/base/questions.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-#include "dichotab/driver/run_state.h"
+#include "dichotab/base/run_state.h"
 #include "format/fio.h"
 
 namespace dt {

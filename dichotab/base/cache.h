@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-#include "dichotab/driver/tables.h"
+#include "dichotab/base/tables.h"
 
 namespace dt {
 

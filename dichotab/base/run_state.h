@@ -13,13 +13,28 @@
 #include <functional>
 #include <string>
 
-#include "dichotab/driver/cli.h"
-#include "dichotab/driver/tables.h"
-#include "dichotab/engine/cache.h"
-#include "dichotab/output/export_store.h"
+#include "dichotab/base/tables.h"
+#include "dichotab/base/cache.h"
 #include "dichotab/result.h"
 
 namespace dt {
+
+// A batch run's files and keyboard script.
+struct batch_run {
+  bool on = false;               // a batch run: no keyboard
+  std::string data, listing;     // the two files of the command line
+  std::string ordering;          // --ordering, or empty
+};
+
+namespace exp {
+// What the export keeps of a run: where it writes and whether it has. Every
+// file is written from the run's result.
+struct store {
+  bool on = false;                    // an export was prepared
+  bool written = false;
+  std::string dir;
+};
+}  // namespace exp
 
 struct run_state {
   // Sizes every table from l and allocates them all at once, zero-filled and
@@ -44,6 +59,9 @@ struct run_state {
   std::function<bool()> cancel;
   int unasked = 0;        // data records read since the hook was last asked
   std::string refusal;    // a batch run's file refused: its one line, for the caller
+  // Called by hold before the closing message (the export's note of files
+  // it did not write); none when empty.
+  std::function<void()> closing;
 
  private:
   void *mem_ = nullptr;   // the storage of every table

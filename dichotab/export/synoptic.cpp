@@ -1,4 +1,4 @@
-#include "dichotab/output/synoptic.h"
+#include "dichotab/export/synoptic.h"
 
 #include <algorithm>
 #include <cmath>

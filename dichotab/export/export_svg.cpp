@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "dichotab/output/export_store.h"
+#include "dichotab/export/export_store.h"
 
 namespace dt::exp {
 

@@ -2,15 +2,15 @@
 // answer primitives. Questions and accepted answers reach the console and the
 // listing; messages about bad answers reach the console only, so the listing
 // records exactly the accepted dialogue.
-#include "dichotab/driver/dialog.h"
+#include "dichotab/base/dialog.h"
 
 #include <cstdint>
 #include <cstring>
 #include <string>
 
-#include "dichotab/driver/put.h"
-#include "dichotab/driver/questions.h"
-#include "dichotab/output/export.h"
+#include "dichotab/base/put.h"
+#include "dichotab/base/questions.h"
+#include "dichotab/base/run_state.h"
 
 namespace dt {
 
@@ -57,7 +57,7 @@ void screen() {
 void prompt() { put(con, "(1X,' > ',$)"); }
 
 void hold() {
-  exp::note_unwritten();
+  if (const run_state &rs = this_run(); rs.closing) rs.closing();
   fio::flush_all();   // no closing text after a write that was lost
   fio::work_complete();   // from here an interrupt leaves the files
   put(con, "(/,/,/,/,'*** Program finished  ***',/,/,/,'Press <RETURN> to exit',/,/,/,'*************************')");

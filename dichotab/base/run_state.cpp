@@ -1,4 +1,4 @@
-#include "dichotab/driver/run_state.h"
+#include "dichotab/base/run_state.h"
 
 #include <cassert>
 #include <cstddef>

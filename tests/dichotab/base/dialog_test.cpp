@@ -1,7 +1,7 @@
 // The numeric answer primitives driven by keyboard scripts: the value they
 // return, the console (questions, prompts, messages about bad answers) and
 // the listing (only the accepted dialogue).
-#include "dichotab/driver/dialog.h"
+#include "dichotab/base/dialog.h"
 
 #include <gtest/gtest.h>
 

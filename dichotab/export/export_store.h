@@ -7,19 +7,12 @@
 #include <string_view>
 #include <vector>
 
-#include "dichotab/driver/tables.h"
+#include "dichotab/base/run_state.h"
 #include "dichotab/result.h"
 
 namespace dt::exp {
 
-// What the export keeps of a run: where it writes and whether it has. Every
-// file is written from the run's result.
-struct store {
-  bool on = false;                    // an export was prepared
-  bool written = false;
-  std::string dir;
-};
-
+// The export's store of the current run.
 store &st();
 
 // The display form of an 8-character name: trailing blanks removed, bytes of

@@ -1,6 +1,6 @@
 // The synoptic table: groups and their order, presences, fidelity, Fisher's
 // exact p, means, the diagnostic species and the texts of both files.
-#include "dichotab/output/synoptic.h"
+#include "dichotab/export/synoptic.h"
 
 #include <gtest/gtest.h>
 

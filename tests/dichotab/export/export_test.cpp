@@ -10,7 +10,7 @@
 #include <sstream>
 #include <string>
 
-#include "dichotab/output/export_store.h"
+#include "dichotab/export/export_store.h"
 #include "tests/dichotab/run_names.h"
 
 namespace dt {

@@ -2,7 +2,7 @@
 // the run starts, one run current at a time on a thread; and the stages of
 // different runs one after the other in one process, each giving the listing
 // it gives in a process of its own.
-#include "dichotab/driver/run_state.h"
+#include "dichotab/base/run_state.h"
 
 #include <gtest/gtest.h>
 
