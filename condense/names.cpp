@@ -200,4 +200,17 @@ int make_unique(std::vector<std::string> &names, bool species) {
   return changed;
 }
 
+int names8(const std::vector<std::string_view> &originals, bool species, std::vector<std::string> &out) {
+  out.clear();
+  for (std::string_view s : originals) {
+    std::string a = ascii(s);
+    const auto b = a.find_first_not_of(' ');
+    a = b == std::string::npos ? std::string() : a.substr(b, a.find_last_not_of(' ') - b + 1);
+    out.push_back(abbreviate(a, species));
+    const auto e = out.back().find_last_not_of(' ');
+    out.back().resize(e == std::string::npos ? 0 : e + 1);
+  }
+  return make_unique(out, species);
+}
+
 }  // namespace cond

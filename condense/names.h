@@ -32,5 +32,9 @@ std::string abbreviate(std::string_view name, bool species);
 // already taken); a blank name after the first is numbered as "No Name".
 // Returns the number of names changed.
 int make_unique(std::vector<std::string> &names, bool species);
+// The names a data file gives the originals (UTF-8, any length): each in
+// ASCII, its blanks around it dropped, abbreviated, trailing blanks
+// dropped, then all made unique as above. Returns the number made unique.
+int names8(const std::vector<std::string_view> &originals, bool species, std::vector<std::string> &out);
 
 }  // namespace cond

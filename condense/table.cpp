@@ -29,12 +29,13 @@ void name_list::assign(std::size_t n, std::string_view name) {
 void name_list::clear() {
   block_.clear();
   at_.clear();
-  used_ = block_size;
+  size_ = used_ = 0;
 }
 
 void name_list::push_back(std::string_view name) {
-  if (block_.empty() || name.size() > block_size - used_) {
-    block_.push_back(std::make_unique<char[]>(std::max(block_size, name.size())));
+  if (block_.empty() || name.size() > size_ - used_) {
+    size_ = std::max(block_.empty() ? first_block : std::min(block_size, 2 * size_), name.size());
+    block_.push_back(std::make_unique_for_overwrite<char[]>(size_));
     used_ = 0;
   }
   if (!name.empty()) std::memcpy(block_.back().get() + used_, name.data(), name.size());
@@ -70,7 +71,8 @@ std::string trim_right(std::string_view s) {
 
 bool blank(std::string_view s) { return s.find_first_not_of(' ') == std::string_view::npos; }
 
-const std::string cell_too_long = "a cell of more than " + std::to_string(max_cell) + " characters";
+constexpr const char *cell_too_long = "a cell of more than 65536 characters";
+static_assert(max_cell == 65536, "the refusal of a long cell names max_cell");
 
 // The refusals as they are found: the cells refused, the first column's, and
 // the one that ends the reading.
@@ -744,7 +746,11 @@ class pipeline {
 
 }  // namespace
 
-got read_table(std::FILE *f, const options &o, table &t, refusals &r, int &err) {
+// The input goes to the reader in pieces of this size, between which the
+// run may be cancelled: a piece holds at most that many lines.
+constexpr std::size_t poll_piece = 8192;
+
+got read_table(std::FILE *f, const options &o, table &t, refusals &r, int &err, const cancel_point &poll) {
   pipeline p(o, t);
   std::vector<char> buf(65536);
   std::size_t got_ = 0, total = 0;
@@ -753,12 +759,27 @@ got read_table(std::FILE *f, const options &o, table &t, refusals &r, int &err) 
   while ((got_ = std::fread(buf.data(), 1, buf.size(), f)) > 0) {
     total += got_;
     if (total >= static_cast<std::size_t>(INT_MAX)) return got::too_large;
-    p.put({buf.data(), got_});
+    for (std::size_t at = 0; at < got_; at += poll_piece) {
+      if (poll) poll();
+      p.put({buf.data() + at, std::min(poll_piece, got_ - at)});
+    }
   }
   if (std::ferror(f)) {
     err = errno;
     return got::unreadable;
   }
+  if (poll) poll();
+  return p.end(r) ? got::table : got::refused;
+}
+
+got read_text(std::string_view data, const options &o, table &t, refusals &r, const cancel_point &poll) {
+  if (data.size() >= static_cast<std::size_t>(INT_MAX)) return got::too_large;
+  pipeline p(o, t);
+  for (std::size_t at = 0; at < data.size(); at += poll_piece) {
+    if (poll) poll();
+    p.put(data.substr(at, poll_piece));
+  }
+  if (poll) poll();
   return p.end(r) ? got::table : got::refused;
 }
 

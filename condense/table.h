@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <deque>
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <string>
@@ -77,10 +78,12 @@ class name_list {
   iterator end() const { return {this, size()}; }
 
  private:
-  static constexpr std::size_t block_size = std::size_t{1} << 20;
+  // Blocks grow from the first size to the last, so that a short list costs
+  // little and a long one few blocks.
+  static constexpr std::size_t first_block = 4096, block_size = std::size_t{1} << 20;
   struct place { std::uint32_t block, off, len; };
   std::vector<std::unique_ptr<char[]>> block_;
-  std::size_t used_ = block_size;   // characters used of the last block
+  std::size_t size_ = 0, used_ = 0;   // the last block's size, and the characters used of it
   std::vector<place> at_;
 };
 
@@ -103,11 +106,19 @@ struct refusals {
 
 enum class got { table, refused, unreadable, too_large };
 
+// Called now and then while a run reads and writes (at least once every
+// 8 KiB of input, and so every 8192 lines, and every 4096 records written);
+// it ends the run, when the run is cancelled, by throwing.
+using cancel_point = std::function<void()>;
+
 // Reads the input as a stream and checks it, keeping the names, the
 // occurrences and what each column needs. refused: r says why; unreadable:
 // err is the system's error number; too_large: the input passes 2 GiB.
-got read_table(std::FILE *f, const options &o, table &t, refusals &r, int &err);
-// The same for an input held whole. False when it is refused.
+got read_table(std::FILE *f, const options &o, table &t, refusals &r, int &err,
+               const cancel_point &poll = {});
+// The same for an input held whole (unreadable never).
+got read_text(std::string_view data, const options &o, table &t, refusals &r, const cancel_point &poll = {});
+// The same, false when it is refused.
 bool read_table(std::string_view data, const options &o, table &t, refusals &r);
 
 }  // namespace cond

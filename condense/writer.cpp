@@ -42,6 +42,22 @@ bool writes(float v, const std::string &fmt, int w, const std::string &want, std
   return static_cast<std::int32_t>(static_cast<double>(back) * 1000.0 + 0.5) == code;
 }
 
+// Counts the records written and calls the cancel point every 4096 of them.
+class pacer {
+ public:
+  explicit pacer(const cancel_point &poll) : poll_(poll) {}
+  void operator()() {
+    if (++n_ == 4096) {
+      n_ = 0;
+      if (poll_) poll_();
+    }
+  }
+
+ private:
+  const cancel_point &poll_;
+  int n_ = 0;
+};
+
 // A card without its trailing blanks.
 void card(int u, std::string_view s) {
   const auto e = s.find_last_not_of(' ');
@@ -51,8 +67,9 @@ void card(int u, std::string_view s) {
 }
 
 // The names of items 1 to n, ten to a card.
-void name_cards(int u, const std::vector<std::string> &names, std::size_t n) {
+void name_cards(int u, const std::vector<std::string> &names, std::size_t n, pacer &pace) {
   for (std::size_t i = 0; i < n; i += 10) {
+    pace();
     std::string c;
     for (std::size_t k = i; k < n && k < i + 10; ++k) {
       std::string nm = names[k];
@@ -136,7 +153,9 @@ bool choose(const table &t, plan &p) {
 }
 
 void write_data(int u, const std::string &title, const table &t, const plan &p,
-                const std::vector<std::string> &sam8, const std::vector<std::string> &spe8) {
+                const std::vector<std::string> &sam8, const std::vector<std::string> &spe8,
+                const cancel_point &poll) {
+  pacer pace(poll);
   card(u, title);
   fio::out(u, "(A,T69,I2)") << std::string_view(p.fmt) << couplets;
   std::size_t k = 0;
@@ -144,6 +163,7 @@ void write_data(int u, const std::string &title, const table &t, const plan &p,
   for (int s = 1; s <= nsam; ++s) {
     bool written = false;
     while (!written || (k < t.occ.size() && t.occ[k].sam == s)) {
+      pace();
       fio::out rec(u, p.fmt);
       rec << s;
       for (int n = 0; n < couplets && k < t.occ.size() && t.occ[k].sam == s; ++n, ++k)
@@ -156,16 +176,18 @@ void write_data(int u, const std::string &title, const table &t, const plan &p,
   // Both readers take as many species name cards as the highest species
   // number in the data needs: names of species after it would be read as
   // sample names.
-  name_cards(u, spe8, static_cast<std::size_t>(last_species(t)));
-  name_cards(u, sam8, sam8.size());
+  name_cards(u, spe8, static_cast<std::size_t>(last_species(t)), pace);
+  name_cards(u, sam8, sam8.size(), pace);
 }
 
 void write_key(int u, const table &t, const std::vector<std::string> &sam8,
-               const std::vector<std::string> &spe8) {
+               const std::vector<std::string> &spe8, const cancel_point &poll) {
+  pacer pace(poll);
   card(u, "kind,number,name,original");
   auto rows = [&](const char *kind, const name_list &orig,
                   const std::vector<std::string> &nm) {
     for (std::size_t i = 0; i < orig.size(); ++i) {
+      pace();
       const std::string line = std::string(kind) + ',' + std::to_string(i + 1) + ',' + csv(nm[i]) +
                                ',' + csv(orig[i]);
       fio::out(u, "(A)") << std::string_view(line);

@@ -31,13 +31,15 @@ int last_species(const table &t);
 
 // Writes the condensed data file on unit u: title card, format card, data
 // records, end record, species name cards (up to the last species that
-// occurs) and sample name cards, trailing blanks removed.
+// occurs) and sample name cards, trailing blanks removed. poll is called
+// every 4096 records.
 void write_data(int u, const std::string &title, const table &t, const plan &p,
-                const std::vector<std::string> &sam8, const std::vector<std::string> &spe8);
+                const std::vector<std::string> &sam8, const std::vector<std::string> &spe8,
+                const cancel_point &poll = {});
 // Writes the key file on unit u: kind,number,name,original for every sample,
-// then every species.
+// then every species; poll likewise.
 void write_key(int u, const table &t, const std::vector<std::string> &sam8,
-               const std::vector<std::string> &spe8);
+               const std::vector<std::string> &spe8, const cancel_point &poll = {});
 
 // The text of a code with d decimals, as the F descriptor writes it.
 std::string code_text(std::int32_t code, int d);

@@ -14,7 +14,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 root=$(dirname "$here")
 out=${FUZZ_OUT:-$root/build-fuzz}
 jobs=${JOBS:-$(nproc)}
-all="fmt_parse fmt_read fmt_write list_read names run_dichotab run_triplout"
+all="fmt_parse fmt_read fmt_write list_read names run_dichotab run_triplout run_condense"
 
 mode=explore
 if [ "${1:-}" = --merge ]; then mode=merge; shift; else secs=${1:?usage: fuzz/run.sh SECONDS [TARGET...]}; shift; fi
@@ -29,11 +29,14 @@ status=0
 for t in $targets; do
   bin=$out/fuzz/fuzz_$t
   work=$out/corpus/$t
+  # A target's own dictionary, or the format engine's.
+  dict=$here/format.dict
+  [ -f "$here/$t.dict" ] && dict=$here/$t.dict
   rm -rf "$out/findings/$t"
   mkdir -p "$work" "$out/findings/$t"
   if [ $mode = merge ]; then
     mkdir -p "$here/corpus/$t.new"
-    "$bin" -merge=1 -dict="$here/format.dict" "$here/corpus/$t.new" "$here/corpus/$t" "$work" \
+    "$bin" -merge=1 -dict="$dict" "$here/corpus/$t.new" "$here/corpus/$t" "$work" \
       > "$out/merge-$t.log" 2>&1
     rm -rf "$here/corpus/$t"
     mv "$here/corpus/$t.new" "$here/corpus/$t"
@@ -41,12 +44,15 @@ for t in $targets; do
     continue
   fi
   limits="-timeout=10 -rss_limit_mb=2048 -max_len=4096"
-  case $t in run_*) limits="-timeout=60 -rss_limit_mb=2048 -max_len=16384" ;; esac
+  case $t in
+    run_condense) limits="-timeout=10 -rss_limit_mb=2048 -max_len=16384" ;;   # in process
+    run_*) limits="-timeout=60 -rss_limit_mb=2048 -max_len=16384" ;;
+  esac
   echo "== $t: $secs seconds on $jobs cores"
   (cd "$out/findings/$t" &&
    ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
    "$bin" -fork="$jobs" -ignore_crashes=1 -ignore_timeouts=1 -ignore_ooms=1 \
-     -max_total_time="$secs" -dict="$here/format.dict" $limits -artifact_prefix="$out/findings/$t/" \
+     -max_total_time="$secs" -dict="$dict" $limits -artifact_prefix="$out/findings/$t/" \
      "$work" "$here/corpus/$t" > "$out/fuzz-$t.log" 2>&1)
   # The last status line of the fork mode: executions, coverage, findings.
   last=$(grep -a '^#[0-9]*: cov:' "$out/fuzz-$t.log" | tail -1)

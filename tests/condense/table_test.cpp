@@ -243,3 +243,31 @@ TEST(table, too_many_names_counted_to_the_end) {
 }
 
 }  // namespace
+
+namespace {
+
+// The names' blocks grow from 4 KiB; an empty name first (the fuzzing target
+// found one read through a block never made), names longer than a block,
+// and names across the growth all read back.
+TEST(table, name_list_blocks) {
+  cond::name_list l;
+  std::vector<std::string> want;
+  auto add = [&](std::string s) {
+    l.push_back(s);
+    want.push_back(std::move(s));
+  };
+  add("");
+  add("Poa annua");
+  add(std::string(5000, 'x'));
+  for (int i = 0; i < 20000; ++i) add(std::string(static_cast<std::size_t>(i % 90), static_cast<char>('a' + i % 26)));
+  add(std::string(70000, 'y'));
+  add("");
+  ASSERT_EQ(l.size(), want.size());
+  EXPECT_EQ(l.all(), want);
+  l.clear();
+  l.push_back("");
+  EXPECT_EQ(l.size(), 1u);
+  EXPECT_EQ(l[0], "");
+}
+
+}  // namespace
