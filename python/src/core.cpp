@@ -21,6 +21,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "condense/condense.h"
@@ -237,11 +238,6 @@ struct request {
   std::optional<std::string> title;
 };
 
-// An omission list into the options: an optional list, or a plain one where
-// an empty list asks for no omission.
-template <class T> void set_list(std::optional<T> &to, const std::optional<T> &v) { to = v; }
-template <class T> void set_list(T &to, const std::optional<T> &v) { to = v.value_or(T{}); }
-
 // The table (a C-contiguous array of doubles), its names, the options.
 // Returns a dict: "stage" says which run ended how ("condense" or
 // "dichotab"), with that run's texts.
@@ -271,14 +267,14 @@ py::dict classify(py::array_t<double, py::array::c_style | py::array::forcecast>
     condensed = cr.end == condense::ending::written;
     if (condensed && !cancel()) {
       dt::options o;
-      o.data_text = cr.data;
+      o.data_text = std::move(cr.data);
       o.data_is_text = true;
       o.listing = dt::sink::text();
       o.ordering = dt::sink::none();
       o.console = dt::sink::none();
       o.quiet = false;   // a stop's message to the console, which goes nowhere: the outcome holds it
-      set_list(o.omit_species, rq.omit_species);
-      set_list(o.omit_samples, rq.omit_samples);
+      o.omit_species = rq.omit_species;
+      o.omit_samples = rq.omit_samples;
       if (rq.cut_levels) {
         // Each level read from its text, rounded to single precision once, as
         // the dialogue reads a typed level.
@@ -291,7 +287,7 @@ py::dict classify(py::array_t<double, py::array::c_style | py::array::forcecast>
       o.max_level = rq.max_level;
       o.level_weights = rq.level_weights;
       o.indicator_potentials = rq.indicator_potentials;
-      set_list(o.no_indicators, rq.no_indicators);
+      o.no_indicators = rq.no_indicators;
       o.cancel = [&cancel] { return cancel(); };
       out = dt::run(o);
     }
@@ -309,8 +305,6 @@ py::dict classify(py::array_t<double, py::array::c_style | py::array::forcecast>
     return d;
   }
   d["stage"] = "dichotab";
-  d["data"] = cr.data;
-  d["condense_messages"] = cr.err;
   d.attr("update")(outcome_dict(out));
   return d;
 }
