@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -74,9 +75,11 @@ void put_number(std::string &o, double x) {
   o += b;
 }
 
-// The CSV text of a table of nr rows and nc columns (row-major values).
+// The CSV text of a table of nr rows and nc columns (row-major values);
+// stop, when given, is asked every 64 rows and ends the text there when it
+// says so.
 std::string csv_text(const double *v, std::size_t nr, std::size_t nc, const std::vector<std::string> &rows,
-                     const std::vector<std::string> &cols) {
+                     const std::vector<std::string> &cols, const std::function<bool()> &stop = {}) {
   std::string o;
   o.reserve(16 * (nr + 1) * (nc + 1));
   o += "\"\"";
@@ -86,6 +89,7 @@ std::string csv_text(const double *v, std::size_t nr, std::size_t nc, const std:
   }
   o += '\n';
   for (std::size_t i = 0; i < nr; ++i) {
+    if (stop && i % 64 == 0 && stop()) break;
     put_quoted(o, rows[i]);
     for (std::size_t j = 0; j < nc; ++j) {
       o += ',';
@@ -254,7 +258,8 @@ py::dict classify(py::array_t<double, py::array::c_style | py::array::forcecast>
   bool condensed = false;
   {
     py::gil_scoped_release nogil;
-    const std::string text = csv_text(values.data(), rows.size(), cols.size(), rows, cols);
+    const std::string text =
+        csv_text(values.data(), rows.size(), cols.size(), rows, cols, [&cancel] { return cancel(); });
     condense::options co;
     co.text = std::string_view(text);
     co.input = input_name;

@@ -248,30 +248,35 @@ def test_a_run_lets_other_threads_go_on():
     assert took > 0.05 and turns >= 20, (turns, took)
 
 
-def test_ctrl_c_during_runs_raises_keyboard_interrupt():
+def test_ctrl_c_cancels_a_run():
+    # A table of many cells: writing its text and condensing it take most of
+    # the run, which is asked whether to go on all along.
     script = textwrap.dedent("""
-        import sys, time, numpy as np, dichotab
-        rng = np.random.default_rng(5)
-        a = rng.integers(0, 30, size=(800, 200)).astype(float)
-        a[rng.random(a.shape) < 0.6] = 0
-        print("ready", flush=True)
+        import os, signal, threading, time, numpy as np, dichotab
+        rng = np.random.default_rng(1)
+        a = np.zeros((9000, 1500))
+        m = rng.random(a.shape) < 0.005
+        a[m] = rng.integers(1, 30, m.sum())
         t0 = time.monotonic()
         try:
-            while True:
-                dichotab.classify(a, min_group=2, max_level=15)
+            dichotab.classify(a)
+        except dichotab.Error:
+            pass
+        full = time.monotonic() - t0
+        threading.Timer(0.05, lambda: os.kill(os.getpid(), signal.SIGINT)).start()
+        t0 = time.monotonic()
+        try:
+            dichotab.classify(a)
+            print("finished")
         except KeyboardInterrupt:
-            print("interrupted", flush=True)
-        # the module still works after an interrupt
-        d = dichotab.classify(a[:30, :20])
-        print("again", d.status, flush=True)
+            print("interrupted", time.monotonic() - t0, full)
+        # the module works on after an interrupt
+        print("again", dichotab.classify(a[:30, :20]).status)
     """)
-    p = subprocess.Popen([sys.executable, "-c", script], stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                         text=True, env=os.environ)
-    assert p.stdout.readline().strip() == "ready"
-    time.sleep(1.5)
-    sent = time.monotonic()
-    p.send_signal(signal.SIGINT)
-    out, err = p.communicate(timeout=60)
-    assert p.returncode == 0, err
-    assert out.split() == ["interrupted", "again", "0"]
-    assert time.monotonic() - sent < 10
+    p = subprocess.run([sys.executable, "-c", script], capture_output=True, text=True, timeout=120,
+                       env=os.environ)
+    assert p.returncode == 0, p.stderr
+    words = p.stdout.split()
+    assert words[0] == "interrupted" and words[3:] == ["again", "0"], p.stdout
+    took, full = float(words[1]), float(words[2])
+    assert took < full / 2, (took, full)
