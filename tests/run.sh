@@ -47,6 +47,14 @@ if ! command -v rsvg-convert > /dev/null; then
   (apt-get update -qq && apt-get install -y -qq librsvg2-bin) > /dev/null
 fi
 
+# The Python module is built and tested with Debian's Python and its pybind11.
+if ! /usr/bin/python3 -c "import setuptools, pybind11, numpy, pandas, pytest" 2> /dev/null ||
+   ! /usr/bin/python3 -m pip --version > /dev/null 2>&1; then
+  echo "== installing the Python module's packages"
+  (apt-get update -qq && apt-get install -y -qq python3 pybind11-dev python3-pybind11 python3-pandas \
+     python3-pytest python3-pip) > /dev/null
+fi
+
 mkdir -p "$out"
 build_and_test gcc g++ RelWithDebInfo OFF || status=1
 build_and_test san clang++ Debug ON || status=1
