@@ -8,6 +8,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 out=${TEST_OUT:-$root/build-tests}
 jobs=$(nproc)
 status=0
+export DEBIAN_FRONTEND=noninteractive   # packages installed below ask nothing
 
 build_and_test() {   # NAME COMPILER BUILD-TYPE SANITIZE
   local name=$1 cxx=$2 type=$3 san=$4
