@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# Builds everything twice and runs every test in both builds: g++ at -O2, and
+# Builds everything three times and runs every test in each build: g++ at -O2,
 # clang++ at -O0 with AddressSanitizer and UndefinedBehaviorSanitizer (a finding
-# fails its test). Then the bytes that the end-to-end runs wrote in the two
-# builds are compared: they must be identical.
+# fails its test), and g++ at -O2 with both sanitizers. Then the bytes that the
+# end-to-end runs wrote in the builds are compared: they must be identical.
 set -u
 root=$(cd "$(dirname "$0")/.." && pwd)
 out=${TEST_OUT:-$root/build-tests}
@@ -10,8 +10,8 @@ jobs=$(nproc)
 status=0
 export DEBIAN_FRONTEND=noninteractive   # packages installed below ask nothing
 
-build_and_test() {   # NAME COMPILER BUILD-TYPE SANITIZE
-  local name=$1 cxx=$2 type=$3 san=$4
+build_and_test() {   # NAME COMPILER BUILD-TYPE SANITIZE [TESTS-LEFT-OUT]
+  local name=$1 cxx=$2 type=$3 san=$4 skip=${5:-}
   echo "== $name: configure and build"
   cmake -S "$root" -B "$out/$name" -DCMAKE_CXX_COMPILER="$cxx" -DCMAKE_BUILD_TYPE="$type" \
         -DSANITIZE="$san" > "$out/$name.configure.log" ||
@@ -20,7 +20,7 @@ build_and_test() {   # NAME COMPILER BUILD-TYPE SANITIZE
   echo "== $name: tests"
   rm -rf "$out/e2e-$name"
   E2E_SAVE="$out/e2e-$name" ctest --test-dir "$out/$name" -j "$jobs" --output-on-failure \
-    --timeout 600
+    --timeout 600 ${skip:+-E "$skip"}
 }
 
 # The sanitizer build needs clang++ with its runtime; a machine without them
@@ -59,12 +59,16 @@ fi
 mkdir -p "$out"
 build_and_test gcc g++ RelWithDebInfo OFF || status=1
 build_and_test san clang++ Debug ON || status=1
+# The optimiser's view of the same code under the sanitizers differs between
+# the compilers: g++ -O2 with them too (the bindings, built by R and pip with
+# their own flags, are tested once above).
+build_and_test gsan g++ RelWithDebInfo ON '^(r|python)\.' || status=1
 
-echo "== end-to-end outputs: g++ -O2 against clang++ -O0 with sanitizers"
-if diff -r "$out/e2e-gcc" "$out/e2e-san"; then
+echo "== end-to-end outputs: g++ -O2 against clang++ -O0 and g++ -O2 with sanitizers"
+if diff -r "$out/e2e-gcc" "$out/e2e-san" && diff -r "$out/e2e-gcc" "$out/e2e-gsan"; then
   echo "identical"
 else
-  echo "the two builds wrote different bytes"
+  echo "the builds wrote different bytes"
   status=1
 fi
 exit $status

@@ -15,8 +15,9 @@ if (where == "condense") {
                 paste0('"r', 1:n, '",', paste(rep("1.5", n), collapse = ","), collapse = "\n"), "\n")
   delay <- 0.2
 } else {
-  # A run whose divisions take a second or two: the interrupt comes half-way
-  # between the end of its reading (a run asked for no division) and its end.
+  # A run whose divisions take a second or two: the interrupt comes a quarter
+  # of the way from the end of its reading (a run asked for no division) to
+  # its end, so that a busier machine still finds the run at work.
   set.seed(1)
   x <- matrix(rpois(9000 * 200, 0.08), 9000, 200)
   csv <- dichotab:::csv_text(x)
@@ -24,7 +25,7 @@ if (where == "condense") {
   t0 <- system.time(call_run(csv, utils::modifyList(a, list(max_level = 0L))))[["elapsed"]]
   t1 <- system.time(call_run(csv, a))[["elapsed"]]
   answers <- a
-  delay <- (t0 + t1) / 2
+  delay <- t0 + (t1 - t0) / 4
 }
 cat("ready", delay, "\n")
 raw <- call_run(csv)

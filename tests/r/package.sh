@@ -39,5 +39,11 @@ interrupt() {   # WHERE
   fi
   echo "interrupt in $1: the run returned cancelled and R went on"
 }
-interrupt condense
-interrupt run
+# A machine busy with other work can still let a run end before the signal
+# comes: each moment is tried up to three times.
+for where in condense run; do
+  for try in 1 2 3; do
+    interrupt "$where" && break
+    [ "$try" = 3 ] && exit 1
+  done
+done
