@@ -268,6 +268,27 @@ table synoptic(const input &in) {
   return t;
 }
 
+table synoptic(const result &r, const settings &s) {
+  input in;
+  in.level = s.level;
+  in.phi_min = s.phi_min;
+  in.p_max = s.p_max;
+  if (!r.complete) return synoptic(in);
+  // By the samples' numbers in the data file.
+  in.samples.resize(r.samples.size());
+  for (std::size_t k = 0; k < r.samples.size(); ++k)
+    in.samples[k].code = r.samples[k].run != 0 ? r.samples[k].group : 0;
+  for (const result_couplet &c : r.couplets)
+    if (c.sample >= 1 && static_cast<std::size_t>(c.sample) <= in.samples.size())
+      in.samples[static_cast<std::size_t>(c.sample) - 1].data.push_back({c.species, c.abundance});
+  in.sample_order = r.sample_order;
+  in.species_order = r.table_species;
+  in.names.reserve(r.species.size() + 1);
+  in.names.emplace_back();
+  for (const result_item &v : r.species) in.names.push_back(v.name());
+  return synoptic(in);
+}
+
 std::string code_text(std::int32_t g) {
   if (g <= 0) return {};
   std::string o(static_cast<std::size_t>(depth(g)) + 1, '*');
