@@ -326,6 +326,14 @@ void check_cuts(const std::vector<std::string> &cuts) {
   }
 }
 
+// "--d" to "--diag" (with or without a value): an abbreviation of --diagrams
+// from before --diagnostic-phi and --diagnostic-p, which it still names.
+bool diagrams_short(std::string_view arg) {
+  if (!arg.starts_with("--")) return false;
+  const std::string_view name = arg.substr(2, arg.substr(2).find('='));
+  return !name.empty() && name.size() <= 4 && std::string_view("diagrams").starts_with(name);
+}
+
 }  // namespace
 
 void refuse_file(std::string_view name, int st) {
@@ -351,8 +359,12 @@ options command_line(int argc, char **argv) {
     // leaves optind on it until its last letter, so optind - 1 may name the
     // argument before it.
     const int at = optind > 0 ? optind : 1;
-    const int o = getopt_long(argc, argv, "-:qhV", longopts, &idx);
+    int o = getopt_long(argc, argv, "-:qhV", longopts, &idx);
     if (o == -1) break;
+    if (o == '?' && diagrams_short(argv[at])) {   // getopt_long has passed over it
+      if (std::strchr(argv[at], '=') != nullptr) refuse(opt_name(o_diagrams), "takes no value");
+      o = o_diagrams;
+    }
     const std::string v = optarg ? optarg : "";
     switch (o) {
       case 1: files.push_back(v); break;   // a file, wherever it stands
