@@ -242,8 +242,9 @@ void write_trees(const result &r) {
 void write_synoptic(const result &r, const syn::settings &set) {
   const syn::table t = syn::synoptic(r, set);
   {
-    file f("synoptic.csv");
-    for (const std::string &l : syn::synoptic_lines(t)) f.line(l);
+    file f("synoptic.csv");   // row by row: a deep classification's table is large
+    f.line(syn::synoptic_head);
+    for (const syn::row &w : t.rows) f.line(syn::synoptic_line(t, w));
   }
   file f("diagnostic.csv");
   for (const std::string &l : syn::diagnostic_lines(t)) f.line(l);

@@ -328,18 +328,18 @@ std::string join(const std::vector<std::string> &lines) {
 
 }  // namespace
 
+std::string synoptic_line(const table &t, const row &r) {
+  const group &g = t.groups[r.g];
+  return std::to_string(r.species) + ',' + csv(name_of(t, r.species)) + ',' + code_text(g.code) +
+         ',' + std::to_string(g.size) + ',' + std::to_string(r.occurrences) + ',' +
+         fixed1(r.frequency) + ',' + (r.has_phi ? fixed1(r.phi) : std::string()) + ',' + g3(r.p) +
+         ',' + (r.occurrences > 0 ? g6(r.mean) : std::string()) + ',' + (r.diagnostic ? '1' : '0');
+}
+
 std::vector<std::string> synoptic_lines(const table &t) {
-  std::vector<std::string> out{"species,name,group,size,occurrences,frequency,phi,p,mean,diagnostic"};
+  std::vector<std::string> out{std::string(synoptic_head)};
   out.reserve(t.rows.size() + 1);
-  for (const row &r : t.rows) {
-    const group &g = t.groups[r.g];
-    out.push_back(std::to_string(r.species) + ',' + csv(name_of(t, r.species)) + ',' +
-                  code_text(g.code) + ',' + std::to_string(g.size) + ',' +
-                  std::to_string(r.occurrences) + ',' + fixed1(r.frequency) + ',' +
-                  (r.has_phi ? fixed1(r.phi) : std::string()) + ',' + g3(r.p) + ',' +
-                  (r.occurrences > 0 ? g6(r.mean) : std::string()) + ',' +
-                  (r.diagnostic ? '1' : '0'));
-  }
+  for (const row &r : t.rows) out.push_back(synoptic_line(t, r));
   return out;
 }
 

@@ -128,6 +128,11 @@ std::string g6(double v);       // "%.6g"
 std::vector<std::string> synoptic_lines(const table &t);
 std::vector<std::string> diagnostic_lines(const table &t);
 std::string synoptic_text(const table &t);
+// synoptic.csv's header and the record of one row of t, for a caller that
+// writes the file row by row.
+inline constexpr std::string_view synoptic_head =
+    "species,name,group,size,occurrences,frequency,phi,p,mean,diagnostic";
+std::string synoptic_line(const table &t, const row &r);
 std::string diagnostic_text(const table &t);
 
 }  // namespace dt::syn

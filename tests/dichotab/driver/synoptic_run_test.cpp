@@ -6,6 +6,8 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -90,9 +92,9 @@ TEST(synoptic_run, settings_outside_their_limits_are_refused) {
       {0, 25, 0.05, "dichotab: synoptic_level: 0 is outside 1 to 15"},
       {16, 25, 0.05, "dichotab: synoptic_level: 16 is outside 1 to 15"},
       {std::nullopt, -0.5, 0.05, "dichotab: diagnostic_phi: -0.5 is outside 0 to 100"},
-      {std::nullopt, NAN, 0.05, "dichotab: diagnostic_phi: nan is outside 0 to 100"},
+      {std::nullopt, std::nan(""), 0.05, "dichotab: diagnostic_phi: nan is outside 0 to 100"},
       {std::nullopt, 25, 1.01, "dichotab: diagnostic_p: 1.01 is outside 0 to 1"},
-      {std::nullopt, 25, -INFINITY, "dichotab: diagnostic_p: -inf is outside 0 to 1"},
+      {std::nullopt, 25, -std::numeric_limits<double>::infinity(), "dichotab: diagnostic_p: -inf is outside 0 to 1"},
   };
   for (const bad &c : cases)
     for (bool dialogue : {false, true}) {
