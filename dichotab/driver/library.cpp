@@ -291,11 +291,9 @@ outcome run(const options &o) {
   outcome out;
   out.refusal = check_synoptic(o);
   if (out.refusal.empty() && !o.dialogue) out.refusal = check_answers(o);
-  {
-    if (!out.refusal.empty()) {
-      out.status = st_refused;
-      return out;
-    }
+  if (!out.refusal.empty()) {
+    out.status = st_refused;
+    return out;
   }
   fio::context c;
   switch (o.console.where) {
