@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "dichotab/export/synoptic.h"
 #include "dichotab/result.h"
 #include "format/fio.h"
 
@@ -68,6 +69,15 @@ struct options {
   sink ordering = sink::none();   // none: no ordering file is asked for
   sink console = sink::none();    // the dialogue's console lines
   std::string export_dir;         // empty: no export
+  // The export's synoptic table (synoptic.csv, diagnostic.csv): its groups
+  // the final ones, or their codes cut to synoptic_level divisions
+  // (syn::level_lo to syn::level_hi); a species diagnostic for a group when
+  // its fidelity phi x 100 is at least diagnostic_phi (syn::phi_lo to
+  // syn::phi_hi) and Fisher's p is below diagnostic_p (syn::p_lo to
+  // syn::p_hi). The same table of any finished run: syn::synoptic(data, ...).
+  std::optional<int> synoptic_level;
+  double diagnostic_phi = syn::phi_default;
+  double diagnostic_p = syn::p_default;
   bool quiet = false;             // a stop's message to standard error, not the console
 
   // ---- The answers of the dialogue ------------------------------------------

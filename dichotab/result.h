@@ -70,6 +70,15 @@ struct result_cell {
                            // (past the cut levels when it is repeated in a sample)
 };
 
+// A couplet of the data file as the run reads it: a species' abundance in a
+// sample, the value under the file's format in single precision (the
+// classification itself keeps only its code, abundance x 1000 rounded).
+struct result_couplet {
+  int sample = 0;          // numbers in the data file
+  int species = 0;
+  float abundance = 0.0f;
+};
+
 struct result {
   std::string title;       // the data file's title line, 80 characters
 
@@ -89,6 +98,10 @@ struct result {
   std::vector<int> table_species;
   std::vector<int> row_start;
   std::vector<result_cell> cells;
+
+  // The data of the run: every couplet of the samples classified, of the
+  // species not omitted, in the data file's order (by sample).
+  std::vector<result_couplet> couplets;
 
   // Counts and settings of the run.
   int nsam = 0;            // samples classified

@@ -33,6 +33,9 @@ struct store {
   bool on = false;                    // an export was prepared
   bool written = false;
   std::string dir;
+  // The synoptic table's settings, as prepare was given them.
+  int synoptic_level = 0;
+  double diagnostic_phi = 0.0, diagnostic_p = 0.0;
 };
 }  // namespace exp
 

@@ -41,7 +41,7 @@ constexpr const char *version_text = "dichotab 1.2\n";
 enum opt : int {
   o_omit_species = 256, o_omit_samples, o_cut_levels, o_min_group, o_max_indicators,
   o_max_table, o_max_level, o_diagrams, o_ordering, o_level_weights, o_potentials,
-  o_no_indicators, o_export,
+  o_no_indicators, o_export, o_synoptic_level, o_diagnostic_phi, o_diagnostic_p,
 };
 
 // The options that answer a question take their names from it.
@@ -63,6 +63,9 @@ constexpr option longopts[] = {
     answer(q::indicator_potentials, o_potentials),
     answer(q::no_indicators, o_no_indicators),
     {"export", required_argument, nullptr, o_export},
+    {"synoptic-level", required_argument, nullptr, o_synoptic_level},
+    {"diagnostic-phi", required_argument, nullptr, o_diagnostic_phi},
+    {"diagnostic-p", required_argument, nullptr, o_diagnostic_p},
     {"quiet", no_argument, nullptr, 'q'},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, 'V'},
@@ -98,6 +101,13 @@ std::string help_line(const q::question &a) {
   return "  " + head + text + "\n";
 }
 
+// A limit as --help and the refusals write it.
+std::string shown(double v) {
+  char b[32];
+  std::snprintf(b, sizeof b, "%g", v);
+  return b;
+}
+
 std::string help_text() {
   std::string s =
       "Usage: dichotab [OPTIONS] DATA LISTING\n"
@@ -115,6 +125,14 @@ std::string help_text() {
   for (const q::question *a : q::all) s += help_line(*a);
   s +=
       "  --export DIR                 tables, trees and pictures for other tools into DIR\n"
+      "  --synoptic-level L           the export's synoptic table for the groups cut to\n"
+      "                               L divisions, " + std::to_string(syn::level_lo) + " to " +
+      std::to_string(syn::level_hi) + " (default the final groups)\n"
+      "  --diagnostic-phi X           a species is diagnostic for a group with a fidelity\n"
+      "                               (phi x 100) of at least X, " + shown(syn::phi_lo) + " to " +
+      shown(syn::phi_hi) + " (default " + shown(syn::phi_default) + "),\n"
+      "  --diagnostic-p X             and Fisher's p below X, " + shown(syn::p_lo) + " to " +
+      shown(syn::p_hi) + " (default " + shown(syn::p_default) + ")\n"
       "  -q, --quiet                  nothing on standard output; a stop's message\n"
       "                               goes to standard error as well as the listing\n"
       "  -h, --help                   this text\n"
@@ -136,10 +154,9 @@ std::string opt_name(int o) { return common::program::option_name(longopts, o); 
   refuse(opt_name(o), v + " is outside " + std::string(lo) + " to " + std::string(hi));
 }
 
-// One answer to a single-number question: digits only (a sign would be read as
-// a digit 0 by the dialogue), within the question's limits.
-std::int32_t count(int o, const std::string &v, const q::question &a) {
-  const std::int32_t lo = a.lo, hi = a.hi;
+// One whole number within lo to hi, as a single-number question takes its
+// answer: digits only (a sign would be read as a digit 0 by the dialogue).
+std::int32_t count(int o, const std::string &v, std::int32_t lo, std::int32_t hi) {
   if (v.empty() || v.find_first_not_of("0123456789") != std::string::npos)
     refuse(opt_name(o), (v.empty() ? std::string("an empty value") : v) + " is not a whole number of digits only");
   std::int64_t n = 0;
@@ -147,6 +164,7 @@ std::int32_t count(int o, const std::string &v, const q::question &a) {
   if (n < lo || n > hi) outside(o, v, std::to_string(lo), std::to_string(hi));
   return static_cast<std::int32_t>(n);
 }
+std::int32_t count(int o, const std::string &v, const q::question &a) { return count(o, v, a.lo, a.hi); }
 
 // s without the blanks and tabs around it, which the dialogue's reads skip.
 std::string trim(const std::string &s) {
@@ -235,6 +253,19 @@ bool real(const std::string &s, float &v) {
   return true;
 }
 
+// A value of the synoptic table's settings: a decimal number (digits with an
+// optional point and exponent), within lo to hi.
+double setting(int o, const std::string &v, double lo, double hi) {
+  double d = 0.0;
+  const char *b = v.data(), *e = v.data() + v.size();
+  const bool digits = !v.empty() && v.find_first_not_of("0123456789.eE+-") == std::string::npos;
+  const auto r = std::from_chars(b, e, d);
+  if (!digits || r.ec == std::errc::invalid_argument || r.ptr != e)
+    refuse(opt_name(o), (v.empty() ? std::string("an empty value") : v) + " is not a number");
+  if (r.ec == std::errc::result_out_of_range || !(d >= lo && d <= hi)) outside(o, v, shown(lo), shown(hi));
+  return d;
+}
+
 struct answers {
   bool omit_species = false, omit_samples = false, no_indicators = false;
   std::vector<std::int64_t> species, samples, barred;   // the numbers as typed, -1 not included
@@ -295,6 +326,14 @@ void check_cuts(const std::vector<std::string> &cuts) {
   }
 }
 
+// "--d" to "--diag" (with or without a value): an abbreviation of --diagrams
+// from before --diagnostic-phi and --diagnostic-p, which it still names.
+bool diagrams_short(std::string_view arg) {
+  if (!arg.starts_with("--")) return false;
+  const std::string_view name = arg.substr(2, arg.substr(2).find('='));
+  return !name.empty() && name.size() <= 4 && std::string_view("diagrams").starts_with(name);
+}
+
 }  // namespace
 
 options command_line(int argc, char **argv) {
@@ -303,6 +342,7 @@ options command_line(int argc, char **argv) {
   answers a;
   std::string weights, potentials, ordering;
   bool has_export = false, has_ordering = false;
+  int synoptic = 0;   // a setting of the synoptic table, which needs --export
   int other = 0;   // an option that needs the two files
   std::vector<std::string> files;
   opterr = 0;
@@ -312,8 +352,12 @@ options command_line(int argc, char **argv) {
     // leaves optind on it until its last letter, so optind - 1 may name the
     // argument before it.
     const int at = optind > 0 ? optind : 1;
-    const int o = getopt_long(argc, argv, "-:qhV", longopts, &idx);
+    int o = getopt_long(argc, argv, "-:qhV", longopts, &idx);
     if (o == -1) break;
+    if (o == '?' && diagrams_short(argv[at])) {   // getopt_long has passed over it
+      if (std::strchr(argv[at], '=') != nullptr) refuse(opt_name(o_diagrams), "takes no value");
+      o = o_diagrams;
+    }
     const std::string v = optarg ? optarg : "";
     switch (o) {
       case 1: files.push_back(v); break;   // a file, wherever it stands
@@ -339,9 +383,15 @@ options command_line(int argc, char **argv) {
       case o_level_weights: a.has_weights = true; weights = v; break;
       case o_potentials: a.has_potentials = true; potentials = v; break;
       case o_export: has_export = true; opts.export_dir = v; break;
+      case o_synoptic_level:
+        synoptic = o;
+        opts.synoptic_level = count(o, v, syn::level_lo, syn::level_hi);
+        break;
+      case o_diagnostic_phi: synoptic = o; opts.diagnostic_phi = setting(o, v, syn::phi_lo, syn::phi_hi); break;
+      case o_diagnostic_p: synoptic = o; opts.diagnostic_p = setting(o, v, syn::p_lo, syn::p_hi); break;
       default: break;
     }
-    if (o != o_export && o != 1) other = o;
+    if (o != o_export && o != 1 && o != synoptic) other = o;
   }
   for (int i = optind; i < argc; ++i) files.push_back(argv[i]);   // after "--"
   const std::size_t nfile = files.size();
@@ -350,6 +400,7 @@ options command_line(int argc, char **argv) {
     refuse(nfile == 1 ? files[0] : files[2],
            nfile == 1 ? "the listing is missing (DATA LISTING)" : "one file too many (DATA LISTING)");
   if (has_export && opts.export_dir.empty()) refuse("--export", "no directory named");
+  if (synoptic != 0 && !has_export) refuse(opt_name(synoptic), "only with --export DIR");
   // The lists read per cut level follow the number of cut levels.
   const std::size_t ncut = a.cuts.empty() ? q::default_cuts.size() : a.cuts.size();
   if (a.has_weights) a.weights = levels(o_level_weights, weights, ncut, q::level_weights);

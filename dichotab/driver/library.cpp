@@ -92,6 +92,22 @@ std::string check_answers(const options &o) {
   return {};
 }
 
+// The synoptic table's settings against their limits (a dialogue's too: they
+// are no answers of it).
+std::string check_synoptic(const options &o) {
+  if (o.synoptic_level && (*o.synoptic_level < syn::level_lo || *o.synoptic_level > syn::level_hi))
+    return line("synoptic_level", std::to_string(*o.synoptic_level) + " is outside " +
+                                      range(syn::level_lo, syn::level_hi));
+  const auto real = [](const char *name, double v, double lo, double hi) -> std::string {
+    if (v >= lo && v <= hi) return {};
+    char b[96];
+    std::snprintf(b, sizeof b, "%g is outside %g to %g", v, lo, hi);
+    return line(name, b);
+  };
+  if (std::string r = real("diagnostic_phi", o.diagnostic_phi, syn::phi_lo, syn::phi_hi); !r.empty()) return r;
+  return real("diagnostic_p", o.diagnostic_p, syn::p_lo, syn::p_hi);
+}
+
 void add_omission(std::string &s, const std::optional<std::vector<std::int64_t>> &v) {
   if (!v) {
     s += '\n';
@@ -272,12 +288,11 @@ std::string condensed(const data_table &t) {
 
 outcome run(const options &o) {
   outcome out;
-  if (!o.dialogue) {
-    out.refusal = check_answers(o);
-    if (!out.refusal.empty()) {
-      out.status = st_refused;
-      return out;
-    }
+  out.refusal = check_synoptic(o);
+  if (out.refusal.empty() && !o.dialogue) out.refusal = check_answers(o);
+  if (!out.refusal.empty()) {
+    out.status = st_refused;
+    return out;
   }
   fio::context c;
   switch (o.console.where) {
@@ -334,8 +349,11 @@ outcome run(const options &o) {
     }
     if (!o.export_dir.empty()) {
       const batch_run &b = rs->batch;
-      if (const std::string r = exp::prepare(o.export_dir, {listing_file ? b.listing : std::string(),
-                                                             ordering_file ? b.ordering : std::string()});
+      if (const std::string r = exp::prepare(o.export_dir,
+                                             {listing_file ? b.listing : std::string(),
+                                              ordering_file ? b.ordering : std::string()},
+                                             {o.synoptic_level.value_or(0), o.diagnostic_phi,
+                                              o.diagnostic_p});
           !r.empty())
         refuse(r);
     }

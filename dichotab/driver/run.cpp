@@ -92,6 +92,16 @@ void record_names(result &res, const names_read &names) {
   items(res.species, names.species);
 }
 
+// The couplets of the samples the run keeps (those left out, or without
+// data, have no run number).
+void record_couplets(result &res, const std::vector<result_couplet> &read) {
+  res.couplets.clear();
+  for (const result_couplet &c : read)
+    if (c.sample >= 1 && static_cast<std::size_t>(c.sample) <= res.samples.size() &&
+        res.samples[static_cast<std::size_t>(c.sample) - 1].run != 0)
+      res.couplets.push_back(c);
+}
+
 // The run's n items: run gets each one's number in the data file (number(i)
 // for run item i), and the item of the file its run number.
 void record_run_items(std::vector<int> &run, std::vector<result_item> &items, int n,
@@ -297,6 +307,7 @@ void stages() {
   if (rs.keep_result) {
     record_names(res, names);
     record_run_items(res.sample_run, res.samples, rt.nsam, view(rt.inflag));
+    record_couplets(res, names.couplets);
   }
   for (int i = 1; i <= 20; ++i) res.title.append(rt.title(i).c, 4);
   res.nsam = rt.nsam;

@@ -22,7 +22,8 @@ constexpr int export_unit = 20;   // one export file at a time
 
 constexpr const char *files[] = {"samples.csv", "species.csv",  "divisions.csv",
                                  "indicators.csv", "table.csv", "samples.nwk",
-                                 "species.nwk", "classification.svg", "table.svg"};
+                                 "species.nwk", "classification.svg", "table.svg",
+                                 "synoptic.csv", "diagnostic.csv"};
 
 std::string refuse(const std::string &what, const std::string &why) {
   return "dichotab: " + what + ": " + why;
@@ -237,6 +238,18 @@ void write_trees(const result &r) {
   tree("species.nwk", r.species_run, r.species);
 }
 
+// synoptic.csv and diagnostic.csv.
+void write_synoptic(const result &r, const syn::settings &set) {
+  const syn::table t = syn::synoptic(r, set);
+  {
+    file f("synoptic.csv");   // row by row: a deep classification's table is large
+    f.line(syn::synoptic_head);
+    for (const syn::row &w : t.rows) f.line(syn::synoptic_line(t, w));
+  }
+  file f("diagnostic.csv");
+  for (const std::string &l : syn::diagnostic_lines(t)) f.line(l);
+}
+
 }  // namespace
 
 store &st() { return this_run().exp; }
@@ -263,8 +276,12 @@ bool is_export_file(const std::string &name, const struct stat &dir_id) {
 
 }  // namespace
 
-std::string prepare(const std::string &dir, const std::vector<std::string> &made) {
+std::string prepare(const std::string &dir, const std::vector<std::string> &made,
+                    const syn::settings &syn) {
   store &s = st();
+  s.synoptic_level = syn.level;
+  s.diagnostic_phi = syn.phi_min;
+  s.diagnostic_p = syn.p_max;
   if (dir.empty()) return refuse("--export", "no directory named");
   if (int e = make_dirs(dir); e != 0) return refuse(dir, std::strerror(e));
   struct stat sb {};
@@ -303,6 +320,7 @@ void write_all(const result &r) {
   write_trees(r);
   write_svg_tree(r);
   if (!r.table_species.empty()) write_svg_table(r);
+  write_synoptic(r, {s.synoptic_level, s.diagnostic_phi, s.diagnostic_p});
   s.written = true;
 }
 

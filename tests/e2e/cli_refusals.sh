@@ -82,6 +82,8 @@ refused "dichotab: -x: unknown option" $D --diagrams -xq d.dat new.lis
 refused "dichotab: --max: ambiguous option" $D --max 3 d.dat new.lis
 refused "dichotab: --diagrams: takes no value" $D --diagrams=1 d.dat new.lis
 refused "dichotab: --diagrams: takes no value" $D --diag=1 d.dat new.lis
+refused "dichotab: --diagrams: takes no value" $D --d=x d.dat new.lis
+refused "dichotab: --diagn: ambiguous option" $D --diagn 1 d.dat new.lis
 refused "dichotab: --version: takes no value" $D --vers=
 refused "dichotab: --ordering: needs a value" $D d.dat new.lis --ordering
 refused "dichotab: --ordering: an empty file name" $D --ordering= d.dat new.lis
@@ -89,6 +91,23 @@ refused "dichotab: --min-group: only with the files DATA and LISTING" $D --min-g
 refused "dichotab: --quiet: only with the files DATA and LISTING" $D -q
 refused "dichotab: d.dat: the listing is missing (DATA LISTING)" $D d.dat
 refused "dichotab: x: one file too many (DATA LISTING)" $D d.dat new.lis x
+# The synoptic table's settings: within their limits, and only with an export
+# (an interactive run's too).
+refused "dichotab: --synoptic-level: 0 is outside 1 to 15" $D --export ex --synoptic-level 0 d.dat new.lis
+refused "dichotab: --synoptic-level: 16 is outside 1 to 15" $D --export ex --synoptic-level=16 d.dat new.lis
+refused "dichotab: --synoptic-level: -1 is not a whole number of digits only" $D --export ex --synoptic-level=-1
+refused "dichotab: --synoptic-level: 2.5 is not a whole number of digits only" $D --export ex --synoptic-level 2.5 d.dat new.lis
+refused "dichotab: --diagnostic-phi: 100.01 is outside 0 to 100" $D --export ex --diagnostic-phi 100.01 d.dat new.lis
+refused "dichotab: --diagnostic-phi: -5 is outside 0 to 100" $D --export ex --diagnostic-phi=-5 d.dat new.lis
+refused "dichotab: --diagnostic-phi: 25%  is not a number" $D --export ex --diagnostic-phi "25% " d.dat new.lis
+refused "dichotab: --diagnostic-phi: an empty value is not a number" $D --export ex --diagnostic-phi= d.dat new.lis
+refused "dichotab: --diagnostic-p: 1.5 is outside 0 to 1" $D --export ex --diagnostic-p 1.5 d.dat new.lis
+refused "dichotab: --diagnostic-p: 1e999 is outside 0 to 1" $D --export ex --diagnostic-p 1e999 d.dat new.lis
+refused "dichotab: --diagnostic-p: inf is not a number" $D --export ex --diagnostic-p inf d.dat new.lis
+refused "dichotab: --diagnostic-p: 0x1p-4 is not a number" $D --export ex --diagnostic-p 0x1p-4 d.dat new.lis
+refused "dichotab: --diagnostic-p: needs a value" $D --export ex d.dat new.lis --diagnostic-p
+refused "dichotab: --synoptic-level: only with --export DIR" $D --synoptic-level 2 d.dat new.lis
+refused "dichotab: --diagnostic-p: only with --export DIR" $D --diagnostic-p 0.01
 # Files: the data file opens, the listing and the ordering file are new.
 refused "dichotab: missing.dat: No such file or directory" $D missing.dat new.lis
 refused "dichotab: .: Is a directory" $D . new.lis
