@@ -41,7 +41,7 @@ constexpr const char *version_text = "dichotab 1.2\n";
 enum opt : int {
   o_omit_species = 256, o_omit_samples, o_cut_levels, o_min_group, o_max_indicators,
   o_max_table, o_max_level, o_diagrams, o_ordering, o_level_weights, o_potentials,
-  o_no_indicators, o_export,
+  o_no_indicators, o_export, o_groups, o_heterogeneity,
 };
 
 // The options that answer a question take their names from it.
@@ -63,6 +63,8 @@ constexpr option longopts[] = {
     answer(q::indicator_potentials, o_potentials),
     answer(q::no_indicators, o_no_indicators),
     {"export", required_argument, nullptr, o_export},
+    {"groups", required_argument, nullptr, o_groups},
+    {"heterogeneity", required_argument, nullptr, o_heterogeneity},
     {"quiet", no_argument, nullptr, 'q'},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, 'V'},
@@ -114,6 +116,12 @@ std::string help_text() {
       "for the items a to b):\n";
   for (const q::question *a : q::all) s += help_line(*a);
   s +=
+      "  --groups K                   divide the most heterogeneous group first, until K\n"
+      "                               final groups, " + std::to_string(groups_lo) + " to " + std::to_string(groups_hi) +
+      " (maximum level then\n"
+      "                               " + std::to_string(groups_max_level) + " unless --max-level is given)\n"
+      "  --heterogeneity M            how --groups ranks the groups: inertia (default),\n"
+      "                               whittaker or eigenvalue\n"
       "  --export DIR                 tables, trees and pictures for other tools into DIR\n"
       "  -q, --quiet                  nothing on standard output; a stop's message\n"
       "                               goes to standard error as well as the listing\n"
@@ -346,6 +354,18 @@ options command_line(int argc, char **argv) {
       case o_level_weights: a.has_weights = true; weights = v; break;
       case o_potentials: a.has_potentials = true; potentials = v; break;
       case o_export: has_export = true; opts.export_dir = v; break;
+      case o_groups: {
+        const q::question k{q::shape::number, "groups", "K", "", "", groups_lo, groups_hi, 0};
+        opts.groups = count(o, v, k);
+        break;
+      }
+      case o_heterogeneity:
+        if (v == "inertia") opts.heterogeneity = options::measure::inertia;
+        else if (v == "whittaker") opts.heterogeneity = options::measure::whittaker;
+        else if (v == "eigenvalue") opts.heterogeneity = options::measure::eigenvalue;
+        else refuse(opt_name(o), (v.empty() ? std::string("an empty value") : v) +
+                                     " is not inertia, whittaker or eigenvalue");
+        break;
       default: break;
     }
     if (o != o_export && o != 1) other = o;
@@ -357,6 +377,7 @@ options command_line(int argc, char **argv) {
     refuse(nfile == 1 ? files[0] : files[2],
            nfile == 1 ? "the listing is missing (DATA LISTING)" : "one file too many (DATA LISTING)");
   if (has_export && opts.export_dir.empty()) refuse("--export", "no directory named");
+  if (opts.heterogeneity && opts.groups == 0) refuse(opt_name(o_heterogeneity), "only with --groups");
   // The lists read per cut level follow the number of cut levels.
   const std::size_t ncut = a.cuts.empty() ? q::default_cuts.size() : a.cuts.size();
   if (a.has_weights) a.weights = levels(o_level_weights, weights, ncut, q::level_weights);
