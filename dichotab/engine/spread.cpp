@@ -1,6 +1,7 @@
 #include "dichotab/engine/spread.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 
 #include "dichotab/base/run_state.h"
@@ -27,6 +28,23 @@ void record_presences(int nsam, vec<std::int32_t> idat) {
   }
   o.freq.assign(static_cast<std::size_t>(top) + 1, 0);
 }
+
+namespace {
+
+// h to 12 significant digits, and 0 below 1e-10: the sums' rounding no longer
+// tells apart groups that are equally heterogeneous (two groups of the same
+// make, or of alike samples, whose inertia is 0), so that they tie.
+double settled(double h) {
+  if (std::fabs(h) < 1e-10) return 0.0;
+  // A heterogeneity is at most the number of samples or species, below 1e4:
+  // the scale is a power of ten from 1e7 to 1e21, exact in double.
+  const int digits = 11 - static_cast<int>(std::floor(std::log10(std::fabs(h))));
+  double scale = 1.0;
+  for (int k = 0; k < digits && k < 22; ++k) scale *= 10.0;
+  return std::round(h * scale) / scale;
+}
+
+}  // namespace
 
 double spread(vec<std::int32_t> iirow, int n, bool whittaker) {
   if (n < 2) return 0.0;
@@ -61,7 +79,7 @@ double spread(vec<std::int32_t> iirow, int n, bool whittaker) {
     h -= 1.0;
   }
   for (int i = 1; i <= n; ++i) each(i, [&](std::int32_t s) { f[s] = 0; });
-  return h;
+  return settled(h);
 }
 
 }  // namespace dt
