@@ -64,7 +64,7 @@ def write_condensed(path, samples):
 def read_presences(path):
     """The species present in each sample of a condensed data file of the form
     (Iw,n(Iw,Fw.d)): every couplet with a species and an abundance of at least
-    0, each species once; by sample number."""
+    0 (the run refuses negative ones), each species once; by sample number."""
     with open(path, 'rb') as f:
         lines = f.read().split(b'\n')
     m = re.match(rb'\(I(\d+),(\d+)\(I(\d+),F(\d+)\.(\d+)\)\)', lines[1])
@@ -79,7 +79,7 @@ def read_presences(path):
             sp, ab = l[p:p + wsp].strip(), l[p + wsp:p + wsp + wa].strip()
             p += wsp + wa
             if not sp or int(sp) == 0:
-                continue
+                break   # species 0 (or none) ends the record's couplets
             a = float(ab) if b'.' in ab else (int(ab) / 10 ** d if ab else 0.0)
             if a >= 0:
                 pres.setdefault(k, set()).add(int(sp))
