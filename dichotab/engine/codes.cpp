@@ -1,5 +1,6 @@
 #include "dichotab/engine/codes.h"
 
+#include <algorithm>
 #include <bit>
 #include <cassert>
 #include <cmath>
