@@ -355,6 +355,7 @@ options command_line(int argc, char **argv) {
       case o_potentials: a.has_potentials = true; potentials = v; break;
       case o_export: has_export = true; opts.export_dir = v; break;
       case o_groups: {
+        // Checked as a question's number is, within the limits of --groups.
         const q::question k{q::shape::number, "groups", "K", "", "", groups_lo, groups_hi, 0};
         opts.groups = count(o, v, k);
         break;
