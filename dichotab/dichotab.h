@@ -24,6 +24,9 @@
 
 namespace dt {
 
+// The limits of options::groups, and the maximum level it takes by default.
+inline constexpr int groups_lo = 2, groups_hi = 9999, groups_max_level = 15;
+
 // Where one of the run's texts goes.
 struct sink {
   enum class to : std::uint8_t { nowhere, memory, file, process };
@@ -104,6 +107,15 @@ struct options {
   std::optional<std::vector<int>> level_weights;         // one per cut level, 0 to 1000000; default all 1
   std::optional<std::vector<int>> indicator_potentials;  // one 0 or 1 per cut level; default all 1
   std::optional<std::vector<std::int64_t>> no_indicators;  // species that may not serve as indicators (as above)
+
+  // ---- The order of the sample divisions (a batch run's) ----------------------
+  // 0: level by level. groups_lo to groups_hi: at each step the open group of
+  // greatest heterogeneity is divided, until that many final groups or no
+  // open group; the maximum level then defaults to groups_max_level.
+  int groups = 0;
+  // The measure that ranks the open groups (only with groups); default inertia.
+  enum class measure : std::uint8_t { inertia, whittaker, eigenvalue };
+  std::optional<measure> heterogeneity;
 
   // ---- Control -----------------------------------------------------------------
   // The dialogue instead of a batch run: the file names and every answer are

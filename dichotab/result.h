@@ -58,6 +58,9 @@ struct result_division {
   int threshold = 0;       // the maximum indicator score of the negative group
   int neg = 0, pos = 0;    // sizes of the halves
   std::vector<result_indicator> indicators;
+  // Of a sample division of a --groups run (step 0 otherwise):
+  int step = 0;            // the order in which it was made, from 1
+  double heterogeneity = 0.0;   // the group's, which chose it
 
   // The eigenvalue as the listing prints it (F6.3), blanks trimmed.
   std::string eig_text() const { return edited_text("(F6.3)", eig); }

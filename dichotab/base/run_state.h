@@ -10,8 +10,10 @@
 // references and on local views, never on this_run() again.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "dichotab/base/tables.h"
 #include "dichotab/base/cache.h"
@@ -24,6 +26,22 @@ struct batch_run {
   bool on = false;               // a batch run: no keyboard
   std::string data, listing;     // the two files of the command line
   std::string ordering;          // --ordering, or empty
+};
+
+// The order of the sample divisions: the classic one, level by level, or
+// (groups > 0, --groups) the most heterogeneous open group first until that
+// many final groups.
+struct division_order {
+  enum measure_t : std::uint8_t { inertia, whittaker, eigenvalue };
+  int groups = 0;
+  measure_t measure = inertia;
+  // Each sample's species as the data file has them before the pseudospecies
+  // (every couplet that a cut level at 0 would count, once each, ascending):
+  // sample i's are species[at[i - 1]] .. species[at[i] - 1]. Filled for a
+  // --groups run alone.
+  std::vector<std::int32_t> species;
+  std::vector<int> at;
+  std::vector<int> freq;   // work: the species' counts in a group, 0 between uses
 };
 
 namespace exp {
@@ -54,6 +72,7 @@ struct run_state {
   result res;            // the classification as the stages hand it back
   exp::store exp;
   batch_run batch;
+  division_order order;
   bool quiet = false;     // --quiet: the console writes nowhere
   int stop_status = 0;    // 1 once a stop's message is written
   bool keep_result = true;   // res is filled (else only what the run needs itself)

@@ -41,7 +41,8 @@ constexpr const char *version_text = "dichotab 1.2\n";
 enum opt : int {
   o_omit_species = 256, o_omit_samples, o_cut_levels, o_min_group, o_max_indicators,
   o_max_table, o_max_level, o_diagrams, o_ordering, o_level_weights, o_potentials,
-  o_no_indicators, o_export, o_synoptic_level, o_diagnostic_phi, o_diagnostic_p,
+  o_no_indicators, o_export, o_synoptic_level, o_diagnostic_phi, o_diagnostic_p, o_groups,
+  o_heterogeneity,
 };
 
 // The options that answer a question take their names from it.
@@ -66,6 +67,8 @@ constexpr option longopts[] = {
     {"synoptic-level", required_argument, nullptr, o_synoptic_level},
     {"diagnostic-phi", required_argument, nullptr, o_diagnostic_phi},
     {"diagnostic-p", required_argument, nullptr, o_diagnostic_p},
+    {"groups", required_argument, nullptr, o_groups},
+    {"heterogeneity", required_argument, nullptr, o_heterogeneity},
     {"quiet", no_argument, nullptr, 'q'},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, 'V'},
@@ -124,6 +127,12 @@ std::string help_text() {
       "for the items a to b):\n";
   for (const q::question *a : q::all) s += help_line(*a);
   s +=
+      "  --groups K                   divide the most heterogeneous group first, until K\n"
+      "                               final groups, " + std::to_string(groups_lo) + " to " + std::to_string(groups_hi) +
+      " (maximum level then\n"
+      "                               " + std::to_string(groups_max_level) + " unless --max-level is given)\n"
+      "  --heterogeneity M            how --groups ranks the groups: inertia (default),\n"
+      "                               whittaker or eigenvalue\n"
       "  --export DIR                 tables, trees and pictures for other tools into DIR\n"
       "  --synoptic-level L           the export's synoptic table for the groups cut to\n"
       "                               L divisions, " + std::to_string(syn::level_lo) + " to " +
@@ -326,13 +335,17 @@ void check_cuts(const std::vector<std::string> &cuts) {
   }
 }
 
-// "--d" to "--diag" (with or without a value): an abbreviation of --diagrams
-// from before --diagnostic-phi and --diagnostic-p, which it still names.
-bool diagrams_short(std::string_view arg) {
+// An abbreviation that named one option before later options shared its
+// letters, and still names it: "--d" to "--diag" --diagrams (before
+// --diagnostic-phi and --diagnostic-p), "--h" and "--he" --help (before
+// --heterogeneity). Whether arg is one of full's.
+bool old_short(std::string_view arg, std::string_view full, std::size_t longest) {
   if (!arg.starts_with("--")) return false;
   const std::string_view name = arg.substr(2, arg.substr(2).find('='));
-  return !name.empty() && name.size() <= 4 && std::string_view("diagrams").starts_with(name);
+  return !name.empty() && name.size() <= longest && full.starts_with(name);
 }
+bool diagrams_short(std::string_view arg) { return old_short(arg, "diagrams", 4); }
+bool help_short(std::string_view arg) { return old_short(arg, "help", 2); }
 
 }  // namespace
 
@@ -357,6 +370,10 @@ options command_line(int argc, char **argv) {
     if (o == '?' && diagrams_short(argv[at])) {   // getopt_long has passed over it
       if (std::strchr(argv[at], '=') != nullptr) refuse(opt_name(o_diagrams), "takes no value");
       o = o_diagrams;
+    }
+    if (o == '?' && help_short(argv[at])) {
+      if (std::strchr(argv[at], '=') != nullptr) refuse("--help", "takes no value");
+      o = 'h';
     }
     const std::string v = optarg ? optarg : "";
     switch (o) {
@@ -389,6 +406,19 @@ options command_line(int argc, char **argv) {
         break;
       case o_diagnostic_phi: synoptic = o; opts.diagnostic_phi = setting(o, v, syn::phi_lo, syn::phi_hi); break;
       case o_diagnostic_p: synoptic = o; opts.diagnostic_p = setting(o, v, syn::p_lo, syn::p_hi); break;
+      case o_groups: {
+        // Checked as a question's number is, within the limits of --groups.
+        const q::question k{q::shape::number, "groups", "K", "", "", groups_lo, groups_hi, 0};
+        opts.groups = count(o, v, k);
+        break;
+      }
+      case o_heterogeneity:
+        if (v == "inertia") opts.heterogeneity = options::measure::inertia;
+        else if (v == "whittaker") opts.heterogeneity = options::measure::whittaker;
+        else if (v == "eigenvalue") opts.heterogeneity = options::measure::eigenvalue;
+        else refuse(opt_name(o), (v.empty() ? std::string("an empty value") : v) +
+                                     " is not inertia, whittaker or eigenvalue");
+        break;
       default: break;
     }
     if (o != o_export && o != 1 && o != synoptic) other = o;
@@ -401,6 +431,7 @@ options command_line(int argc, char **argv) {
            nfile == 1 ? "the listing is missing (DATA LISTING)" : "one file too many (DATA LISTING)");
   if (has_export && opts.export_dir.empty()) refuse("--export", "no directory named");
   if (synoptic != 0 && !has_export) refuse(opt_name(synoptic), "only with --export DIR");
+  if (opts.heterogeneity && opts.groups == 0) refuse(opt_name(o_heterogeneity), "only with --groups");
   // The lists read per cut level follow the number of cut levels.
   const std::size_t ncut = a.cuts.empty() ? q::default_cuts.size() : a.cuts.size();
   if (a.has_weights) a.weights = levels(o_level_weights, weights, ncut, q::level_weights);

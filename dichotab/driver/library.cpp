@@ -74,6 +74,9 @@ std::string check_answers(const options &o) {
                                per_level("indicator_potentials", o.indicator_potentials,
                                          q::indicator_potentials)})
     if (!r.empty()) return r;
+  if (o.groups != 0 && (o.groups < groups_lo || o.groups > groups_hi))
+    return line("groups", std::to_string(o.groups) + " is outside " + range(groups_lo, groups_hi));
+  if (o.heterogeneity && o.groups == 0) return line("heterogeneity", "only with groups");
   // The dialogue reads each number of an omission list as a 32-bit integer;
   // -1 would end the list before its end.
   const auto omission = [](const char *name,
@@ -159,7 +162,7 @@ std::string script(const options &o, bool ordering) {
   add_number(s, o.min_group);
   add_number(s, o.max_indicators);
   add_number(s, o.max_table);
-  add_number(s, o.max_level);
+  add_number(s, o.groups != 0 && !o.max_level ? std::optional<int>(groups_max_level) : o.max_level);
   s += o.diagrams ? "1\n" : "\n";
   s += ordering ? "1\n" : "\n";
   add_vector(s, o.level_weights);
@@ -345,6 +348,9 @@ outcome run(const options &o) {
       rs->quiet = o.quiet;
       rs->batch = {.on = true, .data = data, .listing = listing,
                    .ordering = ordering_wanted ? ordering : std::string()};
+      rs->order.groups = o.groups;
+      if (o.heterogeneity)
+        rs->order.measure = static_cast<division_order::measure_t>(*o.heterogeneity);
       check_files(o, data_file, listing_file, ordering_file);
     }
     if (!o.export_dir.empty()) {

@@ -12,6 +12,7 @@
 #include "dichotab/engine/class_.h"
 #include "dichotab/engine/spset.h"
 #include "dichotab/intake/pseudo.h"
+#include "dichotab/engine/spread.h"
 #include "dichotab/intake/quikin.h"
 #include "dichotab/export/export.h"
 #include "dichotab/output/order.h"
@@ -320,6 +321,7 @@ void stages() {
   rt.ldsgn = rt.maxind + 4;
 
   for (int s = 1; s <= rt.nspe; ++s) rt.jnflag(s) = s;
+  if (rs.order.groups > 0) record_presences(rt.nsam, view(rt.idat));
   pseudo(rt.nsam, rt.ntot, maxspe, rt.ncut, maxdat, rt.nspe, view(rt.idat), view(rt.icut),
          view(rt.jnflag), view(rt.jname1), view(rt.jname2), view(rt.jnam), view(rt.indpot));
   if (rs.keep_result) record_run_items(res.species_run, res.species, rt.nspe, view(rt.jnflag));

@@ -138,7 +138,8 @@ void write_items(const char *name, const char *head, const std::vector<result_it
 
 void write_divisions(const result &r) {
   file f("divisions.csv");
-  f.line("pass,division,group,size,eigenvalue,iterations,threshold,negative,positive");
+  f.line("pass,division,group,size,eigenvalue,iterations,threshold,negative,positive,step,"
+         "heterogeneity");
   std::string l;
   auto field = [&l](std::string_view v) {
     l += v;
@@ -155,9 +156,17 @@ void write_divisions(const result &r) {
       field(num(d.iter));
       field(d.has_threshold ? edited("(I4)", d.threshold) : std::string());
       field(num(d.neg));
-      l += num(d.pos);
+      field(num(d.pos));
     } else {
-      l += ",,,,";
+      l += ",,,,,";
+    }
+    // The step and the heterogeneity of a --groups run's sample division.
+    if (d.step != 0) {
+      char h[32];
+      std::snprintf(h, sizeof h, "%.6g", d.heterogeneity);
+      l += num(d.step) + "," + h;
+    } else {
+      l += ',';
     }
     f.line(l);
   }

@@ -284,6 +284,8 @@ class Classification:
             "threshold": pd.array([v if m else None for v, m in zip(col("threshold"), made)], dtype="Int64"),
             "negative": if_made("negative"),
             "positive": if_made("positive"),
+            "step": pd.array(col("step"), dtype="Int64"),
+            "heterogeneity": [math.nan if v is None else v for v in col("heterogeneity")],
         })
         inds = raw["indicators"]
         self.indicators = pd.DataFrame({

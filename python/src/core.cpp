@@ -176,6 +176,9 @@ py::dict divisions(const std::vector<dt::result_division> &v) {
     x["threshold"] = d.has_threshold ? py::object(py::int_(d.threshold)) : py::object(py::none());
     x["negative"] = d.neg;
     x["positive"] = d.pos;
+    // The order and heterogeneity of a division of a --groups run; none in a classic run.
+    x["step"] = d.step > 0 ? py::object(py::int_(d.step)) : py::object(py::none());
+    x["heterogeneity"] = d.step > 0 ? py::object(py::float_(d.heterogeneity)) : py::object(py::none());
     divs.append(x);
     for (const dt::result_indicator &i : d.indicators)
       inds.append(py::make_tuple(x["pass"], d.group, i.species, i.level, i.value));

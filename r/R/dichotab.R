@@ -254,7 +254,8 @@ build <- function(raw, m, cuts, listing, call) {
     iterations = ifelse(d$made, d$iterations, NA_integer_),
     threshold = ifelse(d$made & d$has_threshold, d$threshold, NA_integer_),
     negative = ifelse(d$made, d$negative, NA_integer_),
-    positive = ifelse(d$made, d$positive, NA_integer_), stringsAsFactors = FALSE)
+    positive = ifelse(d$made, d$positive, NA_integer_), step = d$step,
+    heterogeneity = d$heterogeneity, stringsAsFactors = FALSE)
 
   i <- d$indicators
   indicators <- data.frame(division = i$division, species = i$species,

@@ -126,7 +126,8 @@ Rcpp::List items(const std::vector<dt::result_item> &v) {
 
 Rcpp::List divisions(const std::vector<dt::result_division> &v) {
   const std::size_t n = v.size();
-  Rcpp::IntegerVector pass(n), group(n), size(n), iter(n), threshold(n), neg(n), pos(n);
+  Rcpp::IntegerVector pass(n), group(n), size(n), iter(n), threshold(n), neg(n), pos(n), step(n);
+  Rcpp::NumericVector heterogeneity(n);
   Rcpp::LogicalVector made(n), has_threshold(n);
   std::vector<std::string> eig(n);
   std::vector<int> igroup, ipass, species, level, value;
@@ -143,6 +144,9 @@ Rcpp::List divisions(const std::vector<dt::result_division> &v) {
     threshold[k] = d.threshold;
     neg[k] = d.neg;
     pos[k] = d.pos;
+    // The order and heterogeneity of a division of a --groups run; none in a classic run.
+    step[k] = d.step > 0 ? d.step : NA_INTEGER;
+    heterogeneity[k] = d.step > 0 ? d.heterogeneity : NA_REAL;
     for (const dt::result_indicator &i : d.indicators) {
       ipass.push_back(d.pass);
       igroup.push_back(d.group);
@@ -161,7 +165,8 @@ Rcpp::List divisions(const std::vector<dt::result_division> &v) {
       Rcpp::Named("made") = made, Rcpp::Named("eigenvalue") = utf8(eig),
       Rcpp::Named("iterations") = iter, Rcpp::Named("has_threshold") = has_threshold,
       Rcpp::Named("threshold") = threshold, Rcpp::Named("negative") = neg,
-      Rcpp::Named("positive") = pos, Rcpp::Named("indicators") = ind);
+      Rcpp::Named("positive") = pos, Rcpp::Named("step") = step,
+      Rcpp::Named("heterogeneity") = heterogeneity, Rcpp::Named("indicators") = ind);
 }
 
 // The two-way table's cells: row (from 1, table order), column (sample

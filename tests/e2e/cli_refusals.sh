@@ -51,6 +51,12 @@ refused "dichotab: --min-group: an empty value is not a whole number of digits o
 refused "dichotab: --max-indicators: 16 is outside 0 to 15" $D d.dat new.lis --max-indicators 16
 refused "dichotab: --max-table: 1001 is outside 0 to 1000" $D d.dat --max-table 1001 new.lis
 refused "dichotab: --max-level: 99999999999999999999 is outside 0 to 15" $D --max-level 99999999999999999999 d.dat new.lis
+refused "dichotab: --groups: 1 is outside 2 to 9999" $D --groups 1 d.dat new.lis
+refused "dichotab: --groups: 10000 is outside 2 to 9999" $D --groups=10000 d.dat new.lis
+refused "dichotab: --groups: -4 is not a whole number of digits only" $D --groups -4 d.dat new.lis
+refused "dichotab: --heterogeneity: variance is not inertia, whittaker or eigenvalue" $D --groups 4 --heterogeneity variance d.dat new.lis
+refused "dichotab: --heterogeneity: only with --groups" $D --heterogeneity whittaker d.dat new.lis
+refused "dichotab: --groups: only with the files DATA and LISTING" $D --groups 4
 # Cut levels: 1 to 9 numbers, not decreasing, thousandfold within 32 bits.
 refused "dichotab: --cut-levels: 2 is below the level before it (levels may not decrease)" $D --cut-levels 0,5,2 d.dat new.lis
 refused "dichotab: --cut-levels: 10 values is outside 1 to 9" $D --cut-levels 1,2,3,4,5,6,7,8,9,10 d.dat new.lis

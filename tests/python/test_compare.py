@@ -175,7 +175,8 @@ def test_classify_is_the_programs_run(case, tmp_path):
 
     got = [[r.pass_, str(r.division), r.group, str(r.size)] +
            ([f"{r.eigenvalue:.3f}", str(r.iterations), text(r.threshold), str(r.negative), str(r.positive)]
-            if not pd.isna(r.iterations) else [""] * 5)
+            if not pd.isna(r.iterations) else [""] * 5) +
+           [text(r.step), "" if pd.isna(r.heterogeneity) else f"{r.heterogeneity:.6g}"]
            for r in d.divisions.rename(columns={"pass": "pass_"}).itertuples()]
     want = [row[:4] + ([f"{float(row[4]):.3f}"] + row[5:] if row[5] else row[4:]) for row in exp["divisions"]]
     assert got == want

@@ -113,6 +113,8 @@ program <- function(case, dir) {
 failures <- 0
 check <- function(what, a, b) {
   a <- unname(a); b <- unname(b)
+  # A column empty throughout reads back as logical NA, whatever it holds.
+  if (length(a) == length(b) && all(is.na(a)) && all(is.na(b))) return(invisible())
   if (!isTRUE(all.equal(a, b, check.attributes = FALSE, tolerance = 0))) {
     failures <<- failures + 1
     cat("  MISMATCH:", what, "\n")
