@@ -90,6 +90,15 @@ refused "dichotab: --diagrams: takes no value" $D --diagrams=1 d.dat new.lis
 refused "dichotab: --diagrams: takes no value" $D --diag=1 d.dat new.lis
 refused "dichotab: --diagrams: takes no value" $D --d=x d.dat new.lis
 refused "dichotab: --diagn: ambiguous option" $D --diagn 1 d.dat new.lis
+# --h and --he name --help as they did before --heterogeneity; --het does not.
+refused "dichotab: --help: takes no value" $D --he=1
+refused "dichotab: --heterogeneity: needs a value" $D --het
+for short in --h --he; do
+  if ! "$bin/$D" $short 2>&1 | cmp -s - <("$bin/$D" --help); then
+    echo "$D $short: not the help text"
+    fail=1
+  fi
+done
 refused "dichotab: --version: takes no value" $D --vers=
 refused "dichotab: --ordering: needs a value" $D d.dat new.lis --ordering
 refused "dichotab: --ordering: an empty file name" $D --ordering= d.dat new.lis
