@@ -32,7 +32,7 @@ in \eqn{n} samples, \eqn{n_g} of them in the group, the sizes are equalised:
 \eqn{n' = n_g' + (n - n_g) (N - N_g') / (N - N_g)}, and
 \deqn{\phi = \frac{N n_g' - n' N_g'}{\sqrt{n' N_g' (N - n') (N - N_g')}}}{phi = (N n_g' - n' N_g') / sqrt(n' N_g' (N - n') (N - N_g'))}
 (\code{phi} is 100 times this; \code{NA} for a single group or a species in
-every classified sample). \code{p} is \eqn{P(X \ge n_g)} for \eqn{X}
+every classified sample). \code{p} is \eqn{P(X \ge n_g)}{P(X >= n_g)} for \eqn{X}
 hypergeometric: \eqn{N_g} samples drawn from \eqn{N}, \eqn{n} of them
 holding the species (on the real counts).
 
@@ -52,8 +52,9 @@ number), within a species the groups in table order:
 \item{frequency}{\code{occurrences} as a percentage of \code{size}.}
 \item{phi}{the fidelity times 100, \code{NA} when undefined.}
 \item{p}{the one-sided Fisher's exact p.}
-\item{mean}{the mean abundance where the species is present in the group,
-\code{NA} where it is in none of its samples.}
+\item{mean}{the mean abundance where the species is present in the group (of
+the values as the run reads them from the condensed table, in single
+precision), \code{NA} where it is in none of its samples.}
 \item{diagnostic}{\code{TRUE} when \code{phi} is at least the argument
 \code{phi} and \code{p} is below the argument \code{p}, both unrounded.}
 
