@@ -68,6 +68,15 @@ def _whole(name, v, lo, hi):
     return n
 
 
+def _real(name, v, lo, hi):
+    """v as a float within lo to hi, or the refusal naming the argument."""
+    if isinstance(v, (bool, np.bool_)) or not isinstance(v, numbers.Real) or not math.isfinite(v):
+        raise ArgumentError(f"{name}: {v!r} is not a number ({lo:g} to {hi:g})")
+    if not lo <= float(v) <= hi:
+        raise ArgumentError(f"{name}: {float(v):g} is outside {lo:g} to {hi:g}")
+    return float(v)
+
+
 def _sequence(name, v):
     if isinstance(v, (str, bytes)) or not hasattr(v, "__iter__"):
         if isinstance(v, numbers.Number):
@@ -255,6 +264,9 @@ class Classification:
     status: 0.
     title: the data file's title.
     warnings: the BEWARE lines of the run.
+
+    synoptic() and diagnostic(): the synoptic table and each group's
+    diagnostic species (methods, computed when called).
     """
 
     def __init__(self, raw, labels_r, labels_c):
@@ -308,6 +320,80 @@ class Classification:
         })
         body = pd.DataFrame(cells, columns=pd.Index([labels_r[k - 1] for k in raw["sample_order"]], dtype=object))
         self.table = pd.concat([head, body], axis=1)
+        # What synoptic() computes from: the samples' codes, the couplets
+        # the run read, the final sample order and the table's species.
+        self._run_data = dict(raw["synoptic"], sample_order=list(raw["sample_order"]),
+                              table_species=tsp)
+        self._labels_c = list(labels_c)
+
+    def _synoptic(self, level, phi, p):
+        lev = 0 if level is None else _whole("level", level, *_core.SYNOPTIC_LEVEL)
+        phi = _real("phi", phi, *_core.DIAGNOSTIC_PHI[:2])
+        p = _real("p", p, *_core.DIAGNOSTIC_P[:2])
+        k = self._run_data
+        return _core.synoptic(k["code"], k["sample"], k["species"], k["abundance"], k["nspe"],
+                              k["complete"], k["sample_order"], k["table_species"], lev, phi, p)
+
+    def _names(self, species):
+        return pd.Series([self._labels_c[k - 1] for k in species], dtype=object)
+
+    def synoptic(self, level=None, phi=25, p=0.05):
+        """The synoptic table: one row for each species that occurs in a
+        classified sample and each group, as the export's synoptic.csv.
+
+        level: None for the final groups, or 1 to 15: the codes cut to their
+          first level digits after the '*' (a group that ends above that
+          level stays as it is).
+        phi: 0 to 100, p: 0 to 1: a row is diagnostic when its phi is at
+          least phi and its p below p (on the unrounded values).
+
+        Columns: species (its number: column of the table given), name (as
+        given), group (code), size (the group's samples), occurrences (its
+        samples holding the species), frequency (their percentage), phi (the
+        fidelity x 100 with the group sizes equalised; NaN when undefined:
+        a single group, a species in every classified sample), p (the
+        one-sided Fisher's exact p of the species' concentration in the
+        group), mean (the mean abundance where present; NaN where present
+        in none), diagnostic (bool). The species in the two-way table's
+        order (the others after them, by number), within a species the
+        groups in table order. Formatted as the file writes them (frequency
+        and phi "%.1f", p "%.3g", mean "%.6g", diagnostic as 0 or 1) the
+        values are the file's texts. No rows for a run that did not reach
+        the two-way table. Raises ArgumentError for a refused argument.
+        """
+        t = self._synoptic(level, phi, p)
+        return pd.DataFrame({
+            "species": pd.array(t["species"], dtype="int64"),
+            "name": self._names(t["species"]),
+            "group": pd.Series(t["group"], dtype=object),
+            "size": pd.array(t["size"], dtype="int64"),
+            "occurrences": pd.array(t["occurrences"], dtype="int64"),
+            "frequency": np.array(t["frequency"], dtype=float),
+            "phi": np.array([v if h else math.nan for v, h in zip(t["phi"], t["has_phi"])], dtype=float),
+            "p": np.array(t["p"], dtype=float),
+            "mean": np.array([v if h else math.nan for v, h in zip(t["mean"], t["has_mean"])], dtype=float),
+            "diagnostic": np.array(t["diagnostic"], dtype=bool),
+        })
+
+    def diagnostic(self, level=None, phi=25, p=0.05):
+        """Each group's diagnostic species, as the export's diagnostic.csv:
+        for each group in table order, the rows of synoptic(level, phi, p)
+        that are diagnostic, by phi descending (ties by species number).
+        Columns: group, rank (from 1 within the group), species, name, phi,
+        frequency, p, as in synoptic().
+        """
+        t = self._synoptic(level, phi, p)
+        rows = t["diag_row"]
+        spe = [t["species"][w] for w in rows]
+        return pd.DataFrame({
+            "group": pd.Series(t["diag_group"], dtype=object),
+            "rank": pd.array(t["diag_rank"], dtype="int64"),
+            "species": pd.array(spe, dtype="int64"),
+            "name": self._names(spe),
+            "phi": np.array([t["phi"][w] for w in rows], dtype=float),
+            "frequency": np.array([t["frequency"][w] for w in rows], dtype=float),
+            "p": np.array([t["p"][w] for w in rows], dtype=float),
+        })
 
     def __repr__(self):
         d = self.divisions[self.divisions["pass"] == "samples"]

@@ -20,6 +20,7 @@
 #include <cstring>
 #include <functional>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -27,6 +28,7 @@
 
 #include "condense/condense.h"
 #include "dichotab/dichotab.h"
+#include "dichotab/export/synoptic.h"
 
 namespace py = pybind11;
 
@@ -203,6 +205,120 @@ py::array_t<std::int32_t> table_cells(const dt::result &r) {
   return a;
 }
 
+// What the synoptic table needs of the run, kept by the Classification:
+// each data file sample's final code (0: not classified) and the couplets
+// the run read, as arrays.
+py::dict synoptic_data(const dt::result &r) {
+  const std::size_t nc = r.couplets.size();
+  py::array_t<std::int32_t> code(static_cast<py::ssize_t>(r.samples.size())),
+      sample(static_cast<py::ssize_t>(nc)), species(static_cast<py::ssize_t>(nc));
+  py::array_t<float> abundance(static_cast<py::ssize_t>(nc));
+  auto c = code.mutable_unchecked<1>();
+  for (std::size_t k = 0; k < r.samples.size(); ++k)
+    c(static_cast<py::ssize_t>(k)) = r.samples[k].run != 0 ? r.samples[k].group : 0;
+  auto sa = sample.mutable_unchecked<1>();
+  auto sp = species.mutable_unchecked<1>();
+  auto ab = abundance.mutable_unchecked<1>();
+  for (std::size_t k = 0; k < nc; ++k) {
+    const auto i = static_cast<py::ssize_t>(k);
+    sa(i) = r.couplets[k].sample;
+    sp(i) = r.couplets[k].species;
+    ab(i) = r.couplets[k].abundance;
+  }
+  py::dict d;
+  d["code"] = code;
+  d["sample"] = sample;
+  d["species"] = species;
+  d["abundance"] = abundance;
+  d["nspe"] = static_cast<int>(r.species.size());
+  d["complete"] = r.complete;
+  return d;
+}
+
+template <class T> using carray = py::array_t<T, py::array::c_style | py::array::forcecast>;
+
+// The synoptic table of a kept run (the arrays synoptic_data made, the
+// sample order and the two-way table's species) at a level (0: the final
+// groups) with the diagnostic thresholds, the arguments as the Python code
+// has checked them: the rows and each group's diagnostic rows, as lists.
+py::dict synoptic(carray<std::int32_t> code, carray<std::int32_t> sample, carray<std::int32_t> species,
+                  carray<float> abundance, int nspe, bool complete, std::vector<int> sample_order,
+                  std::vector<int> table_species, int level, double phi_min, double p_max) {
+  if (code.ndim() != 1 || sample.ndim() != 1 || species.ndim() != 1 || abundance.ndim() != 1 ||
+      sample.shape(0) != species.shape(0) || sample.shape(0) != abundance.shape(0) || nspe < 0)
+    throw std::invalid_argument("the kept couplets do not match");
+  dt::syn::table t;
+  {
+    dt::result r;
+    r.complete = complete;
+    const auto c = code.unchecked<1>();
+    r.samples.resize(static_cast<std::size_t>(code.shape(0)));
+    for (std::size_t k = 0; k < r.samples.size(); ++k) {
+      const std::int32_t g = c(static_cast<py::ssize_t>(k));
+      r.samples[k].number = static_cast<int>(k) + 1;
+      r.samples[k].run = g != 0 ? 1 : 0;
+      r.samples[k].group = g;
+    }
+    r.species.resize(static_cast<std::size_t>(nspe));
+    const auto sa = sample.unchecked<1>();
+    const auto sp = species.unchecked<1>();
+    const auto ab = abundance.unchecked<1>();
+    r.couplets.reserve(static_cast<std::size_t>(sample.shape(0)));
+    for (py::ssize_t k = 0; k < sample.shape(0); ++k) r.couplets.push_back({sa(k), sp(k), ab(k)});
+    r.sample_order = std::move(sample_order);
+    r.table_species = std::move(table_species);
+    dt::syn::settings s;
+    s.level = level;
+    s.phi_min = phi_min;
+    s.p_max = p_max;
+    py::gil_scoped_release nogil;
+    t = dt::syn::synoptic(r, s);
+  }
+  std::vector<int> spe, size, occ;
+  std::vector<double> freq, p, mean;
+  std::vector<std::string> group;
+  std::vector<bool> has_phi, has_mean, diag;
+  std::vector<double> phi;
+  for (const dt::syn::row &w : t.rows) {
+    const dt::syn::group &g = t.groups[static_cast<std::size_t>(w.g)];
+    spe.push_back(w.species);
+    group.push_back(dt::syn::code_text(g.code));
+    size.push_back(g.size);
+    occ.push_back(w.occurrences);
+    freq.push_back(w.frequency);
+    has_phi.push_back(w.has_phi);
+    phi.push_back(w.phi);
+    p.push_back(w.p);
+    has_mean.push_back(w.occurrences > 0);
+    mean.push_back(w.mean);
+    diag.push_back(w.diagnostic);
+  }
+  std::vector<std::string> dgroup;
+  std::vector<int> drank, drow;
+  for (std::size_t g = 0; g < t.diag.size(); ++g)
+    for (std::size_t k = 0; k < t.diag[g].size(); ++k) {
+      dgroup.push_back(dt::syn::code_text(t.groups[g].code));
+      drank.push_back(static_cast<int>(k) + 1);
+      drow.push_back(t.diag[g][k]);
+    }
+  py::dict d;
+  d["species"] = spe;
+  d["group"] = group;
+  d["size"] = size;
+  d["occurrences"] = occ;
+  d["frequency"] = freq;
+  d["has_phi"] = has_phi;
+  d["phi"] = phi;
+  d["p"] = p;
+  d["has_mean"] = has_mean;
+  d["mean"] = mean;
+  d["diagnostic"] = diag;
+  d["diag_group"] = dgroup;
+  d["diag_rank"] = drank;
+  d["diag_row"] = drow;
+  return d;
+}
+
 py::dict outcome_dict(const dt::outcome &out) {
   py::dict d;
   d["status"] = out.status;
@@ -223,6 +339,7 @@ py::dict outcome_dict(const dt::outcome &out) {
   d["table_species"] = r.table_species;
   const bool has_table = r.row_start.size() == r.table_species.size() + 1;
   d["table"] = has_table ? py::object(table_cells(r)) : py::object(py::none());
+  d["synoptic"] = synoptic_data(r);
   return d;
 }
 
@@ -334,6 +451,13 @@ PYBIND11_MODULE(_core, m) {
       .def_readwrite("omit_species", &request::omit_species)
       .def_readwrite("no_indicators", &request::no_indicators)
       .def_readwrite("title", &request::title);
+  m.def("synoptic", &synoptic, py::arg("code"), py::arg("sample"), py::arg("species"),
+        py::arg("abundance"), py::arg("nspe"), py::arg("complete"), py::arg("sample_order"),
+        py::arg("table_species"), py::arg("level"), py::arg("phi_min"), py::arg("p_max"));
+  // The limits of the synoptic table's settings.
+  m.attr("SYNOPTIC_LEVEL") = py::make_tuple(dt::syn::level_lo, dt::syn::level_hi);
+  m.attr("DIAGNOSTIC_PHI") = py::make_tuple(dt::syn::phi_lo, dt::syn::phi_hi, dt::syn::phi_default);
+  m.attr("DIAGNOSTIC_P") = py::make_tuple(dt::syn::p_lo, dt::syn::p_hi, dt::syn::p_default);
   m.def("classify", &classify, py::arg("values"), py::arg("rows"), py::arg("cols"), py::arg("request"),
         py::arg("signals"));
   m.def("csv_text",

@@ -279,7 +279,10 @@ build <- function(raw, m, cuts, listing, call) {
     table = table, listing = listing, status = raw$status, call = call,
     title = sub(" +$", "", r$title), cut_levels = cuts,
     counts = c(samples = r$nsam, species = r$nspe, pseudospecies = r$ntot),
-    max_level = r$maxlev))
+    max_level = r$maxlev,
+    # What synoptic() and diagnostic() compute from: the codes, the couplets
+    # and the table's orders.
+    run_data = c(r$synoptic, list(sample_order = r$sample_order, table_species = tspe))))
 }
 
 # The names of the table's sample columns: each as given, a repeat with ".2",

@@ -84,8 +84,12 @@ An object of class \code{dichotab}, a list with
   files that its dialogue echoes).}
 \item{status}{the run's status, 0.}
 \item{call}{the call.}
+\item{run_data}{what \code{\link{synoptic}} and \code{\link{diagnostic}}
+  compute from: each sample's final code as an integer, the run's couplets
+  (sample, species and abundance as the run read them), the final sample
+  order and the two-way table's species.}
 }
-\seealso{\code{\link{group_at}}, \code{\link{plot.dichotab}}}
+\seealso{\code{\link{group_at}}, \code{\link{synoptic}}, \code{\link{plot.dichotab}}}
 \examples{
 x <- matrix(c(5, 3, 0, 0, 1,  4, 2, 0, 1, 0,  6, 4, 1, 0, 0,
               0, 0, 5, 4, 3,  0, 1, 4, 6, 2,  1, 0, 6, 5, 4),
@@ -97,4 +101,5 @@ d <- dichotab(x, min_group = 2, max_level = 2)
 d
 d$samples
 group_at(d, 1)
+synoptic(d, level = 1)
 }

@@ -15,12 +15,14 @@
 #include <algorithm>
 #include <cstdint>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "condense/condense.h"
 #include "dichotab/dichotab.h"
 #include "dichotab/base/questions.h"
+#include "dichotab/export/synoptic.h"
 
 namespace {
 
@@ -184,6 +186,27 @@ Rcpp::List cells(const dt::result &r) {
                             Rcpp::Named("level") = Rcpp::wrap(level));
 }
 
+// What the synoptic table needs of the run, kept in the R object: each data
+// file sample's final code (0: not classified), the couplets the run read
+// (sample, species, abundance), the number of species of the data file.
+Rcpp::List synoptic_data(const dt::result &r) {
+  const std::size_t nc = r.couplets.size();
+  Rcpp::IntegerVector code(r.samples.size()), sample(nc), species(nc);
+  Rcpp::NumericVector abundance(nc);
+  for (std::size_t k = 0; k < r.samples.size(); ++k)
+    code[k] = r.samples[k].run != 0 ? r.samples[k].group : 0;
+  for (std::size_t k = 0; k < nc; ++k) {
+    sample[k] = r.couplets[k].sample;
+    species[k] = r.couplets[k].species;
+    abundance[k] = static_cast<double>(r.couplets[k].abundance);
+  }
+  return Rcpp::List::create(Rcpp::Named("code") = code, Rcpp::Named("sample") = sample,
+                            Rcpp::Named("species") = species,
+                            Rcpp::Named("abundance") = abundance,
+                            Rcpp::Named("nspe") = static_cast<int>(r.species.size()),
+                            Rcpp::Named("complete") = r.complete);
+}
+
 Rcpp::List result(const dt::result &r) {
   return Rcpp::List::create(
       Rcpp::Named("title") = utf8(r.title), Rcpp::Named("samples") = items(r.samples),
@@ -194,7 +217,7 @@ Rcpp::List result(const dt::result &r) {
       Rcpp::Named("table_species") = Rcpp::wrap(r.table_species), Rcpp::Named("cells") = cells(r),
       Rcpp::Named("nsam") = r.nsam, Rcpp::Named("nspe") = r.nspe, Rcpp::Named("ntot") = r.ntot,
       Rcpp::Named("ncut") = r.ncut, Rcpp::Named("maxlev") = r.maxlev,
-      Rcpp::Named("complete") = r.complete);
+      Rcpp::Named("complete") = r.complete, Rcpp::Named("synoptic") = synoptic_data(r));
 }
 
 // An answer of the dialogue: NULL is the empty answer (Return), a value is
@@ -255,6 +278,77 @@ Rcpp::List run(SEXP csv, SEXP input_name, SEXP title, SEXP answers) {
       Rcpp::Named("result") = result(out.data));
 }
 
+// ---- The synoptic table ------------------------------------------------------------
+
+// The synoptic table of a kept run (the list synoptic_data made, the sample
+// order and the two-way table's species) at a level (0: the final groups),
+// with the diagnostic thresholds: the rows and, per group, its diagnostic
+// rows, as plain vectors (names are the R code's: those of the table given).
+Rcpp::List synoptic(SEXP data, SEXP sample_order, SEXP table_species, SEXP level, SEXP phi_min,
+                    SEXP p_max) {
+  const Rcpp::List d(data);
+  dt::result r;
+  r.complete = Rcpp::as<bool>(d["complete"]);
+  const std::vector<int> code = ints(d["code"]), sample = ints(d["sample"]),
+                         species = ints(d["species"]);
+  const Rcpp::NumericVector abundance(d["abundance"]);
+  if (sample.size() != species.size() || sample.size() != static_cast<std::size_t>(abundance.size()))
+    throw std::invalid_argument("the kept couplets do not match");
+  r.samples.resize(code.size());
+  for (std::size_t k = 0; k < code.size(); ++k) {
+    r.samples[k].number = static_cast<int>(k) + 1;
+    r.samples[k].run = code[k] != 0 ? 1 : 0;
+    r.samples[k].group = code[k];
+  }
+  r.species.resize(static_cast<std::size_t>(std::max(0, Rcpp::as<int>(d["nspe"]))));
+  r.couplets.reserve(sample.size());
+  for (std::size_t k = 0; k < sample.size(); ++k)
+    r.couplets.push_back({sample[k], species[k], static_cast<float>(abundance[k])});
+  r.sample_order = ints(sample_order);
+  r.table_species = ints(table_species);
+  dt::syn::settings s;
+  s.level = Rf_asInteger(level);
+  s.phi_min = Rf_asReal(phi_min);
+  s.p_max = Rf_asReal(p_max);
+  const dt::syn::table t = dt::syn::synoptic(r, s);
+
+  const std::size_t n = t.rows.size();
+  Rcpp::IntegerVector spe(n), size(n), occ(n);
+  Rcpp::NumericVector freq(n), phi(n), p(n), mean(n);
+  Rcpp::LogicalVector diag(n);
+  std::vector<std::string> group(n);
+  for (std::size_t k = 0; k < n; ++k) {
+    const dt::syn::row &w = t.rows[k];
+    const dt::syn::group &g = t.groups[static_cast<std::size_t>(w.g)];
+    spe[k] = w.species;
+    group[k] = dt::syn::code_text(g.code);
+    size[k] = g.size;
+    occ[k] = w.occurrences;
+    freq[k] = w.frequency;
+    phi[k] = w.has_phi ? w.phi : NA_REAL;
+    p[k] = w.p;
+    mean[k] = w.occurrences > 0 ? w.mean : NA_REAL;
+    diag[k] = w.diagnostic;
+  }
+  std::vector<int> dgroup, drank, drow;
+  for (std::size_t g = 0; g < t.diag.size(); ++g)
+    for (std::size_t k = 0; k < t.diag[g].size(); ++k) {
+      dgroup.push_back(static_cast<int>(g) + 1);
+      drank.push_back(static_cast<int>(k) + 1);
+      drow.push_back(t.diag[g][k] + 1);
+    }
+  std::vector<std::string> codes;
+  for (const dt::syn::group &g : t.groups) codes.push_back(dt::syn::code_text(g.code));
+  return Rcpp::List::create(
+      Rcpp::Named("species") = spe, Rcpp::Named("group") = utf8(group),
+      Rcpp::Named("size") = size, Rcpp::Named("occurrences") = occ,
+      Rcpp::Named("frequency") = freq, Rcpp::Named("phi") = phi, Rcpp::Named("p") = p,
+      Rcpp::Named("mean") = mean, Rcpp::Named("diagnostic") = diag,
+      Rcpp::Named("groups") = utf8(codes),
+      Rcpp::Named("diag_group") = Rcpp::wrap(dgroup), Rcpp::Named("diag_rank") = Rcpp::wrap(drank),
+      Rcpp::Named("diag_row") = Rcpp::wrap(drow));
+}
+
 // The limits and defaults of the dialogue's questions, for the R code's
 // checks of the arguments.
 Rcpp::List questions() {
@@ -274,7 +368,16 @@ Rcpp::List questions() {
       Rcpp::Named("max_table") = limits(q::max_table),
       Rcpp::Named("max_level") = limits(q::max_level),
       Rcpp::Named("level_weights") = limits(q::level_weights),
-      Rcpp::Named("indicator_potentials") = limits(q::indicator_potentials));
+      Rcpp::Named("indicator_potentials") = limits(q::indicator_potentials),
+      Rcpp::Named("synoptic_level") =
+          Rcpp::IntegerVector::create(Rcpp::Named("lo") = dt::syn::level_lo,
+                                      Rcpp::Named("hi") = dt::syn::level_hi),
+      Rcpp::Named("diagnostic_phi") = Rcpp::NumericVector::create(
+          Rcpp::Named("lo") = dt::syn::phi_lo, Rcpp::Named("hi") = dt::syn::phi_hi,
+          Rcpp::Named("def") = dt::syn::phi_default),
+      Rcpp::Named("diagnostic_p") = Rcpp::NumericVector::create(
+          Rcpp::Named("lo") = dt::syn::p_lo, Rcpp::Named("hi") = dt::syn::p_hi,
+          Rcpp::Named("def") = dt::syn::p_default));
 }
 
 // R keeps every entry point as a function of no arguments.
@@ -304,6 +407,16 @@ SEXP dichotab_run(SEXP csv, SEXP input_name, SEXP title, SEXP answers) {
   END_RCPP
 }
 
+// .Call(C_dichotab_synoptic, data, sample_order, table_species, level, phi, p):
+// the synoptic table of a kept run, the arguments as the R code has checked
+// them.
+SEXP dichotab_synoptic(SEXP data, SEXP sample_order, SEXP table_species, SEXP level, SEXP phi,
+                       SEXP p) {
+  BEGIN_RCPP
+  return synoptic(data, sample_order, table_species, level, phi, p);
+  END_RCPP
+}
+
 // .Call(C_dichotab_questions): the limits of the answers.
 SEXP dichotab_questions() {
   BEGIN_RCPP
@@ -314,6 +427,7 @@ SEXP dichotab_questions() {
 static const R_CallMethodDef calls[] = {
     {"dichotab_run", entry(&dichotab_run), 4},
     {"dichotab_questions", entry(&dichotab_questions), 0},
+    {"dichotab_synoptic", entry(&dichotab_synoptic), 6},
     {nullptr, nullptr, 0},
 };
 

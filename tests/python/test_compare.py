@@ -2,7 +2,9 @@
 condense and classified by dichotab --export in a fresh folder, with the same
 options; the codes, the orders, the divisions, the indicators, the two-way
 table and the listing (apart from the dialogue's two file names) must be
-those of classify(). DICHOTAB_BIN names the folder of the programs."""
+those of classify(), and synoptic() and diagnostic(), formatted as the files
+format them, those of synoptic.csv and diagnostic.csv. DICHOTAB_BIN names
+the folder of the programs."""
 
 import csv
 import io
@@ -117,15 +119,16 @@ def command_line(table, kw):
     return args
 
 
-def programs(table, kw, tmp):
-    """The program's listing and export files for the table and options."""
+def programs(table, kw, tmp, extra=()):
+    """The program's listing and export files for the table and options
+    (and the program's options extra)."""
     text = _core.csv_text(table.to_numpy(dtype=float), [str(x) for x in table.index],
                           [str(x) for x in table.columns])
     (tmp / "table").write_bytes(text)
     cond = [str(BIN / "condense")] + (["--title", kw["title"]] if "title" in kw else []) + ["table", "table.dat"]
     r = subprocess.run(cond, cwd=tmp, capture_output=True, text=True)
     assert r.returncode == 0, r.stderr
-    r = subprocess.run([str(BIN / "dichotab"), "-q", "--export", "exp"] + command_line(table, kw) +
+    r = subprocess.run([str(BIN / "dichotab"), "-q", "--export", "exp"] + command_line(table, kw) + list(extra) +
                        ["table.dat", "table.lis"], cwd=tmp, capture_output=True, text=True)
     files = {}
     if (tmp / "exp").is_dir():
@@ -144,6 +147,31 @@ def without_file_names(listing):
 
 def text(v):
     return "" if v is None or pd.isna(v) else str(v)
+
+
+def fmt(f, v):
+    return "" if pd.isna(v) else f % v
+
+
+def synoptic_rows(d, s, g):
+    """synoptic() and diagnostic() as the files write them: frequency and phi
+    "%.1f", p "%.3g", mean "%.6g", an undefined value empty, the data file's
+    names."""
+    name8 = dict(zip(d.species["number"], d.species["name8"]))
+    rows = [[str(r.species), name8[r.species], r.group, str(r.size), str(r.occurrences),
+             fmt("%.1f", r.frequency), fmt("%.1f", r.phi), "%.3g" % r.p, fmt("%.6g", r.mean),
+             str(int(r.diagnostic))] for r in s.itertuples()]
+    diag = [[r.group, str(r.rank), str(r.species), name8[r.species], fmt("%.1f", r.phi),
+             fmt("%.1f", r.frequency), "%.3g" % r.p] for r in g.itertuples()]
+    return rows, diag
+
+
+def check_synoptic(d, table, exp, **kw):
+    s, g = d.synoptic(**kw), d.diagnostic(**kw)
+    rows, diag = synoptic_rows(d, s, g)
+    assert rows == exp["synoptic"]
+    assert diag == exp["diagnostic"]
+    assert list(s["name"]) == [table.columns[k - 1] for k in s["species"]]
 
 
 @pytest.mark.parametrize("case", list(CASES))
@@ -190,3 +218,21 @@ def test_classify_is_the_programs_run(case, tmp_path):
     got = [[str(r.number), name8[r.number], text(r.group)] + [str(v) for v in body[q]]
            for q, r in enumerate(d.table.itertuples())]
     assert got == exp["table"]
+    check_synoptic(d, table, exp)
+
+
+# The synoptic table at a level of division, and with other diagnostic
+# thresholds: the program's options and synoptic()'s arguments.
+@pytest.mark.parametrize("case,level,phi,p", [
+    ("dune", 2, 10.0, 0.2),
+    ("dune_options", 1, 25.0, 0.05),
+    ("cover_120x60", 3, 40.0, 0.01),
+])
+def test_synoptic_at_a_level_is_the_programs(case, level, phi, p, tmp_path):
+    table, kw = CASES[case]
+    extra = ["--synoptic-level", str(level), "--diagnostic-phi", repr(phi), "--diagnostic-p", repr(p)]
+    status, _, exp = programs(table, kw, tmp_path, extra)
+    assert status == 0
+    d = dichotab.classify(table, **kw)
+    check_synoptic(d, table, exp, level=level, phi=phi, p=p)
+    assert len(exp["diagnostic"]) > 0

@@ -86,7 +86,13 @@ cli <- function(opts) {
   out
 }
 
-program <- function(case, dir) {
+# The synoptic settings each case's table is also exported with, beside the
+# defaults: the cases named here.
+synoptic_runs <- list(
+  "1" = list(synoptic_level = 2, diagnostic_phi = 10, diagnostic_p = 0.2),
+  "4" = list(synoptic_level = 1))
+
+program <- function(case, dir, synoptic = NULL) {
   dir.create(dir)
   old <- setwd(dir)
   on.exit(setwd(old))
@@ -104,8 +110,58 @@ program <- function(case, dir) {
   if (st != 0) stop("dichotab failed: ", st)
   rd <- function(f) utils::read.csv(file.path("ex", f), check.names = FALSE, na.strings = "",
                                     stringsAsFactors = FALSE)
-  list(samples = rd("samples.csv"), species = rd("species.csv"), divisions = rd("divisions.csv"),
-       indicators = rd("indicators.csv"), table = rd("table.csv"), listing = readLines("listing"))
+  # The synoptic files as texts, field by field.
+  txt <- function(f, ex = "ex") utils::read.csv(file.path(ex, f), check.names = FALSE,
+                                                colClasses = "character", na.strings = character())
+  out <- list(samples = rd("samples.csv"), species = rd("species.csv"),
+              divisions = rd("divisions.csv"), indicators = rd("indicators.csv"),
+              table = rd("table.csv"), listing = readLines("listing"),
+              synoptic = txt("synoptic.csv"), diagnostic = txt("diagnostic.csv"))
+  if (!is.null(synoptic)) {
+    st <- system2(file.path(build, "dichotab"), c("-q", cli(case$opts), cli(synoptic), "--export",
+                                                  "ex2", "data.dat", "listing2"),
+                  stdout = FALSE, stderr = FALSE)
+    if (st != 0) stop("dichotab failed: ", st)
+    out$synoptic2 <- txt("synoptic.csv", "ex2")
+    out$diagnostic2 <- txt("diagnostic.csv", "ex2")
+  }
+  out
+}
+
+# synoptic() and diagnostic() as the files write them: frequency and phi
+# "%.1f", p "%.3g", mean "%.6g", an undefined value empty, the name the data
+# file's.
+fmt <- function(f, v) {
+  out <- sprintf(f, v)
+  out[is.na(v)] <- ""
+  out
+}
+f1 <- function(v) fmt("%.1f", v)
+synoptic_texts <- function(d, s) {
+  data.frame(species = as.character(s$species), name = d$species$name8[s$species],
+             group = s$group, size = as.character(s$size),
+             occurrences = as.character(s$occurrences), frequency = f1(s$frequency),
+             phi = f1(s$phi), p = sprintf("%.3g", s$p),
+             mean = fmt("%.6g", s$mean),
+             diagnostic = as.character(as.integer(s$diagnostic)), stringsAsFactors = FALSE)
+}
+diagnostic_texts <- function(d, g) {
+  data.frame(group = g$group, rank = as.character(g$rank), species = as.character(g$species),
+             name = d$species$name8[g$species], phi = f1(g$phi), frequency = f1(g$frequency),
+             p = sprintf("%.3g", g$p), stringsAsFactors = FALSE)
+}
+check_synoptic <- function(what, d, x, s, g, file_s, file_g) {
+  check(paste(what, "synoptic columns"), names(s), names(file_s))
+  check(paste(what, "synoptic rows"), nrow(s), nrow(file_s))
+  check(paste(what, "diagnostic columns"), names(g), names(file_g))
+  check(paste(what, "diagnostic rows"), nrow(g), nrow(file_g))
+  if (nrow(s) != nrow(file_s) || nrow(g) != nrow(file_g)) return()
+  a <- synoptic_texts(d, s)
+  for (col in names(file_s)) check(paste(what, "synoptic", col), a[[col]], file_s[[col]])
+  b <- diagnostic_texts(d, g)
+  for (col in names(file_g)) check(paste(what, "diagnostic", col), b[[col]], file_g[[col]])
+  nm <- if (is.null(colnames(x))) as.character(seq_len(ncol(x))) else colnames(x)
+  check(paste(what, "synoptic names as given"), s$name, nm[s$species])
 }
 
 # ---- The comparison ---------------------------------------------------------------------
@@ -131,7 +187,8 @@ without_names <- function(l) {
 for (k in seq_along(cases)) {
   case <- cases[[k]]
   cat(sprintf("case %d: %s %s\n", k, case$name, paste(names(case$opts), collapse = " ")))
-  p <- program(case, file.path(work, paste0("case", k)))
+  syn <- synoptic_runs[[as.character(k)]]
+  p <- program(case, file.path(work, paste0("case", k)), syn)
   x <- case$x
   assign(case$name, x)
   d <- eval(as.call(c(list(as.name("dichotab"), as.name(case$name)), case$opts)))
@@ -154,6 +211,13 @@ for (k in seq_along(cases)) {
   check("table rows", as.matrix(d$table[, c("number", "group")]), as.matrix(p$table[, c("number", "group")]))
   check("table cells", as.matrix(d$table[, -(1:3)]), as.matrix(p$table[, -(1:3)]))
   check("listing", without_names(d$listing), without_names(p$listing))
+  check_synoptic("default", d, x, synoptic(d), diagnostic(d), p$synoptic, p$diagnostic)
+  if (!is.null(syn)) {
+    a <- list(level = syn$synoptic_level, phi = if (is.null(syn$diagnostic_phi)) 25 else syn$diagnostic_phi,
+              p = if (is.null(syn$diagnostic_p)) 0.05 else syn$diagnostic_p)
+    check_synoptic(sprintf("level %d", a$level), d, x, do.call(synoptic, c(list(d), a)),
+                   do.call(diagnostic, c(list(d), a)), p$synoptic2, p$diagnostic2)
+  }
 }
 if (failures > 0) {
   cat(failures, "mismatches\n")

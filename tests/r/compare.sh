@@ -4,7 +4,9 @@
 # its defaults and classified by build/dichotab --export with the same
 # options; the codes, orders, divisions, indicators, two-way table and
 # listing (but for the two file names its dialogue echoes) must be those of
-# the R result.
+# the R result, and synoptic()'s and diagnostic()'s rows, formatted as the
+# files format them, those of synoptic.csv and diagnostic.csv (at the default
+# settings, and for some cases at a --synoptic-level too).
 #   bash tests/r/compare.sh BUILD_DIR SOURCE_DIR
 set -euo pipefail
 build=$(cd "$1" && pwd)
