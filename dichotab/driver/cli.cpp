@@ -41,7 +41,7 @@ constexpr const char *version_text = "dichotab 1.2\n";
 enum opt : int {
   o_omit_species = 256, o_omit_samples, o_cut_levels, o_min_group, o_max_indicators,
   o_max_table, o_max_level, o_diagrams, o_ordering, o_level_weights, o_potentials,
-  o_no_indicators, o_export, o_synoptic_level, o_diagnostic_phi, o_diagnostic_p,
+  o_no_indicators, o_export, o_synoptic_level, o_diagnostic_phi, o_diagnostic_p, o_report, o_names,
 };
 
 // The options that answer a question take their names from it.
@@ -66,6 +66,8 @@ constexpr option longopts[] = {
     {"synoptic-level", required_argument, nullptr, o_synoptic_level},
     {"diagnostic-phi", required_argument, nullptr, o_diagnostic_phi},
     {"diagnostic-p", required_argument, nullptr, o_diagnostic_p},
+    {"report", required_argument, nullptr, o_report},
+    {"names", required_argument, nullptr, o_names},
     {"quiet", no_argument, nullptr, 'q'},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, 'V'},
@@ -133,6 +135,11 @@ std::string help_text() {
       shown(syn::phi_hi) + " (default " + shown(syn::phi_default) + "),\n"
       "  --diagnostic-p X             and Fisher's p below X, " + shown(syn::p_lo) + " to " +
       shown(syn::p_hi) + " (default " + shown(syn::p_default) + ")\n"
+      "  --report FILE.html           one self-contained page to explore the classification\n"
+      "                               in a browser, created new (its synoptic table takes\n"
+      "                               the settings above)\n"
+      "  --names KEYFILE              the report shows the original names of condense's\n"
+      "                               key file (OUTPUT.names.csv) beside the 8-character ones\n"
       "  -q, --quiet                  nothing on standard output; a stop's message\n"
       "                               goes to standard error as well as the listing\n"
       "  -h, --help                   this text\n"
@@ -326,6 +333,9 @@ void check_cuts(const std::vector<std::string> &cuts) {
   }
 }
 
+// "--n": an abbreviation of --no-indicators from before --names.
+bool no_indicators_short(std::string_view arg) { return arg == "--n" || arg.starts_with("--n="); }
+
 // "--d" to "--diag" (with or without a value): an abbreviation of --diagrams
 // from before --diagnostic-phi and --diagnostic-p, which it still names.
 bool diagrams_short(std::string_view arg) {
@@ -341,7 +351,7 @@ options command_line(int argc, char **argv) {
   opts.console = sink::stdout_();
   answers a;
   std::string weights, potentials, ordering;
-  bool has_export = false, has_ordering = false;
+  bool has_export = false, has_ordering = false, has_report = false, has_names = false;
   int synoptic = 0;   // a setting of the synoptic table, which needs --export
   int other = 0;   // an option that needs the two files
   std::vector<std::string> files;
@@ -357,6 +367,16 @@ options command_line(int argc, char **argv) {
     if (o == '?' && diagrams_short(argv[at])) {   // getopt_long has passed over it
       if (std::strchr(argv[at], '=') != nullptr) refuse(opt_name(o_diagrams), "takes no value");
       o = o_diagrams;
+    }
+    if (o == '?' && no_indicators_short(argv[at])) {   // getopt_long has passed over it
+      const char *eq = std::strchr(argv[at], '=');
+      if (eq != nullptr) {
+        optarg = const_cast<char *>(eq + 1);
+      } else {
+        if (optind >= argc) prog.refuse_missing(longopts, argv[at]);
+        optarg = argv[optind++];
+      }
+      o = o_no_indicators;
     }
     const std::string v = optarg ? optarg : "";
     switch (o) {
@@ -383,6 +403,8 @@ options command_line(int argc, char **argv) {
       case o_level_weights: a.has_weights = true; weights = v; break;
       case o_potentials: a.has_potentials = true; potentials = v; break;
       case o_export: has_export = true; opts.export_dir = v; break;
+      case o_report: has_report = true; opts.report = v; break;
+      case o_names: has_names = true; opts.report_names = v; break;
       case o_synoptic_level:
         synoptic = o;
         opts.synoptic_level = count(o, v, syn::level_lo, syn::level_hi);
@@ -400,7 +422,10 @@ options command_line(int argc, char **argv) {
     refuse(nfile == 1 ? files[0] : files[2],
            nfile == 1 ? "the listing is missing (DATA LISTING)" : "one file too many (DATA LISTING)");
   if (has_export && opts.export_dir.empty()) refuse("--export", "no directory named");
-  if (synoptic != 0 && !has_export) refuse(opt_name(synoptic), "only with --export DIR");
+  if (synoptic != 0 && !has_export && !has_report) refuse(opt_name(synoptic), "only with --export DIR");
+  if (has_report && opts.report.empty()) refuse("--report", "an empty file name");
+  if (has_names && !has_report) refuse("--names", "only with --report FILE");
+  if (has_names && opts.report_names.empty()) refuse("--names", "an empty file name");
   // The lists read per cut level follow the number of cut levels.
   const std::size_t ncut = a.cuts.empty() ? q::default_cuts.size() : a.cuts.size();
   if (a.has_weights) a.weights = levels(o_level_weights, weights, ncut, q::level_weights);
