@@ -45,9 +45,10 @@ bool csv_records(const std::string &s, std::vector<std::vector<std::string>> &ou
   while (i < s.size()) {
     if (s[i] == '"' && f.empty()) {
       ++i;
+      const int from = line;
       for (;;) {
         if (i >= s.size()) {
-          why = "line " + num(line) + ": a quoted field is not closed";
+          why = "line " + num(from) + ": a quoted field is not closed";
           return false;
         }
         if (s[i] == '"') {
