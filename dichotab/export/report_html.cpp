@@ -483,7 +483,7 @@ std::string json_string(std::string_view v) {
     const unsigned char c = static_cast<unsigned char>(v[i]);
     if (c == '"') o += "\\\"";
     else if (c == '\\') o += "\\\\";
-    else if (c == '/' && i > 0 && v[i - 1] == '<') o += "\\/";
+    else if (c == '<') o += "\\u003c";   // no "</script" nor "<!--" inside the element
     else if (c < 0x20) {
       char b[8];
       std::snprintf(b, sizeof b, "\\u%04x", c);

@@ -26,7 +26,8 @@ std::string prepare_report(const std::string &path, const std::string &names,
 void close_report(const result &r, const std::string &stop);
 
 // The text of a JSON string literal for s, safe inside a <script> element:
-// "</" as "<\/", U+2028 and U+2029 escaped.
+// every '<' as \u003c (so that neither "</script" nor "<!--" occurs), U+2028
+// and U+2029 escaped.
 std::string json_string(std::string_view s);
 
 }  // namespace dt::exp

@@ -43,7 +43,7 @@ var agg=D.agg,bx=agg?Math.ceil(ns/600):1,by=agg?Math.ceil(np/400):1;
 var nc=Math.ceil(ns/bx),nr=Math.ceil(np/by);
 var cw=nc<=60?14:nc<=200?7:nc<=1200?3:nc<=4000?2:1, chh=nr<=60?14:nr<=200?6:3;
 var names=cw>=7&&chh>=7;
-var ML=names?150:60,MT=names?110:40;
+var ML=names?150:60,MT=names?130:60;
 var W=ML+nc*cw+8,H=MT+nr*chh+8;
 var cv=document.getElementById('heat'),ov=document.getElementById('over');
 cv.width=ov.width=W;cv.height=ov.height=H;
@@ -64,13 +64,16 @@ cx.putImageData(img,ML,MT);
 function runs(g,n,step){var out=[],s=0;for(var i=1;i<=n;i++)if(i===n||g[i*step<g.length?i*step:g.length-1]!==g[s*step]){out.push([s,i,g[s*step]]);s=i;}return out;}
 var scol=runs(S.g,nc,bx),prow=runs(P.g,nr,by);
 cx.strokeStyle='#1b3a6b';cx.lineWidth=1;cx.fillStyle='#1b3a6b';cx.font='10px sans-serif';
-scol.forEach(function(r){var x=ML+r[0]*cw+0.5;cx.beginPath();cx.moveTo(x,MT-14);cx.lineTo(x,MT+nr*chh);cx.stroke();
- cx.save();cx.translate(ML+r[0]*cw+2,MT-16);cx.rotate(-Math.PI/2);cx.fillText(code(r[2]),0,(r[1]-r[0])*cw>=10?9:8);cx.restore();});
-prow.forEach(function(r){var y=MT+r[0]*chh+0.5;cx.beginPath();cx.moveTo(ML-40,y);cx.lineTo(ML+nc*cw,y);cx.stroke();cx.fillText(code(r[2]),2,MT+r[0]*chh+10);});
+var CT=names?MT-62:MT-4;   // the sample codes' band ends here, above the names
+scol.forEach(function(r){var x=ML+r[0]*cw+0.5;cx.beginPath();cx.moveTo(x,CT-50);cx.lineTo(x,MT+nr*chh);cx.stroke();
+ cx.save();cx.translate(ML+r[0]*cw+10,CT);cx.rotate(-Math.PI/2);cx.fillText(code(r[2]),0,0);cx.restore();});
+var lastY=-99;
+prow.forEach(function(r){var y=MT+r[0]*chh+0.5;cx.beginPath();cx.moveTo(2,y);cx.lineTo(ML+nc*cw,y);cx.stroke();
+ if(MT+r[0]*chh+10-lastY>=10){cx.fillText(code(r[2]),2,MT+r[0]*chh+10);lastY=MT+r[0]*chh+10;}});
 cx.strokeRect(ML+0.5,MT+0.5,nc*cw,nr*chh);
 if(names){cx.fillStyle='#333';cx.font='10px monospace';
- for(var i2=0;i2<nc;i2++){cx.save();cx.translate(ML+i2*cw+cw-3,MT-18-26);cx.rotate(-Math.PI/2);cx.fillText(S.name[i2],-40,0);cx.restore();}
- for(var j2=0;j2<nr;j2++)cx.fillText(P.name[j2],44,MT+j2*chh+chh-3);}
+ for(var i2=0;i2<nc;i2++){cx.save();cx.translate(ML+i2*cw+cw-3,MT-4);cx.rotate(-Math.PI/2);cx.fillText(S.name[i2],0,0);cx.restore();}
+ cx.textAlign='right';for(var j2=0;j2<nr;j2++)cx.fillText(P.name[j2],ML-4,MT+j2*chh+chh-3);cx.textAlign='left';}
 // The hover.
 var tip=document.getElementById('tip');
 function ab(q,c){var a=D.ab[q],lo=0,hi=a.length/2-1;while(lo<=hi){var m=(lo+hi)>>1,v=a[2*m];if(v===c)return a[2*m+1];if(v<c)lo=m+1;else hi=m-1;}return '';}
