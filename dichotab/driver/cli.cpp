@@ -373,7 +373,7 @@ options command_line(int argc, char **argv) {
       if (eq != nullptr) {
         optarg = const_cast<char *>(eq + 1);
       } else {
-        if (optind >= argc) prog.refuse_missing(longopts, argv[at]);
+        if (optind >= argc) prog.refuse_missing(longopts, "--no-indicators");
         optarg = argv[optind++];
       }
       o = o_no_indicators;

@@ -354,9 +354,9 @@ outcome run(const options &o) {
     if (o.report.empty()) {
       rs->closing = exp::note_unwritten;
     } else {
-      rs->closing = [&out, r = &*rs] {
+      rs->closing = [&out, &warned, r = &*rs] {
         exp::note_unwritten();
-        exp::close_report(r->res, out.stop);
+        exp::close_report(r->res, out.stop, warned);
       };
     }
     rs->notes = true;

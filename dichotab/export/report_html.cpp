@@ -190,7 +190,7 @@ std::string abundance_text(float v) {
 struct page {
   const result &r;
   const store &s;
-  std::string stop;
+  std::string stop, warnings;
   std::vector<std::string> s_orig, p_orig;   // by number
   std::map<std::int32_t, const result_division *> div[2];
   std::map<std::int32_t, std::vector<int>> members[2];   // final group -> item numbers in order
@@ -266,6 +266,10 @@ struct page {
     row("Species in the data file", "", num(static_cast<long>(r.species.size())));
     row("Pseudospecies", "n-pseudo", num(r.ntot));
     row("Occurrences", "n-occ", num(static_cast<long>(r.couplets.size())));
+    int made[2] = {0, 0};
+    for (const result_division &d : r.divisions)
+      if (d.made) ++made[d.pass == 1 ? 0 : 1];
+    row("Divisions made", "n-divisions", num(made[0]) + " of the samples, " + num(made[1]) + " of the species");
     row("Sample groups", "n-sgroups", num(static_cast<long>(members[0].size())));
     row("Species groups", "n-pgroups", num(static_cast<long>(members[1].size())));
     std::string cuts, wts, pots;
@@ -293,6 +297,7 @@ struct page {
                                        syn::g6(s.diagnostic_p));
     row("Status", "status", stop.empty() ? "finished" : "stopped by its data");
     if (!stop.empty()) row("Stop message", "stop", "<pre>" + h(stop) + "</pre>");
+    if (!warnings.empty()) row("Warnings", "warnings", "<pre>" + h(warnings) + "</pre>");
     if (!s.names_file.empty()) row("Original names from", "", h(s.names_file));
     line("</table></section>");
   }
@@ -515,14 +520,14 @@ std::string prepare_report(const std::string &path, const std::string &names, co
   return {};
 }
 
-void close_report(const result &r, const std::string &stop) {
+void close_report(const result &r, const std::string &stop, const std::string &warnings) {
   store &s = st();
   if (!s.report_on || s.report_written) return;
   if (!r.complete) {
     say("dichotab: " + s.report + ": no report written: the run ended before the two-way table");
     return;
   }
-  page p{r, s, stop, {}, {}, {}, {}};
+  page p{r, s, stop, warnings, {}, {}, {}, {}};
   p.s_orig.resize(r.samples.size());
   p.p_orig.resize(r.species.size());
   for (const result_item &it : r.samples)

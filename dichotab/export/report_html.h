@@ -20,10 +20,11 @@ std::string prepare_report(const std::string &path, const std::string &names,
                            const syn::settings &syn = {});
 
 // At the run's closing sequence: writes the page when one was prepared and
-// the run reached the two-way table (stop: the run's stop message, if any);
+// the run reached the two-way table (stop: the run's stop message, if any;
+// warnings: the warnings of the run, as written);
 // otherwise, when one was prepared, says in one line on standard error that
 // none was written.
-void close_report(const result &r, const std::string &stop);
+void close_report(const result &r, const std::string &stop, const std::string &warnings);
 
 // The text of a JSON string literal for s, safe inside a <script> element:
 // every '<' as \u003c (so that neither "</script" nor "<!--" occurs), U+2028

@@ -116,6 +116,8 @@ refused "dichotab: old.lis: File exists" $D --report old.lis d.dat new.lis
 refused "dichotab: new.lis: the same file as the listing" $D --report new.lis d.dat new.lis
 refused "dichotab: ex: named as the export folder and as the report" $D --report ex --export ex d.dat new.lis
 refused "dichotab: --report: needs a value" $D d.dat new.lis --report
+refused "dichotab: --no-indicators: needs a value" $D d.dat new.lis --n
+refused "dichotab: --names: needs a value" $D d.dat new.lis --report r.html --na
 refused "dichotab: --report: an empty file name" $D --report= d.dat new.lis
 refused "dichotab: --report: only with the files DATA and LISTING" $D --report r.html
 refused "dichotab: --names: only with --report FILE" $D --names k.csv d.dat new.lis
