@@ -49,6 +49,8 @@ var cv=document.getElementById('heat'),ov=document.getElementById('over');
 cv.width=ov.width=W;cv.height=ov.height=H;
 var cx=cv.getContext('2d');
 cx.fillStyle='#fff';cx.fillRect(0,0,W,H);
+if(nr===0||nc===0){cv.width=cv.height=ov.width=ov.height=1;document.getElementById('heatnote').textContent='The two-way table holds no species.';}
+else{
 var img=cx.createImageData(nc*cw,nr*chh),px=img.data,RGB=[];
 for(k=0;k<=ncut;k++)RGB.push(rgb(colour(k)));
 var BLACK=[0,0,0];
@@ -74,11 +76,12 @@ cx.strokeRect(ML+0.5,MT+0.5,nc*cw,nr*chh);
 if(names){cx.fillStyle='#333';cx.font='10px monospace';
  for(var i2=0;i2<nc;i2++){cx.save();cx.translate(ML+i2*cw+cw-3,MT-4);cx.rotate(-Math.PI/2);cx.fillText(S.name[i2],0,0);cx.restore();}
  cx.textAlign='right';for(var j2=0;j2<nr;j2++)cx.fillText(P.name[j2],ML-4,MT+j2*chh+chh-3);cx.textAlign='left';}
+}
 // The hover.
 var tip=document.getElementById('tip');
 function ab(q,c){var a=D.ab[q],lo=0,hi=a.length/2-1;while(lo<=hi){var m=(lo+hi)>>1,v=a[2*m];if(v===c)return a[2*m+1];if(v<c)lo=m+1;else hi=m-1;}return '';}
 function nm(X,i){return X.name[i]+(X.orig[i]?' ('+X.orig[i]+')':'');}
-ov.parentNode.addEventListener('mousemove',function(e){var b=cv.getBoundingClientRect();var x=e.clientX-b.left,y=e.clientY-b.top;
+ov.parentNode.addEventListener('mousemove',function(e){if(nr===0||nc===0)return;var b=cv.getBoundingClientRect();var x=e.clientX-b.left,y=e.clientY-b.top;
  var c=Math.floor((x-ML)/cw),q=Math.floor((y-MT)/chh);
  if(c<0||q<0||c>=nc||q>=nr){tip.hidden=true;return;}
  var t;

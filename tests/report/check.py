@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """The report page in a real browser: Debian's chromium, headless, driven by
 chromedriver through selenium. Usage: check.py PAGE.html EXPORT-DIR [--big]
-[--key KEYFILE]. Checks the page against the export files of the same run;
+[--key KEYFILE] [--no-table]. Checks the page against the export files of the same run;
 exits 0 when every check holds, 1 otherwise (each failure on stderr)."""
 
 import csv
@@ -109,6 +109,12 @@ def main():
         reqs = [json.loads(e["message"])["message"] for e in d.get_log("performance")]
         urls = [m["params"]["request"]["url"] for m in reqs if m["method"] == "Network.requestWillBeSent"]
         check(urls == [url], "requests: %s" % urls)
+
+        if "--no-table" in sys.argv:   # a two-way table without species
+            check(d.find_element(By.ID, "heatnote").text ==
+                  "The two-way table holds no species.", "no table: the note")
+            print("report checks: %s, %d failures" % (os.path.basename(page), len(failures)))
+            return 1 if failures else 0
 
         # The counts.
         text = lambda css: d.find_element(By.CSS_SELECTOR, css).text

@@ -51,6 +51,11 @@ mkdir "$d/alone" "$d/plain" && cp "$root/examples/dune.dat" "$d/alone/" && cp "$
 cmp -s "$d/alone/dune.lis" "$d/plain/dune.lis" || bad "report alone: listing differs"
 [ -s "$d/alone/r.html" ] || bad "report alone: no page"
 
+# A two-way table without species: the page says so, with no error.
+mkdir "$d/empty" && cp "$root/examples/dune.dat" "$d/empty/"
+(cd "$d/empty" && "$D" -q dune.dat dune.lis --max-table 0 --export ex --report r.html) || bad "no species: status"
+/usr/bin/python3 "$root/tests/report/check.py" "$d/empty/r.html" "$d/empty/ex" --no-table || fail=1
+
 # A run that ends before the two-way table: no page, one line on stderr.
 mkdir "$d/none" && cp "$root/examples/dune.dat" "$d/none/"
 (cd "$d/none" && "$D" -q dune.dat dune.lis --max-level 0 --report r.html 2> err; echo $? > rc)
