@@ -262,8 +262,27 @@ struct page {
     row("Title", "title", h(show_text(r.title)));
     row("Samples classified", "n-samples", num(r.nsam));
     row("Samples in the data file", "", num(static_cast<long>(r.samples.size())));
+    // The numbers of the items left out (or without data), as ranges.
+    const auto left_out = [](const std::vector<result_item> &items) {
+      std::string o;
+      for (std::size_t k = 0; k < items.size();) {
+        if (items[k].run != 0) {
+          ++k;
+          continue;
+        }
+        std::size_t e = k;
+        while (e + 1 < items.size() && items[e + 1].run == 0) ++e;
+        if (!o.empty()) o += ", ";
+        o += num(items[k].number);
+        if (e > k) o += "-" + num(items[e].number);
+        k = e + 1;
+      }
+      return o.empty() ? std::string("none") : o;
+    };
+    row("Samples left out or without data", "", left_out(r.samples));
     row("Species classified", "n-species", num(r.nspe));
     row("Species in the data file", "", num(static_cast<long>(r.species.size())));
+    row("Species left out or absent", "", left_out(r.species));
     row("Pseudospecies", "n-pseudo", num(r.ntot));
     row("Occurrences", "n-occ", num(static_cast<long>(r.couplets.size())));
     int made[2] = {0, 0};

@@ -51,6 +51,14 @@ mkdir "$d/alone" "$d/plain" && cp "$root/examples/dune.dat" "$d/alone/" && cp "$
 cmp -s "$d/alone/dune.lis" "$d/plain/dune.lis" || bad "report alone: listing differs"
 [ -s "$d/alone/r.html" ] || bad "report alone: no page"
 
+# Samples and a species left out: the page holds only what was classified.
+mkdir "$d/omit" && cp "$root/examples/dune.dat" "$d/omit/"
+(cd "$d/omit" && "$D" -q dune.dat dune.lis --omit-samples 2-4,9 --omit-species 5 --export ex --report r.html) ||
+  bad "omissions: status"
+grep -q '<tr><th>Samples left out or without data</th><td>2-4, 9</td></tr>' "$d/omit/r.html" ||
+  bad "omissions: the samples left out"
+/usr/bin/python3 "$root/tests/report/check.py" "$d/omit/r.html" "$d/omit/ex" || fail=1
+
 # A two-way table without species: the page says so, with no error.
 mkdir "$d/empty" && cp "$root/examples/dune.dat" "$d/empty/"
 (cd "$d/empty" && "$D" -q dune.dat dune.lis --max-table 0 --export ex --report r.html) || bad "no species: status"
