@@ -114,6 +114,7 @@ refused "dichotab: --diagnostic-p: only with --export DIR" $D --diagnostic-p 0.0
 # The report page: a new file, not the listing; the key file one of condense's.
 refused "dichotab: old.lis: File exists" $D --report old.lis d.dat new.lis
 refused "dichotab: new.lis: the same file as the listing" $D --report new.lis d.dat new.lis
+refused "dichotab: old.lis: File exists" $D --export nd2/sub --report old.lis d.dat new.lis
 refused "dichotab: ex: named as the export folder and as the report" $D --report ex --export ex d.dat new.lis
 refused "dichotab: --report: needs a value" $D d.dat new.lis --report
 refused "dichotab: --no-indicators: needs a value" $D d.dat new.lis --n
