@@ -83,5 +83,12 @@ diff -r "$d/big-with/ex" "$d/big-without/ex" > /dev/null || bad "9999: the expor
 [ "$(wc -l < "$d/big-with/ex/table.csv")" = 101 ] || bad "9999: not 100 species tabulated"
 /usr/bin/python3 "$root/tests/report/check.py" "$d/big-with/big.html" "$d/big-with/ex" --big || fail=1
 
+# The pages, for the comparison of the builds' bytes.
+if [ -n "${E2E_SAVE:-}" ]; then
+  mkdir -p "$E2E_SAVE/report_page"
+  cp "$d/with/r.html" "$E2E_SAVE/report_page/example.html"
+  cp "$d/omit/r.html" "$E2E_SAVE/report_page/omit.html"
+  cp "$d/big-with/big.html" "$E2E_SAVE/report_page/big.html"
+fi
 [ $fail -eq 0 ] && echo "report: every check holds"
 exit $fail
