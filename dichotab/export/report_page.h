@@ -18,7 +18,7 @@ ul{margin:.1em 0 .2em;padding-left:1.4em}.mem{columns:14em}li.found{outline:2px 
 #tip{position:fixed;background:#fffde8;border:1px solid #999;padding:3px 6px;font-size:12px;pointer-events:none;z-index:5;white-space:pre}
 #legend span{display:inline-block;margin-right:1em}#legend i{display:inline-block;width:1em;height:1em;border:1px solid #999;vertical-align:middle;margin-right:.3em}
 table.sort th{cursor:pointer;background:#f4f4f4;position:sticky;top:0}td.d{font-weight:bold}
-#synoptic td.sel,#synoptic th.sel,#diagnostic tr.sel td{background:#ffe58a}
+#synoptic td.sel,#synoptic th.sel,#synoptic tr.sel td,#diagnostic tr.sel td{background:#ffe58a}
 #syn .scroll,#diag .scroll{max-height:36em}
 )CSS";
 
@@ -90,7 +90,8 @@ ov.parentNode.addEventListener('mousemove',function(e){if(nr===0||nc===0)return;
  tip.textContent=t;tip.hidden=false;tip.style.left=(e.clientX+14)+'px';tip.style.top=(e.clientY+14)+'px';});
 ov.parentNode.addEventListener('mouseleave',function(){tip.hidden=true;});
 // The selection of a group, everywhere.
-var sel=null,oc=ov.getContext('2d');
+var sel=null,oc=ov.getContext('2d'),PG={};
+P.num.forEach(function(n,i){PG[n]=P.g[i];});
 function span(X,n,step,side,g){var a=-1,b=-1;for(var i=0;i<n;i++){if(within(X.g[Math.min(i*step,X.g.length-1)],g)){if(a<0)a=i;b=i;}}return a<0?null:[a,b+1];}
 function select(side,g){
  sel={side:side,g:g};
@@ -100,6 +101,10 @@ function select(side,g){
  if(side==='s'){
   document.querySelectorAll('#synoptic [data-g]').forEach(function(e){var c=+e.dataset.g;if(within(c,g)||within(g,c))e.classList.add('sel');});
   document.querySelectorAll('#diagnostic tbody tr').forEach(function(e){var c=+e.dataset.g;if(within(c,g)||within(g,c))e.classList.add('sel');});
+ }
+ else{
+  document.querySelectorAll('#synoptic tbody tr').forEach(function(e){var c=PG[e.dataset.sp];if(c!==undefined&&within(c,g))e.classList.add('sel');});
+  document.querySelectorAll('#diagnostic tbody tr').forEach(function(e){var c=PG[e.cells[2].textContent];if(c!==undefined&&within(c,g))e.classList.add('sel');});
  }
  oc.clearRect(0,0,W,H);
  var r=side==='s'?span(S,nc,bx,side,g):span(P,nr,by,side,g);

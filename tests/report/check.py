@@ -216,6 +216,18 @@ def main():
           for(var i=3;i<x.length;i+=4)if(x[i])n++;return n;""")
         check(lit > 0, "selection drawn on the heat map")
 
+        # Selecting a species group marks its rows of the synoptic table.
+        g = d.find_elements(By.CSS_SELECTOR, "#ptree details.grp > summary")[0]
+        d.execute_script("for(var p=arguments[0].parentNode;p&&p.tagName;p=p.parentNode)if(p.tagName==='DETAILS')p.open=true;", g)
+        d.execute_script("arguments[0].scrollIntoView({block:'center'})", g)
+        g.click()
+        code = g.find_element(By.TAG_NAME, "b").text
+        rows_of = "var o=[];document.querySelectorAll(arguments[0]).forEach(function(r){o.push(r.dataset.sp);});return o;"
+        got = d.execute_script(rows_of, "#synoptic tbody tr.sel")
+        want = ({s[0] for s in species if s[2] == code} & {r[0] for r in table[1:]} &
+                set(d.execute_script(rows_of, "#synoptic tbody tr")))
+        check(set(got) == want and len(want) > 0, "species group %s in the synoptic table: %s" % (code, got))
+
         # Searching a species' name selects its items.
         sp = next(s for s in species if s[2] != "" and len(s[1]) >= 4)
         box = d.find_element(By.ID, "search")
