@@ -82,6 +82,13 @@ struct options {
   double diagnostic_phi = syn::phi_default;
   double diagnostic_p = syn::p_default;
   bool quiet = false;             // a stop's message to standard error, not the console
+  // The report page: one self-contained HTML file, created new (an existing
+  // file is refused before the run), written once the two-way table is;
+  // empty: none. Its synoptic table takes the settings above. report_names:
+  // condense's key file (OUTPUT.names.csv), whose original names the page
+  // shows beside the 8-character ones; empty: none.
+  std::string report;
+  std::string report_names;
 
   // ---- The answers of the dialogue ------------------------------------------
   // An answer not given (nullopt, an empty list) is the empty answer, Return:
@@ -131,8 +138,8 @@ struct options {
   // Told of every file the run creates (for a caller that removes them after
   // an interrupt or a refusal); either hook may be empty.
   fio::create_hooks created{};
-  // Whether the outcome carries the classification as data (the export needs
-  // it and keeps it whatever this says).
+  // Whether the outcome carries the classification as data (the export and
+  // the report need it and keep it whatever this says).
   bool keep_result = true;
 };
 

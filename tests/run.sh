@@ -56,6 +56,13 @@ if ! /usr/bin/python3 -c "import setuptools, pybind11, numpy, pandas, pytest" 2>
      python3-pytest python3-pip) > /dev/null
 fi
 
+# The report page is checked in Debian's chromium through chromedriver and selenium.
+if [ ! -x /usr/bin/chromium ] || [ ! -x /usr/bin/chromedriver ] ||
+   ! /usr/bin/python3 -c "import selenium" 2> /dev/null; then
+  echo "== installing chromium"
+  (apt-get update -qq && apt-get install -y -qq chromium chromium-driver python3-selenium) > /dev/null
+fi
+
 mkdir -p "$out"
 build_and_test gcc g++ RelWithDebInfo OFF || status=1
 build_and_test san clang++ Debug ON || status=1

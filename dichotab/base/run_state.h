@@ -54,6 +54,13 @@ struct store {
   // The synoptic table's settings, as prepare was given them.
   int synoptic_level = 0;
   double diagnostic_phi = 0.0, diagnostic_p = 0.0;
+  // The report page (--report): its file, whether it was asked for and
+  // written, and the original names of the key file (--names) by number,
+  // with the 8-character names the key gives them (empty: none).
+  std::string report;
+  bool report_on = false, report_written = false;
+  std::string names_file;
+  std::vector<std::string> sample_key, sample_original, species_key, species_original;
 };
 }  // namespace exp
 

@@ -42,7 +42,7 @@ enum opt : int {
   o_omit_species = 256, o_omit_samples, o_cut_levels, o_min_group, o_max_indicators,
   o_max_table, o_max_level, o_diagrams, o_ordering, o_level_weights, o_potentials,
   o_no_indicators, o_export, o_synoptic_level, o_diagnostic_phi, o_diagnostic_p, o_groups,
-  o_heterogeneity,
+  o_heterogeneity, o_report, o_names,
 };
 
 // The options that answer a question take their names from it.
@@ -69,6 +69,8 @@ constexpr option longopts[] = {
     {"diagnostic-p", required_argument, nullptr, o_diagnostic_p},
     {"groups", required_argument, nullptr, o_groups},
     {"heterogeneity", required_argument, nullptr, o_heterogeneity},
+    {"report", required_argument, nullptr, o_report},
+    {"names", required_argument, nullptr, o_names},
     {"quiet", no_argument, nullptr, 'q'},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, 'V'},
@@ -142,6 +144,11 @@ std::string help_text() {
       shown(syn::phi_hi) + " (default " + shown(syn::phi_default) + "),\n"
       "  --diagnostic-p X             and Fisher's p below X, " + shown(syn::p_lo) + " to " +
       shown(syn::p_hi) + " (default " + shown(syn::p_default) + ")\n"
+      "  --report FILE.html           one self-contained page to explore the classification\n"
+      "                               in a browser, created new (its synoptic table takes\n"
+      "                               the settings above)\n"
+      "  --names KEYFILE              the report shows the original names of condense's\n"
+      "                               key file (OUTPUT.names.csv) beside the 8-character ones\n"
       "  -q, --quiet                  nothing on standard output; a stop's message\n"
       "                               goes to standard error as well as the listing\n"
       "  -h, --help                   this text\n"
@@ -335,6 +342,9 @@ void check_cuts(const std::vector<std::string> &cuts) {
   }
 }
 
+// "--n": an abbreviation of --no-indicators from before --names.
+bool no_indicators_short(std::string_view arg) { return arg == "--n" || arg.starts_with("--n="); }
+
 // An abbreviation that named one option before later options shared its
 // letters, and still names it: "--d" to "--diag" --diagrams (before
 // --diagnostic-phi and --diagnostic-p), "--h" and "--he" --help (before
@@ -354,7 +364,7 @@ options command_line(int argc, char **argv) {
   opts.console = sink::stdout_();
   answers a;
   std::string weights, potentials, ordering;
-  bool has_export = false, has_ordering = false;
+  bool has_export = false, has_ordering = false, has_report = false, has_names = false;
   int synoptic = 0;   // a setting of the synoptic table, which needs --export
   int other = 0;   // an option that needs the two files
   std::vector<std::string> files;
@@ -374,6 +384,16 @@ options command_line(int argc, char **argv) {
     if (o == '?' && help_short(argv[at])) {
       if (std::strchr(argv[at], '=') != nullptr) refuse("--help", "takes no value");
       o = 'h';
+    }
+    if (o == '?' && no_indicators_short(argv[at])) {   // getopt_long has passed over it
+      const char *eq = std::strchr(argv[at], '=');
+      if (eq != nullptr) {
+        optarg = const_cast<char *>(eq + 1);
+      } else {
+        if (optind >= argc) prog.refuse_missing(longopts, "--no-indicators");
+        optarg = argv[optind++];
+      }
+      o = o_no_indicators;
     }
     const std::string v = optarg ? optarg : "";
     switch (o) {
@@ -400,6 +420,8 @@ options command_line(int argc, char **argv) {
       case o_level_weights: a.has_weights = true; weights = v; break;
       case o_potentials: a.has_potentials = true; potentials = v; break;
       case o_export: has_export = true; opts.export_dir = v; break;
+      case o_report: has_report = true; opts.report = v; break;
+      case o_names: has_names = true; opts.report_names = v; break;
       case o_synoptic_level:
         synoptic = o;
         opts.synoptic_level = count(o, v, syn::level_lo, syn::level_hi);
@@ -430,7 +452,10 @@ options command_line(int argc, char **argv) {
     refuse(nfile == 1 ? files[0] : files[2],
            nfile == 1 ? "the listing is missing (DATA LISTING)" : "one file too many (DATA LISTING)");
   if (has_export && opts.export_dir.empty()) refuse("--export", "no directory named");
-  if (synoptic != 0 && !has_export) refuse(opt_name(synoptic), "only with --export DIR");
+  if (synoptic != 0 && !has_export && !has_report) refuse(opt_name(synoptic), "only with --export DIR");
+  if (has_report && opts.report.empty()) refuse("--report", "an empty file name");
+  if (has_names && !has_report) refuse("--names", "only with --report FILE");
+  if (has_names && opts.report_names.empty()) refuse("--names", "an empty file name");
   if (opts.heterogeneity && opts.groups == 0) refuse(opt_name(o_heterogeneity), "only with --groups");
   // The lists read per cut level follow the number of cut levels.
   const std::size_t ncut = a.cuts.empty() ? q::default_cuts.size() : a.cuts.size();

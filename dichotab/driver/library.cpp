@@ -19,6 +19,7 @@
 #include "dichotab/driver/run.h"
 #include "dichotab/base/run_state.h"
 #include "dichotab/export/export.h"
+#include "dichotab/export/report_html.h"
 
 namespace dt {
 
@@ -221,6 +222,15 @@ void check_files(const options &o, bool data_file, bool listing_file, bool order
     if (int r = fio::probe(batch.ordering, fio::status_kw::new_))
       refuse(line(batch.ordering, fio::open_reason(r)));
   }
+  if (!o.report.empty()) {
+    const std::string rep = made_as(o.report);
+    if (listing_file && rep == made_as(batch.listing))
+      refuse(line(o.report, "the same file as the listing"));
+    if (ordering_file && rep == made_as(batch.ordering))
+      refuse(line(o.report, "the same file as the ordering file"));
+    if (!o.export_dir.empty() && rep == made_as(o.export_dir))
+      refuse(line(o.report, "named as the export folder and as the report"));
+  }
   if (!o.export_dir.empty()) {
     const std::string dir = made_as(o.export_dir);
     if (listing_file && dir == made_as(batch.listing))
@@ -292,6 +302,8 @@ std::string condensed(const data_table &t) {
 outcome run(const options &o) {
   outcome out;
   out.refusal = check_synoptic(o);
+  if (out.refusal.empty() && o.report.empty() && !o.report_names.empty())
+    out.refusal = line("report_names", "only with a report");
   if (out.refusal.empty() && !o.dialogue) out.refusal = check_answers(o);
   if (!out.refusal.empty()) {
     out.status = st_refused;
@@ -340,9 +352,16 @@ outcome run(const options &o) {
     fio::watch_creates(o.created);
     rs.emplace(classic);
     const current guard(&*rs);
-    rs->keep_result = o.keep_result || !o.export_dir.empty();
+    rs->keep_result = o.keep_result || !o.export_dir.empty() || !o.report.empty();
     rs->cancel = o.cancel;
-    rs->closing = exp::note_unwritten;
+    if (o.report.empty()) {
+      rs->closing = exp::note_unwritten;
+    } else {
+      rs->closing = [&out, &warned, r = &*rs] {
+        exp::note_unwritten();
+        exp::close_report(r->res, out.stop, warned);
+      };
+    }
     rs->notes = true;
     if (!o.dialogue) {
       rs->quiet = o.quiet;
@@ -357,12 +376,18 @@ outcome run(const options &o) {
       const batch_run &b = rs->batch;
       if (const std::string r = exp::prepare(o.export_dir,
                                              {listing_file ? b.listing : std::string(),
-                                              ordering_file ? b.ordering : std::string()},
+                                              ordering_file ? b.ordering : std::string(), o.report},
                                              {o.synoptic_level.value_or(0), o.diagnostic_phi,
                                               o.diagnostic_p});
           !r.empty())
         refuse(r);
     }
+    if (!o.report.empty())
+      if (const std::string r = exp::prepare_report(o.report, o.report_names,
+                                                    {o.synoptic_level.value_or(0), o.diagnostic_phi,
+                                                     o.diagnostic_p});
+          !r.empty())
+        refuse(r);
     dt::run();
   });
   out.status = end.status;

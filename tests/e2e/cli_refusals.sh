@@ -23,6 +23,9 @@ refused() {
   mkfifo "$d/pipe"
   printf '"","Callvulg"\n"18",0.55\n' > "$d/mite.csv"
   : > "$d/empty.dat"
+  printf 'kind,number,name,original\nplot,1,1,Plot one\n' > "$d/bad.csv"
+  printf 'kind,number,name,original\nsample,1,1,a\nsample,1,1,b\n' > "$d/twice.csv"
+  printf 'kind,number,name,original\nsample,1,1,"a\n' > "$d/open.csv"
   printf 'T\n%s\n' "$(printf 'x%.0s' $(seq 1 100))" > "$d/long.dat"
   printf 'T\na\tb   \r\n' > "$d/tab.dat"
   { sed -n 1p "$d/d.dat"; printf '%16s%-52s10\n' '' '(I3,10(I4,F3.0))'; sed -n '3,$p' "$d/d.dat"; } > "$d/col17.dat"
@@ -123,6 +126,23 @@ refused "dichotab: --diagnostic-p: 0x1p-4 is not a number" $D --export ex --diag
 refused "dichotab: --diagnostic-p: needs a value" $D --export ex d.dat new.lis --diagnostic-p
 refused "dichotab: --synoptic-level: only with --export DIR" $D --synoptic-level 2 d.dat new.lis
 refused "dichotab: --diagnostic-p: only with --export DIR" $D --diagnostic-p 0.01
+# The report page: a new file, not the listing; the key file one of condense's.
+refused "dichotab: old.lis: File exists" $D --report old.lis d.dat new.lis
+refused "dichotab: new.lis: the same file as the listing" $D --report new.lis d.dat new.lis
+refused "dichotab: old.lis: File exists" $D --export nd2/sub --report old.lis d.dat new.lis
+refused "dichotab: ex: named as the export folder and as the report" $D --report ex --export ex d.dat new.lis
+refused "dichotab: --report: needs a value" $D d.dat new.lis --report
+refused "dichotab: --no-indicators: needs a value" $D d.dat new.lis --n
+refused "dichotab: --names: needs a value" $D d.dat new.lis --report r.html --na
+refused "dichotab: --report: an empty file name" $D --report= d.dat new.lis
+refused "dichotab: --report: only with the files DATA and LISTING" $D --report r.html
+refused "dichotab: --names: only with --report FILE" $D --names k.csv d.dat new.lis
+refused "dichotab: --names: an empty file name" $D --report r.html --names= d.dat new.lis
+refused "dichotab: missing.csv: No such file or directory" $D --report r.html --names missing.csv d.dat new.lis
+refused "dichotab: d.dat: not a key file of condense (its header is kind,number,name,original)" $D --report r.html --names d.dat d.dat new.lis
+refused "dichotab: bad.csv: record 2: kind plot is neither sample nor species" $D --report r.html --names bad.csv d.dat new.lis
+refused "dichotab: twice.csv: record 3: sample 1 is listed twice" $D --report r.html --names twice.csv d.dat new.lis
+refused "dichotab: open.csv: line 2: a quoted field is not closed" $D --report r.html --names open.csv d.dat new.lis
 # Files: the data file opens, the listing and the ordering file are new.
 refused "dichotab: missing.dat: No such file or directory" $D missing.dat new.lis
 refused "dichotab: .: Is a directory" $D . new.lis
