@@ -409,9 +409,9 @@ class Classification:
 
 
 def classify(table, cut_levels=(0, 2, 5, 10, 20), level_weights=None, indicator_potentials=None,
-             min_group=5, max_indicators=7, max_table=100, max_level=6, omit_samples=None,
-             omit_species=None, no_indicators=None, title=None, *, sample_names=None,
-             species_names=None):
+             min_group=5, max_indicators=7, max_table=100, max_level=None, omit_samples=None,
+             omit_species=None, no_indicators=None, title=None, groups=None,
+             heterogeneity="inertia", *, sample_names=None, species_names=None):
     """Classifies the samples, then the species, of a table of abundances.
 
     table: a pandas DataFrame (index: sample names, columns: species names)
@@ -420,11 +420,21 @@ def classify(table, cut_levels=(0, 2, 5, 10, 20), level_weights=None, indicator_
     cut_levels: 1 to 9 levels, not decreasing; level_weights: one weight per
       cut level, 0 to 1000000 (None: all 1); indicator_potentials: one 0 or 1
       per cut level (None: all 1); min_group: 2 to 10000; max_indicators:
-      0 to 15; max_table: 0 to 1000; max_level: 0 to 15.
+      0 to 15; max_table: 0 to 1000; max_level: 0 to 15 (None: 6, or 15
+      with groups).
     omit_samples, omit_species: labels of samples and species left out;
     no_indicators: labels of species that may not serve as indicators.
     title: the title line (None: condense's default, "table: N samples,
       M species"), at most 80 characters.
+    groups: None (the samples are divided level by level) or the number of
+      final groups, 2 to 9999: at each step the undivided group of greatest
+      heterogeneity is divided, until that many final groups or no group
+      left that may be divided.
+    heterogeneity: how groups ranks the groups: "inertia" (the total inertia
+      of the group's presences), "whittaker" (the number of species present
+      over the mean number per sample, minus 1) or "eigenvalue" (the
+      eigenvalue of the group's own division); another than "inertia" only
+      with groups.
 
     Returns a Classification. Raises ArgumentError (a ValueError) for a
     refused argument, RunError when the run stops; KeyboardInterrupt at
@@ -442,9 +452,25 @@ def classify(table, cut_levels=(0, 2, 5, 10, 20), level_weights=None, indicator_
     rq.indicator_potentials = _per_level("indicator_potentials", indicator_potentials, ncut, 0, 1)
     args = {"min_group": min_group, "max_indicators": max_indicators, "max_table": max_table,
             "max_level": max_level}
+    if groups is not None:
+        glo, ghi, _ = _core.GROUPS
+        rq.groups = _whole("groups", groups, glo, ghi)
+    measures = _core.HETEROGENEITY
+    if not isinstance(heterogeneity, str) or heterogeneity not in measures:
+        raise ArgumentError(f"heterogeneity: {heterogeneity!r} is not one of {', '.join(measures)}")
+    if groups is None:
+        # As the program takes --heterogeneity only with --groups.
+        if heterogeneity != "inertia":
+            raise ArgumentError(f"heterogeneity: {heterogeneity!r} only with groups")
+    else:
+        rq.heterogeneity = measures.index(heterogeneity)
     for name, lo, hi, default in _COUNTS:
+        if args[name] is None and name == "max_level":
+            continue
         n = _whole(name, args[name], lo, hi)
-        if n != default:
+        # A classic run's max_level at its default is not given; with groups
+        # a max_level given is typed, as --max-level is.
+        if n != default or (name == "max_level" and groups is not None):
             setattr(rq, name, n)
     # An empty list, as None: no omission asked for. The data file ends its
     # species with the last one present in some sample: one after it is in

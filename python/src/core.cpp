@@ -358,6 +358,8 @@ struct request {
   std::optional<std::vector<std::string>> cut_levels;   // as typed: the shortest text of each value
   std::optional<std::vector<int>> level_weights, indicator_potentials;
   std::optional<int> min_group, max_indicators, max_table, max_level;
+  int groups = 0;                      // 0: level by level
+  std::optional<int> heterogeneity;    // the measure's index in HETEROGENEITY
   std::optional<std::vector<std::int64_t>> omit_samples, omit_species, no_indicators;
   std::optional<std::string> title;
 };
@@ -413,6 +415,8 @@ py::dict classify(py::array_t<double, py::array::c_style | py::array::forcecast>
       o.level_weights = rq.level_weights;
       o.indicator_potentials = rq.indicator_potentials;
       o.no_indicators = rq.no_indicators;
+      o.groups = rq.groups;
+      if (rq.heterogeneity) o.heterogeneity = static_cast<dt::options::measure>(*rq.heterogeneity);
       o.cancel = [&cancel] { return cancel(); };
       out = dt::run(o);
     }
@@ -450,7 +454,9 @@ PYBIND11_MODULE(_core, m) {
       .def_readwrite("omit_samples", &request::omit_samples)
       .def_readwrite("omit_species", &request::omit_species)
       .def_readwrite("no_indicators", &request::no_indicators)
-      .def_readwrite("title", &request::title);
+      .def_readwrite("title", &request::title)
+      .def_readwrite("groups", &request::groups)
+      .def_readwrite("heterogeneity", &request::heterogeneity);
   m.def("synoptic", &synoptic, py::arg("code"), py::arg("sample"), py::arg("species"),
         py::arg("abundance"), py::arg("nspe"), py::arg("complete"), py::arg("sample_order"),
         py::arg("table_species"), py::arg("level"), py::arg("phi_min"), py::arg("p_max"));
@@ -458,6 +464,10 @@ PYBIND11_MODULE(_core, m) {
   m.attr("SYNOPTIC_LEVEL") = py::make_tuple(dt::syn::level_lo, dt::syn::level_hi);
   m.attr("DIAGNOSTIC_PHI") = py::make_tuple(dt::syn::phi_lo, dt::syn::phi_hi, dt::syn::phi_default);
   m.attr("DIAGNOSTIC_P") = py::make_tuple(dt::syn::p_lo, dt::syn::p_hi, dt::syn::p_default);
+  // The limits of groups and the maximum level it takes by default; the
+  // measures of heterogeneity in the order of dt::options::measure.
+  m.attr("GROUPS") = py::make_tuple(dt::groups_lo, dt::groups_hi, dt::groups_max_level);
+  m.attr("HETEROGENEITY") = py::make_tuple("inertia", "whittaker", "eigenvalue");
   m.def("classify", &classify, py::arg("values"), py::arg("rows"), py::arg("cols"), py::arg("request"),
         py::arg("signals"));
   m.def("csv_text",

@@ -76,6 +76,14 @@ def test_names_quoted_with_quotes_doubled():
     ({"title": "x" * 81}, ["title", "at most 80"]),
     ({"title": 5}, ["title", "not a string"]),
     ({"sample_names": ["a"]}, ["sample_names", "data frame"]),
+    ({"groups": 1}, ["groups", "1 is outside 2 to 9999"]),
+    ({"groups": 10000}, ["groups", "10000 is outside 2 to 9999"]),
+    ({"groups": 4.5}, ["groups", "whole number"]),
+    ({"groups": "4"}, ["groups", "whole number"]),
+    ({"groups": 4, "heterogeneity": "variance"}, ["heterogeneity", "'variance'", "inertia, whittaker, eigenvalue"]),
+    ({"groups": 4, "heterogeneity": None}, ["heterogeneity", "inertia, whittaker, eigenvalue"]),
+    # As the program takes --heterogeneity only with --groups.
+    ({"heterogeneity": "whittaker"}, ["heterogeneity", "only with groups"]),
 ])
 def test_refused_arguments_name_the_argument_and_its_limits(kwargs, words):
     with pytest.raises(dichotab.ArgumentError) as e:

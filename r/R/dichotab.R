@@ -117,7 +117,8 @@ csv_text <- function(m) {
 dichotab <- function(x, cut_levels = c(0, 2, 5, 10, 20), level_weights = NULL,
                      indicator_potentials = NULL, min_group = 5, max_indicators = 7,
                      max_table = 100, max_level = 6, omit_samples = NULL,
-                     omit_species = NULL, no_indicators = NULL, title = NULL) {
+                     omit_species = NULL, no_indicators = NULL, title = NULL, groups = NULL,
+                     heterogeneity = "inertia") {
   call <- match.call()
   here <- sys.call()
   # The input's name in condense's default title: the table's own name.
@@ -141,7 +142,19 @@ dichotab <- function(x, cut_levels = c(0, 2, 5, 10, 20), level_weights = NULL,
                                            here),
     omit_samples = check_items(omit_samples, "omit_samples", rownames(m), here),
     omit_species = check_items(omit_species, "omit_species", colnames(m), here),
-    no_indicators = check_items(no_indicators, "no_indicators", colnames(m), here))
+    no_indicators = check_items(no_indicators, "no_indicators", colnames(m), here),
+    groups = if (!is.null(groups)) check_count(groups, "groups", here), heterogeneity = NULL)
+  # The measure goes with groups only, as the program's --heterogeneity goes
+  # with --groups only.
+  if (!missing(heterogeneity)) {
+    measures <- limits()$heterogeneity
+    if (!is.character(heterogeneity) || length(heterogeneity) != 1L || is.na(heterogeneity) ||
+        !(heterogeneity %in% measures))
+      refuse("heterogeneity", sprintf("must be one of %s", paste(dQuote(measures, FALSE),
+                                                                  collapse = ", ")), here)
+    if (is.null(groups)) refuse("heterogeneity", "is only for a run with groups", here)
+    answers$heterogeneity <- match(heterogeneity, measures)
+  }
   if (!is.null(title) && (!is.character(title) || length(title) != 1L || is.na(title)))
     refuse("title", "must be one character string", here)
   # Species after the last one that occurs are not in the data file: leaving

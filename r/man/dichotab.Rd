@@ -11,7 +11,8 @@ listing.
 dichotab(x, cut_levels = c(0, 2, 5, 10, 20), level_weights = NULL,
          indicator_potentials = NULL, min_group = 5, max_indicators = 7,
          max_table = 100, max_level = 6, omit_samples = NULL,
-         omit_species = NULL, no_indicators = NULL, title = NULL)
+         omit_species = NULL, no_indicators = NULL, title = NULL, groups = NULL,
+         heterogeneity = "inertia")
 }
 \arguments{
   \item{x}{a data frame of numeric columns or a numeric matrix of non-negative
@@ -27,7 +28,8 @@ dichotab(x, cut_levels = c(0, 2, 5, 10, 20), level_weights = NULL,
   \item{min_group}{minimum group size for division, 2 to 10000.}
   \item{max_indicators}{maximum number of indicators per division, 0 to 15.}
   \item{max_table}{maximum number of species in the two-way table, 0 to 1000.}
-  \item{max_level}{maximum level of divisions, 0 to 15.}
+  \item{max_level}{maximum level of divisions, 0 to 15; with \code{groups},
+    15 when not given.}
   \item{omit_samples}{samples left out of the data: row numbers or names.}
   \item{omit_species}{species left out of the data: column numbers or names.}
   \item{no_indicators}{species that may not serve as indicators: column
@@ -36,6 +38,15 @@ dichotab(x, cut_levels = c(0, 2, 5, 10, 20), level_weights = NULL,
     non-ASCII letters replaced as \command{condense} replaces them); by default
     \command{condense}'s own, \code{"NAME: N samples, M species"} with NAME the
     name of \code{x} (\code{"x"} when \code{x} is an expression).}
+  \item{groups}{\code{NULL} (the samples are divided level by level) or the
+    number of final groups, 2 to 9999: at each step the undivided group of
+    greatest heterogeneity is divided, until that many final groups or no
+    group left that may be divided.}
+  \item{heterogeneity}{how \code{groups} ranks the groups: \code{"inertia"}
+    (the total inertia of the group's presences), \code{"whittaker"} (the
+    number of species present over the mean number per sample, minus 1) or
+    \code{"eigenvalue"} (the eigenvalue of the group's own division); only
+    with \code{groups}.}
 }
 \details{
 Every argument is checked before anything runs; a value outside its limits
@@ -70,7 +81,9 @@ An object of class \code{dichotab}, a list with
   \code{eigenvalue} and \code{iterations} as the listing prints them,
   \code{threshold} (the indicator threshold, \code{NA} without indicators),
   \code{negative}, \code{positive} (the sizes of the halves); the last five
-  are \code{NA} for a division that failed.}
+  are \code{NA} for a division that failed; \code{step} (the order in which
+  a sample division of a run with \code{groups} was made) and
+  \code{heterogeneity} (its value), \code{NA} otherwise.}
 \item{indicators}{a data frame: \code{division}, \code{species} (number),
   \code{name}, \code{level} (the pseudospecies' cut level), \code{value} (the
   indicator value times 100, negative for the negative side).}

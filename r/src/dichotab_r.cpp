@@ -265,6 +265,14 @@ Rcpp::List run(SEXP csv, SEXP input_name, SEXP title, SEXP answers) {
   o.level_weights = answer_list(a["level_weights"]);
   o.indicator_potentials = answer_list(a["indicator_potentials"]);
   o.no_indicators = numbers(a["no_indicators"]);
+  // An answer left out of the list is not given.
+  const auto given = [&a](const char *name) -> SEXP {
+    return a.containsElementNamed(name) ? SEXP(a[name]) : R_NilValue;
+  };
+  if (SEXP k = given("groups"); !Rf_isNull(k)) o.groups = Rf_asInteger(k);
+  // The measure as its number (1 from) in the list questions() gives.
+  if (SEXP h = given("heterogeneity"); !Rf_isNull(h))
+    o.heterogeneity = static_cast<dt::options::measure>(Rf_asInteger(h) - 1);
   o.cancel = interrupted;
   const dt::outcome out = dt::run(o);
 
@@ -369,6 +377,13 @@ Rcpp::List questions() {
       Rcpp::Named("max_level") = limits(q::max_level),
       Rcpp::Named("level_weights") = limits(q::level_weights),
       Rcpp::Named("indicator_potentials") = limits(q::indicator_potentials),
+      Rcpp::Named("groups") = Rcpp::IntegerVector::create(Rcpp::Named("lo") = dt::groups_lo,
+                                                          Rcpp::Named("hi") = dt::groups_hi,
+                                                          Rcpp::Named("max_level") =
+                                                              dt::groups_max_level),
+      // In the order of dt::options::measure.
+      Rcpp::Named("heterogeneity") =
+          Rcpp::CharacterVector::create("inertia", "whittaker", "eigenvalue"),
       Rcpp::Named("synoptic_level") =
           Rcpp::IntegerVector::create(Rcpp::Named("lo") = dt::syn::level_lo,
                                       Rcpp::Named("hi") = dt::syn::level_hi),

@@ -94,6 +94,11 @@ CASES = {
     "cover_120x60": (pd.DataFrame(generated(13, 120, 60)), {"min_group": 2, "max_level": 8, "max_indicators": 15}),
     "names_30x18": (names_table(14), {"max_indicators": 0, "max_table": 0}),
     "stop_300x300": (stop_table(), {"cut_levels": (0, 1, 2, 3, 4, 5, 6, 7, 8)}),
+    # The most heterogeneous group first: at the maximum level groups gives,
+    # and at one given.
+    "dune_groups": (dune, {"groups": 4, "heterogeneity": "whittaker"}),
+    "cover_120x60_groups": (pd.DataFrame(generated(13, 120, 60)),
+                            {"groups": 12, "heterogeneity": "eigenvalue", "min_group": 2, "max_level": 6}),
 }
 
 
@@ -113,7 +118,7 @@ def command_line(table, kw):
         if name in kw:
             args += ["--" + name.replace("_", "-"), ",".join(repr(float(x)) if name == "cut_levels" else str(x)
                                                           for x in kw[name])]
-    for name in ("min_group", "max_indicators", "max_table", "max_level"):
+    for name in ("min_group", "max_indicators", "max_table", "max_level", "groups", "heterogeneity"):
         if name in kw:
             args += ["--" + name.replace("_", "-"), str(kw[name])]
     return args

@@ -71,7 +71,9 @@ cases <- list(
   list(name = "decimals", x = decimals, opts = list(cut_levels = c(0.5, 2.25, 12.125), min_group = 4,
                                                     title = "Decimals, given a title")),
   list(name = "unnamed", x = unnamed, opts = list(min_group = 2, max_level = 15)),
-  list(name = "wide", x = wide, opts = list(cut_levels = 1, max_table = 0)))
+  list(name = "wide", x = wide, opts = list(cut_levels = 1, max_table = 0)),
+  # The most heterogeneous group first, at the maximum level groups gives.
+  list(name = "dune", x = dune, opts = list(groups = 4, heterogeneity = "whittaker")))
 
 # ---- The program's run ----------------------------------------------------------------
 
@@ -204,7 +206,14 @@ for (k in seq_along(cases)) {
       check("species past the data", all(is.na(a$group[-seq_len(n)])), TRUE)
     }
   }
-  for (col in names(p$divisions)) check(paste("divisions", col), d$divisions[[col]], p$divisions[[col]])
+  # The heterogeneity as the file writes it, "%.6g" (its text read back
+  # gives the same text).
+  six <- function(v) ifelse(is.na(v), NA, sprintf("%.6g", v))
+  for (col in names(p$divisions)) {
+    a <- d$divisions[[col]]; b <- p$divisions[[col]]
+    if (col == "heterogeneity") { a <- six(a); b <- six(b) }
+    check(paste("divisions", col), a, b)
+  }
   for (col in c("division", "species", "level", "value"))
     check(paste("indicators", col), d$indicators[[col]], p$indicators[[col]])
   check("indicator names", d$species$name8[d$indicators$species], as.character(p$indicators$name))

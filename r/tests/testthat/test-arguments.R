@@ -21,7 +21,18 @@ test_that("every refused argument is named with its limits, before anything runs
     list(list(omit_samples = 9), "'omit_samples' must be names or whole numbers from 1 to 8"),
     list(list(omit_species = 0), "'omit_species' must be names or whole numbers from 1 to 7"),
     list(list(no_indicators = "Carex"), "'no_indicators' names \"Carex\" not in the table"),
-    list(list(title = c("a", "b")), "'title' must be one character string"))
+    list(list(title = c("a", "b")), "'title' must be one character string"),
+    list(list(groups = 1), "'groups' must be one whole number from 2 to 9999"),
+    list(list(groups = 10000), "'groups' must be one whole number from 2 to 9999"),
+    list(list(groups = "4"), "'groups' must be one whole number from 2 to 9999"),
+    list(list(groups = NA), "'groups' must be one whole number from 2 to 9999"),
+    list(list(groups = 4, heterogeneity = "variance"),
+         "'heterogeneity' must be one of \"inertia\", \"whittaker\", \"eigenvalue\""),
+    list(list(groups = 4, heterogeneity = c("inertia", "whittaker")),
+         "'heterogeneity' must be one of \"inertia\", \"whittaker\", \"eigenvalue\""),
+    # As the program refuses --heterogeneity without --groups, its default too.
+    list(list(heterogeneity = "whittaker"), "'heterogeneity' is only for a run with groups"),
+    list(list(heterogeneity = "inertia"), "'heterogeneity' is only for a run with groups"))
   for (k in cases) {
     e <- expect_error(do.call(dichotab, c(list(x), k[[1]])), class = "dichotab_argument")
     expect_identical(conditionMessage(e), k[[2]])
