@@ -18,10 +18,14 @@
 #include <string>
 #include <vector>
 
+#include "dichotab/export/synoptic.h"
 #include "dichotab/result.h"
 #include "format/fio.h"
 
 namespace dt {
+
+// The limits of options::groups, and the maximum level it takes by default.
+inline constexpr int groups_lo = 2, groups_hi = 9999, groups_max_level = 15;
 
 // Where one of the run's texts goes.
 struct sink {
@@ -68,7 +72,23 @@ struct options {
   sink ordering = sink::none();   // none: no ordering file is asked for
   sink console = sink::none();    // the dialogue's console lines
   std::string export_dir;         // empty: no export
+  // The export's synoptic table (synoptic.csv, diagnostic.csv): its groups
+  // the final ones, or their codes cut to synoptic_level divisions
+  // (syn::level_lo to syn::level_hi); a species diagnostic for a group when
+  // its fidelity phi x 100 is at least diagnostic_phi (syn::phi_lo to
+  // syn::phi_hi) and Fisher's p is below diagnostic_p (syn::p_lo to
+  // syn::p_hi). The same table of any finished run: syn::synoptic(data, ...).
+  std::optional<int> synoptic_level;
+  double diagnostic_phi = syn::phi_default;
+  double diagnostic_p = syn::p_default;
   bool quiet = false;             // a stop's message to standard error, not the console
+  // The report page: one self-contained HTML file, created new (an existing
+  // file is refused before the run), written once the two-way table is;
+  // empty: none. Its synoptic table takes the settings above. report_names:
+  // condense's key file (OUTPUT.names.csv), whose original names the page
+  // shows beside the 8-character ones; empty: none.
+  std::string report;
+  std::string report_names;
 
   // ---- The answers of the dialogue ------------------------------------------
   // An answer not given (nullopt, an empty list) is the empty answer, Return:
@@ -95,6 +115,15 @@ struct options {
   std::optional<std::vector<int>> indicator_potentials;  // one 0 or 1 per cut level; default all 1
   std::optional<std::vector<std::int64_t>> no_indicators;  // species that may not serve as indicators (as above)
 
+  // ---- The order of the sample divisions (a batch run's) ----------------------
+  // 0: level by level. groups_lo to groups_hi: at each step the open group of
+  // greatest heterogeneity is divided, until that many final groups or no
+  // open group; the maximum level then defaults to groups_max_level.
+  int groups = 0;
+  // The measure that ranks the open groups (only with groups); default inertia.
+  enum class measure : std::uint8_t { inertia, whittaker, eigenvalue };
+  std::optional<measure> heterogeneity;
+
   // ---- Control -----------------------------------------------------------------
   // The dialogue instead of a batch run: the file names and every answer are
   // read from keyboard (or, when it is not set, from the process's standard
@@ -109,8 +138,8 @@ struct options {
   // Told of every file the run creates (for a caller that removes them after
   // an interrupt or a refusal); either hook may be empty.
   fio::create_hooks created{};
-  // Whether the outcome carries the classification as data (the export needs
-  // it and keeps it whatever this says).
+  // Whether the outcome carries the classification as data (the export and
+  // the report need it and keep it whatever this says).
   bool keep_result = true;
 };
 

@@ -58,6 +58,9 @@ struct result_division {
   int threshold = 0;       // the maximum indicator score of the negative group
   int neg = 0, pos = 0;    // sizes of the halves
   std::vector<result_indicator> indicators;
+  // Of a sample division of a --groups run (step 0 otherwise):
+  int step = 0;            // the order in which it was made, from 1
+  double heterogeneity = 0.0;   // the group's, which chose it
 
   // The eigenvalue as the listing prints it (F6.3), blanks trimmed.
   std::string eig_text() const { return edited_text("(F6.3)", eig); }
@@ -68,6 +71,15 @@ struct result_cell {
   int column = 0;          // the sample's position in the final order, from 1
   std::int32_t level = 0;  // the species' level in it: its pseudospecies there
                            // (past the cut levels when it is repeated in a sample)
+};
+
+// A couplet of the data file as the run reads it: a species' abundance in a
+// sample, the value under the file's format in single precision (the
+// classification itself keeps only its code, abundance x 1000 rounded).
+struct result_couplet {
+  int sample = 0;          // numbers in the data file
+  int species = 0;
+  float abundance = 0.0f;
 };
 
 struct result {
@@ -89,6 +101,10 @@ struct result {
   std::vector<int> table_species;
   std::vector<int> row_start;
   std::vector<result_cell> cells;
+
+  // The data of the run: every couplet of the samples classified, of the
+  // species not omitted, in the data file's order (by sample).
+  std::vector<result_couplet> couplets;
 
   // Counts and settings of the run.
   int nsam = 0;            // samples classified

@@ -853,6 +853,10 @@ in &in::operator>>(word &w) { return chars(w.c, 4); }
 // go straight from the record; anything else is one item of transfer.
 in &in::word_pairs(word *a, word *b, int n) {
   const long long total = n > 0 ? 2LL * n : 0;
+  // The item's word, chosen before it is indexed: GCC 12 at -O2 with the
+  // sanitizers indexed the other table with a stale count when the choice
+  // stood inside the subscript.
+  const auto word_of = [a, b](long long t) -> word & { return t & 1 ? b[t >> 1] : a[t >> 1]; };
   long long t = 0;
   while (t < total && s_ && !s_->done) {
     stmt &s = *s_;
@@ -863,7 +867,7 @@ in &in::word_pairs(word *a, word *b, int n) {
       long long run = std::min<long long>(w.count[w.ncount - 1], total - t);
       for (; run > 0; --run, ++t) {
         detail::take(w);
-        char *p = (t & 1 ? b : a)[t >> 1].c;
+        char *p = word_of(t).c;
         // A4 within the record: its four characters; any other, as edit_item.
         if (e.p1 == 4 && u.len - u.pos >= 4) {
           std::memcpy(p, u.line + u.pos, 4);
@@ -874,7 +878,7 @@ in &in::word_pairs(word *a, word *b, int n) {
       }
       continue;
     }
-    chars((t & 1 ? b : a)[t >> 1].c, 4);
+    chars(word_of(t).c, 4);
     ++t;
   }
   return *this;

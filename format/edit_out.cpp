@@ -640,6 +640,13 @@ out &out::operator<<(float v) {
   return *this;
 }
 
+out &out::real(double v) {
+  value x{value::real};
+  x.r = v;
+  transfer(s_, x);
+  return *this;
+}
+
 out &out::operator<<(const word &w) {
   if (!quick_word(s_, w)) slow_word(s_, w);
   return *this;

@@ -221,6 +221,7 @@ class out {
 
   out &operator<<(std::int32_t v);
   out &operator<<(float v);                            // widened to double for conversion
+  out &real(double v);                                 // a real value held in double precision
   out &operator<<(const word &w);                      // character value of length 4
   out &operator<<(std::string_view s);                 // character value of length s.size()
   out &chars(const char *p, int len);                  // character value of length len

@@ -189,6 +189,7 @@ void omit(vec<std::int32_t> iflag, int nflag) {
       pend = 0;
     } else {
       put(lst_con, "(1X,'*** BEWARE *** INADMISSIBLE NUMBER',I6,' - IGNORED')", k);
+      if (this_run().notes) put(warn_note, "(1X,'*** BEWARE *** INADMISSIBLE NUMBER',I6,' - IGNORED')", k);
     }
   }
 }

@@ -11,6 +11,9 @@ namespace dt {
 
 inline constexpr int kbd = 5, con = 6, lst = 9, ord = 7, dfile = 8;   // units of a run
 inline constexpr int errs = 0;   // standard error
+// Copies of a stop's message and of the warnings of a run that goes on, for a
+// caller that asked for them (run_state::notes): held in memory by the run.
+inline constexpr int stop_note = 97, warn_note = 96;
 
 // The two units one line goes to, in the order it is written to them.
 struct unit_pair {
@@ -47,6 +50,7 @@ template <class... T> void put_stop(std::string_view fmt, const T &...v) {
   run_state &r = this_run();
   r.stop_status = 1;
   put(unit_pair{lst, r.quiet ? errs : con}, fmt, v...);
+  if (r.notes) put(stop_note, fmt, v...);
 }
 // One empty list-directed record on the console, n times.
 inline void blank_lines(int n) {

@@ -10,8 +10,10 @@
 // references and on local views, never on this_run() again.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "dichotab/base/tables.h"
 #include "dichotab/base/cache.h"
@@ -26,6 +28,22 @@ struct batch_run {
   std::string ordering;          // --ordering, or empty
 };
 
+// The order of the sample divisions: the classic one, level by level, or
+// (groups > 0, --groups) the most heterogeneous open group first until that
+// many final groups.
+struct division_order {
+  enum measure_t : std::uint8_t { inertia, whittaker, eigenvalue };
+  int groups = 0;
+  measure_t measure = inertia;
+  // Each sample's species as the data file has them before the pseudospecies
+  // (every couplet that a cut level at 0 would count, once each, ascending):
+  // sample i's are species[at[i - 1]] .. species[at[i] - 1]. Filled for a
+  // --groups run alone.
+  std::vector<std::int32_t> species;
+  std::vector<int> at;
+  std::vector<int> freq;   // work: the species' counts in a group, 0 between uses
+};
+
 namespace exp {
 // What the export keeps of a run: where it writes and whether it has. Every
 // file is written from the run's result.
@@ -33,6 +51,16 @@ struct store {
   bool on = false;                    // an export was prepared
   bool written = false;
   std::string dir;
+  // The synoptic table's settings, as prepare was given them.
+  int synoptic_level = 0;
+  double diagnostic_phi = 0.0, diagnostic_p = 0.0;
+  // The report page (--report): its file, whether it was asked for and
+  // written, and the original names of the key file (--names) by number,
+  // with the 8-character names the key gives them (empty: none).
+  std::string report;
+  bool report_on = false, report_written = false;
+  std::string names_file;
+  std::vector<std::string> sample_key, sample_original, species_key, species_original;
 };
 }  // namespace exp
 
@@ -51,9 +79,11 @@ struct run_state {
   result res;            // the classification as the stages hand it back
   exp::store exp;
   batch_run batch;
+  division_order order;
   bool quiet = false;     // --quiet: the console writes nowhere
   int stop_status = 0;    // 1 once a stop's message is written
   bool keep_result = true;   // res is filled (else only what the run needs itself)
+  bool notes = false;     // stops and warnings copied to the units stop_note and warn_note
   // The caller's cancel hook, asked by cancelled() at least once a division
   // and every 10000 data records; none when empty.
   std::function<bool()> cancel;

@@ -41,7 +41,8 @@ constexpr const char *version_text = "dichotab 1.2\n";
 enum opt : int {
   o_omit_species = 256, o_omit_samples, o_cut_levels, o_min_group, o_max_indicators,
   o_max_table, o_max_level, o_diagrams, o_ordering, o_level_weights, o_potentials,
-  o_no_indicators, o_export,
+  o_no_indicators, o_export, o_synoptic_level, o_diagnostic_phi, o_diagnostic_p, o_groups,
+  o_heterogeneity, o_report, o_names,
 };
 
 // The options that answer a question take their names from it.
@@ -63,6 +64,13 @@ constexpr option longopts[] = {
     answer(q::indicator_potentials, o_potentials),
     answer(q::no_indicators, o_no_indicators),
     {"export", required_argument, nullptr, o_export},
+    {"synoptic-level", required_argument, nullptr, o_synoptic_level},
+    {"diagnostic-phi", required_argument, nullptr, o_diagnostic_phi},
+    {"diagnostic-p", required_argument, nullptr, o_diagnostic_p},
+    {"groups", required_argument, nullptr, o_groups},
+    {"heterogeneity", required_argument, nullptr, o_heterogeneity},
+    {"report", required_argument, nullptr, o_report},
+    {"names", required_argument, nullptr, o_names},
     {"quiet", no_argument, nullptr, 'q'},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, 'V'},
@@ -98,6 +106,13 @@ std::string help_line(const q::question &a) {
   return "  " + head + text + "\n";
 }
 
+// A limit as --help and the refusals write it.
+std::string shown(double v) {
+  char b[32];
+  std::snprintf(b, sizeof b, "%g", v);
+  return b;
+}
+
 std::string help_text() {
   std::string s =
       "Usage: dichotab [OPTIONS] DATA LISTING\n"
@@ -114,7 +129,26 @@ std::string help_text() {
       "for the items a to b):\n";
   for (const q::question *a : q::all) s += help_line(*a);
   s +=
+      "  --groups K                   divide the most heterogeneous group first, until K\n"
+      "                               final groups, " + std::to_string(groups_lo) + " to " + std::to_string(groups_hi) +
+      " (maximum level then\n"
+      "                               " + std::to_string(groups_max_level) + " unless --max-level is given)\n"
+      "  --heterogeneity M            how --groups ranks the groups: inertia (default),\n"
+      "                               whittaker or eigenvalue\n"
       "  --export DIR                 tables, trees and pictures for other tools into DIR\n"
+      "  --synoptic-level L           the export's synoptic table for the groups cut to\n"
+      "                               L divisions, " + std::to_string(syn::level_lo) + " to " +
+      std::to_string(syn::level_hi) + " (default the final groups)\n"
+      "  --diagnostic-phi X           a species is diagnostic for a group with a fidelity\n"
+      "                               (phi x 100) of at least X, " + shown(syn::phi_lo) + " to " +
+      shown(syn::phi_hi) + " (default " + shown(syn::phi_default) + "),\n"
+      "  --diagnostic-p X             and Fisher's p below X, " + shown(syn::p_lo) + " to " +
+      shown(syn::p_hi) + " (default " + shown(syn::p_default) + ")\n"
+      "  --report FILE.html           one self-contained page to explore the classification\n"
+      "                               in a browser, created new (its synoptic table takes\n"
+      "                               the settings above)\n"
+      "  --names KEYFILE              the report shows the original names of condense's\n"
+      "                               key file (OUTPUT.names.csv) beside the 8-character ones\n"
       "  -q, --quiet                  nothing on standard output; a stop's message\n"
       "                               goes to standard error as well as the listing\n"
       "  -h, --help                   this text\n"
@@ -136,10 +170,9 @@ std::string opt_name(int o) { return common::program::option_name(longopts, o); 
   refuse(opt_name(o), v + " is outside " + std::string(lo) + " to " + std::string(hi));
 }
 
-// One answer to a single-number question: digits only (a sign would be read as
-// a digit 0 by the dialogue), within the question's limits.
-std::int32_t count(int o, const std::string &v, const q::question &a) {
-  const std::int32_t lo = a.lo, hi = a.hi;
+// One whole number within lo to hi, as a single-number question takes its
+// answer: digits only (a sign would be read as a digit 0 by the dialogue).
+std::int32_t count(int o, const std::string &v, std::int32_t lo, std::int32_t hi) {
   if (v.empty() || v.find_first_not_of("0123456789") != std::string::npos)
     refuse(opt_name(o), (v.empty() ? std::string("an empty value") : v) + " is not a whole number of digits only");
   std::int64_t n = 0;
@@ -147,6 +180,7 @@ std::int32_t count(int o, const std::string &v, const q::question &a) {
   if (n < lo || n > hi) outside(o, v, std::to_string(lo), std::to_string(hi));
   return static_cast<std::int32_t>(n);
 }
+std::int32_t count(int o, const std::string &v, const q::question &a) { return count(o, v, a.lo, a.hi); }
 
 // s without the blanks and tabs around it, which the dialogue's reads skip.
 std::string trim(const std::string &s) {
@@ -235,6 +269,19 @@ bool real(const std::string &s, float &v) {
   return true;
 }
 
+// A value of the synoptic table's settings: a decimal number (digits with an
+// optional point and exponent), within lo to hi.
+double setting(int o, const std::string &v, double lo, double hi) {
+  double d = 0.0;
+  const char *b = v.data(), *e = v.data() + v.size();
+  const bool digits = !v.empty() && v.find_first_not_of("0123456789.eE+-") == std::string::npos;
+  const auto r = std::from_chars(b, e, d);
+  if (!digits || r.ec == std::errc::invalid_argument || r.ptr != e)
+    refuse(opt_name(o), (v.empty() ? std::string("an empty value") : v) + " is not a number");
+  if (r.ec == std::errc::result_out_of_range || !(d >= lo && d <= hi)) outside(o, v, shown(lo), shown(hi));
+  return d;
+}
+
 struct answers {
   bool omit_species = false, omit_samples = false, no_indicators = false;
   std::vector<std::int64_t> species, samples, barred;   // the numbers as typed, -1 not included
@@ -295,21 +342,30 @@ void check_cuts(const std::vector<std::string> &cuts) {
   }
 }
 
-}  // namespace
+// "--n": an abbreviation of --no-indicators from before --names.
+bool no_indicators_short(std::string_view arg) { return arg == "--n" || arg.starts_with("--n="); }
 
-void refuse_file(std::string_view name, int st) {
-  fio::close(lst);
-  fio::close(ord);
-  this_run().refusal = "dichotab: " + std::string(name) + ": " + fio::open_reason(st);
-  fio::stop(2);
+// An abbreviation that named one option before later options shared its
+// letters, and still names it: "--d" to "--diag" --diagrams (before
+// --diagnostic-phi and --diagnostic-p), "--h" and "--he" --help (before
+// --heterogeneity). Whether arg is one of full's.
+bool old_short(std::string_view arg, std::string_view full, std::size_t longest) {
+  if (!arg.starts_with("--")) return false;
+  const std::string_view name = arg.substr(2, arg.substr(2).find('='));
+  return !name.empty() && name.size() <= longest && full.starts_with(name);
 }
+bool diagrams_short(std::string_view arg) { return old_short(arg, "diagrams", 4); }
+bool help_short(std::string_view arg) { return old_short(arg, "help", 2); }
+
+}  // namespace
 
 options command_line(int argc, char **argv) {
   options opts;
   opts.console = sink::stdout_();
   answers a;
   std::string weights, potentials, ordering;
-  bool has_export = false, has_ordering = false;
+  bool has_export = false, has_ordering = false, has_report = false, has_names = false;
+  int synoptic = 0;   // a setting of the synoptic table, which needs --export
   int other = 0;   // an option that needs the two files
   std::vector<std::string> files;
   opterr = 0;
@@ -319,8 +375,26 @@ options command_line(int argc, char **argv) {
     // leaves optind on it until its last letter, so optind - 1 may name the
     // argument before it.
     const int at = optind > 0 ? optind : 1;
-    const int o = getopt_long(argc, argv, "-:qhV", longopts, &idx);
+    int o = getopt_long(argc, argv, "-:qhV", longopts, &idx);
     if (o == -1) break;
+    if (o == '?' && diagrams_short(argv[at])) {   // getopt_long has passed over it
+      if (std::strchr(argv[at], '=') != nullptr) refuse(opt_name(o_diagrams), "takes no value");
+      o = o_diagrams;
+    }
+    if (o == '?' && help_short(argv[at])) {
+      if (std::strchr(argv[at], '=') != nullptr) refuse("--help", "takes no value");
+      o = 'h';
+    }
+    if (o == '?' && no_indicators_short(argv[at])) {   // getopt_long has passed over it
+      const char *eq = std::strchr(argv[at], '=');
+      if (eq != nullptr) {
+        optarg = const_cast<char *>(eq + 1);
+      } else {
+        if (optind >= argc) prog.refuse_missing(longopts, "--no-indicators");
+        optarg = argv[optind++];
+      }
+      o = o_no_indicators;
+    }
     const std::string v = optarg ? optarg : "";
     switch (o) {
       case 1: files.push_back(v); break;   // a file, wherever it stands
@@ -346,9 +420,30 @@ options command_line(int argc, char **argv) {
       case o_level_weights: a.has_weights = true; weights = v; break;
       case o_potentials: a.has_potentials = true; potentials = v; break;
       case o_export: has_export = true; opts.export_dir = v; break;
+      case o_report: has_report = true; opts.report = v; break;
+      case o_names: has_names = true; opts.report_names = v; break;
+      case o_synoptic_level:
+        synoptic = o;
+        opts.synoptic_level = count(o, v, syn::level_lo, syn::level_hi);
+        break;
+      case o_diagnostic_phi: synoptic = o; opts.diagnostic_phi = setting(o, v, syn::phi_lo, syn::phi_hi); break;
+      case o_diagnostic_p: synoptic = o; opts.diagnostic_p = setting(o, v, syn::p_lo, syn::p_hi); break;
+      case o_groups: {
+        // Checked as a question's number is, within the limits of --groups.
+        const q::question k{q::shape::number, "groups", "K", "", "", groups_lo, groups_hi, 0};
+        opts.groups = count(o, v, k);
+        break;
+      }
+      case o_heterogeneity:
+        if (v == "inertia") opts.heterogeneity = options::measure::inertia;
+        else if (v == "whittaker") opts.heterogeneity = options::measure::whittaker;
+        else if (v == "eigenvalue") opts.heterogeneity = options::measure::eigenvalue;
+        else refuse(opt_name(o), (v.empty() ? std::string("an empty value") : v) +
+                                     " is not inertia, whittaker or eigenvalue");
+        break;
       default: break;
     }
-    if (o != o_export && o != 1) other = o;
+    if (o != o_export && o != 1 && o != synoptic) other = o;
   }
   for (int i = optind; i < argc; ++i) files.push_back(argv[i]);   // after "--"
   const std::size_t nfile = files.size();
@@ -357,6 +452,11 @@ options command_line(int argc, char **argv) {
     refuse(nfile == 1 ? files[0] : files[2],
            nfile == 1 ? "the listing is missing (DATA LISTING)" : "one file too many (DATA LISTING)");
   if (has_export && opts.export_dir.empty()) refuse("--export", "no directory named");
+  if (synoptic != 0 && !has_export && !has_report) refuse(opt_name(synoptic), "only with --export DIR");
+  if (has_report && opts.report.empty()) refuse("--report", "an empty file name");
+  if (has_names && !has_report) refuse("--names", "only with --report FILE");
+  if (has_names && opts.report_names.empty()) refuse("--names", "an empty file name");
+  if (opts.heterogeneity && opts.groups == 0) refuse(opt_name(o_heterogeneity), "only with --groups");
   // The lists read per cut level follow the number of cut levels.
   const std::size_t ncut = a.cuts.empty() ? q::default_cuts.size() : a.cuts.size();
   if (a.has_weights) a.weights = levels(o_level_weights, weights, ncut, q::level_weights);

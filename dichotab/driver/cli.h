@@ -6,11 +6,7 @@
 // any length, are handed to the dialogue's name questions directly.
 #pragma once
 
-#include <string>
-#include <string_view>
-
 namespace dt {
-
 
 // Reads the command line into the options of a run: a batch run with the two
 // files named, else the dialogue. Refusals end the program with one line on
@@ -18,10 +14,5 @@ namespace dt {
 // end it with status 0. The run itself checks the files.
 struct options;
 options command_line(int argc, char **argv);
-
-// A batch run that cannot open one of its files: the line "dichotab: FILE:
-// REASON" kept for the caller, who removes what the run created; status 2.
-[[noreturn]] void refuse_file(std::string_view name, int st);
-
 
 }  // namespace dt

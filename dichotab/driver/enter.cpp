@@ -1,6 +1,6 @@
 #include "dichotab/driver/enter.h"
 
-#include "dichotab/driver/cli.h"
+#include "dichotab/driver/run.h"
 #include "dichotab/base/dialog.h"
 #include "dichotab/base/put.h"
 #include "dichotab/base/questions.h"

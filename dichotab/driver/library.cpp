@@ -14,12 +14,12 @@
 
 #include "common/datafile.h"
 #include "dichotab/dichotab.h"
-#include "dichotab/driver/cli.h"
 #include "dichotab/base/put.h"
 #include "dichotab/base/questions.h"
 #include "dichotab/driver/run.h"
 #include "dichotab/base/run_state.h"
 #include "dichotab/export/export.h"
+#include "dichotab/export/report_html.h"
 
 namespace dt {
 
@@ -75,6 +75,9 @@ std::string check_answers(const options &o) {
                                per_level("indicator_potentials", o.indicator_potentials,
                                          q::indicator_potentials)})
     if (!r.empty()) return r;
+  if (o.groups != 0 && (o.groups < groups_lo || o.groups > groups_hi))
+    return line("groups", std::to_string(o.groups) + " is outside " + range(groups_lo, groups_hi));
+  if (o.heterogeneity && o.groups == 0) return line("heterogeneity", "only with groups");
   // The dialogue reads each number of an omission list as a 32-bit integer;
   // -1 would end the list before its end.
   const auto omission = [](const char *name,
@@ -91,6 +94,22 @@ std::string check_answers(const options &o) {
                                omission("no_indicators", o.no_indicators)})
     if (!r.empty()) return r;
   return {};
+}
+
+// The synoptic table's settings against their limits (a dialogue's too: they
+// are no answers of it).
+std::string check_synoptic(const options &o) {
+  if (o.synoptic_level && (*o.synoptic_level < syn::level_lo || *o.synoptic_level > syn::level_hi))
+    return line("synoptic_level", std::to_string(*o.synoptic_level) + " is outside " +
+                                      range(syn::level_lo, syn::level_hi));
+  const auto real = [](const char *name, double v, double lo, double hi) -> std::string {
+    if (v >= lo && v <= hi) return {};
+    char b[96];
+    std::snprintf(b, sizeof b, "%g is outside %g to %g", v, lo, hi);
+    return line(name, b);
+  };
+  if (std::string r = real("diagnostic_phi", o.diagnostic_phi, syn::phi_lo, syn::phi_hi); !r.empty()) return r;
+  return real("diagnostic_p", o.diagnostic_p, syn::p_lo, syn::p_hi);
 }
 
 void add_omission(std::string &s, const std::optional<std::vector<std::int64_t>> &v) {
@@ -144,7 +163,7 @@ std::string script(const options &o, bool ordering) {
   add_number(s, o.min_group);
   add_number(s, o.max_indicators);
   add_number(s, o.max_table);
-  add_number(s, o.max_level);
+  add_number(s, o.groups != 0 && !o.max_level ? std::optional<int>(groups_max_level) : o.max_level);
   s += o.diagrams ? "1\n" : "\n";
   s += ordering ? "1\n" : "\n";
   add_vector(s, o.level_weights);
@@ -202,6 +221,15 @@ void check_files(const options &o, bool data_file, bool listing_file, bool order
       refuse(line(batch.ordering, "the same file as the listing"));
     if (int r = fio::probe(batch.ordering, fio::status_kw::new_))
       refuse(line(batch.ordering, fio::open_reason(r)));
+  }
+  if (!o.report.empty()) {
+    const std::string rep = made_as(o.report);
+    if (listing_file && rep == made_as(batch.listing))
+      refuse(line(o.report, "the same file as the listing"));
+    if (ordering_file && rep == made_as(batch.ordering))
+      refuse(line(o.report, "the same file as the ordering file"));
+    if (!o.export_dir.empty() && rep == made_as(o.export_dir))
+      refuse(line(o.report, "named as the export folder and as the report"));
   }
   if (!o.export_dir.empty()) {
     const std::string dir = made_as(o.export_dir);
@@ -273,12 +301,13 @@ std::string condensed(const data_table &t) {
 
 outcome run(const options &o) {
   outcome out;
-  if (!o.dialogue) {
-    out.refusal = check_answers(o);
-    if (!out.refusal.empty()) {
-      out.status = st_refused;
-      return out;
-    }
+  out.refusal = check_synoptic(o);
+  if (out.refusal.empty() && o.report.empty() && !o.report_names.empty())
+    out.refusal = line("report_names", "only with a report");
+  if (out.refusal.empty() && !o.dialogue) out.refusal = check_answers(o);
+  if (!out.refusal.empty()) {
+    out.status = st_refused;
+    return out;
   }
   fio::context c;
   switch (o.console.where) {
@@ -305,6 +334,7 @@ outcome run(const options &o) {
   std::string ordering =
       ordering_file ? o.ordering.path : (o.ordering_name.empty() ? "ORDERING" : o.ordering_name);
   std::string discarded;   // a listing that goes nowhere
+  std::string warned;      // the warnings, line by line
   if (!o.dialogue) {
     if (o.data_is_text) c.memory_file(data, o.data_text);
     if (o.data_is_table) c.memory_file(data, condensed(o.table));
@@ -315,33 +345,66 @@ outcome run(const options &o) {
   } else if (o.keyboard) {
     c.attach_text(kbd, *o.keyboard);
   }
+  c.attach_output(stop_note, &out.stop);
+  c.attach_output(warn_note, &warned);
 
   std::optional<run_state> rs;
   const fio::result end = fio::run(c, [&] {
     fio::watch_creates(o.created);
     rs.emplace(classic);
     const current guard(&*rs);
-    rs->keep_result = o.keep_result || !o.export_dir.empty();
+    rs->keep_result = o.keep_result || !o.export_dir.empty() || !o.report.empty();
     rs->cancel = o.cancel;
-    rs->closing = exp::note_unwritten;
+    if (o.report.empty()) {
+      rs->closing = exp::note_unwritten;
+    } else {
+      rs->closing = [&out, &warned, r = &*rs] {
+        exp::note_unwritten();
+        exp::close_report(r->res, out.stop, warned);
+      };
+    }
+    rs->notes = true;
     if (!o.dialogue) {
       rs->quiet = o.quiet;
       rs->batch = {.on = true, .data = data, .listing = listing,
                    .ordering = ordering_wanted ? ordering : std::string()};
+      rs->order.groups = o.groups;
+      if (o.heterogeneity)
+        rs->order.measure = static_cast<division_order::measure_t>(*o.heterogeneity);
       check_files(o, data_file, listing_file, ordering_file);
     }
     if (!o.export_dir.empty()) {
       const batch_run &b = rs->batch;
-      if (const std::string r = exp::prepare(o.export_dir, {listing_file ? b.listing : std::string(),
-                                                             ordering_file ? b.ordering : std::string()});
+      if (const std::string r = exp::prepare(o.export_dir,
+                                             {listing_file ? b.listing : std::string(),
+                                              ordering_file ? b.ordering : std::string(), o.report},
+                                             {o.synoptic_level.value_or(0), o.diagnostic_phi,
+                                              o.diagnostic_p});
           !r.empty())
         refuse(r);
     }
+    if (!o.report.empty())
+      if (const std::string r = exp::prepare_report(o.report, o.report_names,
+                                                    {o.synoptic_level.value_or(0), o.diagnostic_phi,
+                                                     o.diagnostic_p});
+          !r.empty())
+        refuse(r);
     dt::run();
   });
   out.status = end.status;
   out.fatal = end.fatal;
   out.report = end.report;
+  // A warning of two records (the iterations' BEWARE) is one warning.
+  for (std::size_t p = 0; p < warned.size();) {
+    std::size_t e = warned.find('\n', p);
+    if (e == std::string::npos) e = warned.size();
+    std::string l = warned.substr(p, e - p);
+    if (!l.empty() && l[0] == ' ' && l.find("BEWARE") == std::string::npos && !out.warnings.empty())
+      out.warnings.back() += "\n" + l;
+    else
+      out.warnings.push_back(l);
+    p = e + 1;
+  }
   if (rs) {
     if (!rs->refusal.empty()) out.refusal = rs->refusal;
     out.data = std::move(rs->res);

@@ -5,7 +5,6 @@
 #include <string>
 #include <string_view>
 
-#include "dichotab/driver/cli.h"
 #include "dichotab/base/dialog.h"
 #include "dichotab/driver/enter.h"
 #include "dichotab/base/put.h"
@@ -13,6 +12,7 @@
 #include "dichotab/engine/class_.h"
 #include "dichotab/engine/spset.h"
 #include "dichotab/intake/pseudo.h"
+#include "dichotab/engine/spread.h"
 #include "dichotab/intake/quikin.h"
 #include "dichotab/export/export.h"
 #include "dichotab/output/order.h"
@@ -91,6 +91,16 @@ void record_names(result &res, const names_read &names) {
   };
   items(res.samples, names.samples);
   items(res.species, names.species);
+}
+
+// The couplets of the samples the run keeps (those left out, or without
+// data, have no run number).
+void record_couplets(result &res, const std::vector<result_couplet> &read) {
+  res.couplets.clear();
+  for (const result_couplet &c : read)
+    if (c.sample >= 1 && static_cast<std::size_t>(c.sample) <= res.samples.size() &&
+        res.samples[static_cast<std::size_t>(c.sample) - 1].run != 0)
+      res.couplets.push_back(c);
 }
 
 // The run's n items: run gets each one's number in the data file (number(i)
@@ -229,6 +239,13 @@ void final_orders() {
 
 }  // namespace
 
+void refuse_file(std::string_view name, int st) {
+  fio::close(lst);
+  fio::close(ord);
+  this_run().refusal = "dichotab: " + std::string(name) + ": " + fio::open_reason(st);
+  fio::stop(2);
+}
+
 void store_constants() {
   run_blocks &b = this_run().b;
   lims_blk &lims = b.lims;
@@ -291,6 +308,7 @@ void stages() {
   if (rs.keep_result) {
     record_names(res, names);
     record_run_items(res.sample_run, res.samples, rt.nsam, view(rt.inflag));
+    record_couplets(res, names.couplets);
   }
   for (int i = 1; i <= 20; ++i) res.title.append(rt.title(i).c, 4);
   res.nsam = rt.nsam;
@@ -303,6 +321,7 @@ void stages() {
   rt.ldsgn = rt.maxind + 4;
 
   for (int s = 1; s <= rt.nspe; ++s) rt.jnflag(s) = s;
+  if (rs.order.groups > 0) record_presences(rt.nsam, view(rt.idat));
   pseudo(rt.nsam, rt.ntot, maxspe, rt.ncut, maxdat, rt.nspe, view(rt.idat), view(rt.icut),
          view(rt.jnflag), view(rt.jname1), view(rt.jname2), view(rt.jnam), view(rt.indpot));
   if (rs.keep_result) record_run_items(res.species_run, res.species, rt.nspe, view(rt.jnflag));

@@ -3,9 +3,15 @@
 // every end of the run, normal or on an error, goes through hold.
 #pragma once
 
+#include <string_view>
+
 namespace dt {
 
 [[noreturn]] void run();   // one whole run; ends through hold
+
+// A batch run that cannot open one of its files: the line "dichotab: FILE:
+// REASON" kept for the caller, who removes what the run created; status 2.
+[[noreturn]] void refuse_file(std::string_view name, int st);
 
 // Every stage of the run once its two files are open: the data, the run
 // parameters, the pseudospecies, both passes, the orderings, the two-way

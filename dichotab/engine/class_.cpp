@@ -1,15 +1,17 @@
 #include "dichotab/engine/class_.h"
 
+#include <bit>
 #include <cmath>
 #include <cstdlib>
+#include <vector>
 
 #include "dichotab/base/put.h"
-#include "dichotab/base/run_state.h"
 #include "dichotab/base/run_state.h"
 #include "dichotab/engine/codes.h"
 #include "dichotab/engine/lists.h"
 #include "dichotab/engine/ordin.h"
 #include "dichotab/engine/refine.h"
+#include "dichotab/engine/spread.h"
 #include "dichotab/output/report.h"
 
 namespace dt {
@@ -85,6 +87,101 @@ void divide(const class_args &a, int n, int m, int g, group_index &ix, result_di
   }
   report(a, n, m, g, &ix, &d);
   for (int i = 1; i <= n; ++i) a.ix(i) = a.x(i) > 3.5f ? 1 : 0;
+}
+
+// The heterogeneity of group g (n items): the measure of the run on its
+// samples' presences, or the eigenvalue of its own ordination, computed
+// without a word to the listing (0 when it has no axis).
+double heterogeneity(const class_args &a, int g, int n) {
+  run_state &rs = this_run();
+  if (n < 2) return 0.0;
+  index_for(a, g);
+  int k = 0, m = 0;
+  group_index ix = recode(a, k, m, g);
+  double h = 0.0;
+  if (rs.order.measure == division_order::eigenvalue) {
+    switch_blk &switch_ = rs.b.switch_;
+    weight(a, k, m, &ix);
+    float eig = 0.0f;
+    ra(a, k, m, eig, &ix, false);
+    h = switch_.ifail == 0 ? static_cast<double>(eig) : 0.0;
+    switch_.ifail = 0;
+  } else {
+    h = spread(a.iirow, k, rs.order.measure == division_order::whittaker);
+  }
+  decode(a, k);
+  return h;
+}
+
+// The sample pass of a --groups run: at each step the open group of greatest
+// heterogeneity (the smaller code on a tie) is divided as the level-by-level
+// pass divides it, until the run's number of final groups or no open group.
+// Open: undivided, not below the minimum size, not made at the last level,
+// its division not failed.
+void by_heterogeneity(const class_args &a, std::vector<result_division> &divisions) {
+  run_state &rs = this_run();
+  run_blocks &b = rs.b;
+  switch_blk &switch_ = b.switch_;
+  const iarbs_blk &iarbs = b.iarbs;
+  tab<word, 200> &work = b.work;
+  const bool keep = rs.keep_result;
+  struct candidate {
+    int g;
+    double h;
+  };
+  std::vector<candidate> open;
+  int groups = 0;   // undivided groups that hold items
+  auto consider = [&](int g) {
+    const int n = group_size(g);
+    if (n == 0) return;
+    ++groups;
+    if (n < iarbs.mingrp || static_cast<int>(std::bit_width(static_cast<unsigned>(g))) > iarbs.maxlev)
+      return;
+    open.push_back({g, heterogeneity(a, g, n)});
+  };
+  consider(1);
+  for (int step = 1; groups < rs.order.groups && !open.empty(); ++step) {
+    cancelled();
+    std::size_t best = 0;
+    for (std::size_t i = 1; i < open.size(); ++i)
+      if (open[i].h > open[best].h || (open[i].h == open[best].h && open[i].g < open[best].g))
+        best = i;
+    const candidate c = open[best];
+    open.erase(open.begin() + static_cast<std::ptrdiff_t>(best));
+    const int g = c.g;
+    index_for(a, g);
+    int n = 0, m = 0;
+    group_index ix = recode(a, n, m, g);
+    bin(view(work), g);
+    {
+      fio::out o(lst, "(1X,'STEP',I6,':  GROUP ',30A1,'  (N=',I7,')  HETEROGENEITY',F14.6)");
+      o << step;
+      o.words(&work(1), 30);
+      o << n;
+      o.real(c.h);
+    }
+    fio::out(lst, "(1X,18('****'))");
+    put(lst_con, "(/,1X,'DIVISION',I5,'  (N=',I4,')',9X,'I.E. GROUP ',30A1)", g, n,
+        entries<word>{work.from(1), 30});
+    result_division &d = divisions.emplace_back();
+    d.pass = 1;
+    d.group = g;
+    d.size = n;
+    d.step = step;
+    d.heterogeneity = c.h;
+    divide(a, n, m, g, ix, d);
+    if (!keep) divisions.pop_back();
+    decode(a, n);
+    const bool made = switch_.ifail == 0;
+    assign(a, n, g);
+    if (made) {
+      --groups;
+      consider(2 * g);
+      consider(2 * g + 1);
+    }
+  }
+  fio::out(lst, "(1X,'THERE ARE',I6,' FINAL GROUPS')") << groups;
+  end_codes(a);
 }
 
 }  // namespace
@@ -213,7 +310,11 @@ void class_(const class_args &a, std::vector<result_division> &divisions) {
   // division is made.
   const bool keep = this_run().keep_result;
   int g = 1, lev = 1;
-  while (true) {
+  if (b.second.ipass != 2 && this_run().order.groups > 0) {
+    by_heterogeneity(a, divisions);
+    switch_.iend = 1;
+  }
+  while (switch_.iend == 0) {
     cancelled();
     int n = 0, m = 0;
     group_index ix = recode(a, n, m, g);
@@ -229,7 +330,6 @@ void class_(const class_args &a, std::vector<result_division> &divisions) {
     if (!keep) divisions.pop_back();
     decode(a, n);
     update(a, n, g, lev);
-    if (switch_.iend == 1) break;
   }
 
   fio::out(lst, "(1X,18('****'))");

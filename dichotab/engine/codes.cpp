@@ -1,5 +1,6 @@
 #include "dichotab/engine/codes.h"
 
+#include <algorithm>
 #include <bit>
 #include <cassert>
 #include <cmath>
@@ -26,7 +27,10 @@ using common::star;
 // level: positions first(g) + 1 to first(g) + count(g). A division reads only
 // its own level (its group and its sibling) and the level above (its uncle),
 // and writes the level below, so the rows of three consecutive levels take
-// turns.
+// turns. A pass that divides in another order (the most heterogeneous group
+// first) rebuilds the two rows a division reads from the codes before each
+// division (index_for): the items descending from a group are the same
+// whatever the order, and so are its neighbours' sums.
 //
 // The attributes present in the group being numbered are marked one bit each
 // (present), or for a group with many entries one byte each (marked: a store
@@ -58,8 +62,9 @@ vec<std::int32_t> row(const codes_cache &c, int level) {
   return {c.member.v + level % rows * (c.member.n / rows)};
 }
 
-// Calls f(k) for every item k of the target, its children and grandchildren
-// (finished or not), in increasing item number.
+// Calls f(k) for every item k whose code descends from the target (the target
+// itself, its children and any deeper level, finished or not), in increasing
+// item number: a group's row keeps every item filed under it when it was made.
 template <class F> void for_target(const codes_cache &c, int target, F f) {
   assert(c.live);
   const vec<std::int32_t> r = row(c, level_of(target));
@@ -169,9 +174,41 @@ void split(const class_args &a, int n, int g) {
 
 }  // namespace
 
-void start_index(const class_args &a) {
+namespace {
+
+// Fills the row of one level from the codes: every group of the level with
+// the items whose codes descend from it (finished ones included), group by
+// group, in increasing item number, counted first and then placed.
+void index_level(const class_args &a, int level) {
   codes_cache &cc = cache();
   const rtab<std::uint16_t> first = cc.first, count = cc.count;
+  const int nitem = a.nitem, ifinal = this_run().b.iarbs.ifinal;
+  const int lo = 1 << (level - 1), hi = std::min(1 << level, ifinal);
+  for (int g = lo; g < hi; ++g) count(g) = 0;
+  auto ancestor = [&](int k) {   // the item's group at this level; 0 for none
+    int c = a.icode(k);
+    if (c >= ifinal) c -= ifinal;
+    return c > 0 && level_of(c) >= level ? c >> (level_of(c) - level) : 0;
+  };
+  for (int k = 1; k <= nitem; ++k)
+    if (const int g = ancestor(k); g > 0) ++count(g);
+  int pos = 0;
+  for (int g = lo; g < hi; ++g) {
+    first(g) = static_cast<std::uint16_t>(pos);
+    pos += count(g);
+    count(g) = 0;
+  }
+  const vec<std::int32_t> r = row(cc, level);
+  for (int k = 1; k <= nitem; ++k)
+    if (const int g = ancestor(k); g > 0) r(first(g) + ++count(g)) = k;
+  cc.filled = pos;
+}
+
+}  // namespace
+
+void start_index(const class_args &a) {
+  codes_cache &cc = cache();
+  const rtab<std::uint16_t> count = cc.count;
   const rtab<std::int32_t> list_len = cc.list_len, species_of = cc.species_of;
   const int nitem = a.nitem, ifinal = this_run().b.iarbs.ifinal;
   assert(ifinal <= cc.first.n);
@@ -184,26 +221,8 @@ void start_index(const class_args &a) {
   int deep = 1;   // the deepest level of a group
   for (int k = 1; k <= nitem; ++k)
     if (const int c = group_of(k); c > 0 && level_of(c) > deep) deep = level_of(c);
-  // Each of the three deepest levels in its row: by group, then by item,
-  // counted first and then placed.
-  for (int level = deep > 2 ? deep - 2 : 1; level <= deep; ++level) {
-    auto ancestor = [&](int k) {   // the item's group at this level; 0 for none
-      const int c = group_of(k);
-      return c > 0 && level_of(c) >= level ? c >> (level_of(c) - level) : 0;
-    };
-    for (int k = 1; k <= nitem; ++k)
-      if (const int g = ancestor(k); g > 0) ++count(g);
-    int pos = 0;
-    for (int g = 1 << (level - 1); g < 1 << level && g < ifinal; ++g) {
-      first(g) = static_cast<std::uint16_t>(pos);
-      pos += count(g);
-      count(g) = 0;
-    }
-    const vec<std::int32_t> r = row(cc, level);
-    for (int k = 1; k <= nitem; ++k)
-      if (const int g = ancestor(k); g > 0) r(first(g) + ++count(g)) = k;
-    cc.filled = pos;
-  }
+  // Each of the three deepest levels in its row.
+  for (int level = deep > 2 ? deep - 2 : 1; level <= deep; ++level) index_level(a, level);
   cc.filling = deep;
   cc.live = true;
   for (int k = 1; k <= nitem; ++k) {
@@ -217,6 +236,17 @@ void start_index(const class_args &a) {
     if (species_of(t) > nrep) nrep = species_of(t);
   }
   cc.nrep = nrep;
+  drop_held(cc);
+}
+
+void index_for(const class_args &a, int g) {
+  codes_cache &cc = cache();
+  assert(cc.live);
+  const int level = level_of(g);
+  if (level > 1) index_level(a, level - 1);
+  index_level(a, level);
+  // The next division's children start a row of their own.
+  cc.filling = 0;
   drop_held(cc);
 }
 
@@ -239,14 +269,10 @@ void decode(const class_args &a, int n) {
   }
 }
 
-void update(const class_args &a, int n, int &g, int &lev) {
-  codes_cache &cc = cache();
-  run_blocks &b = this_run().b;
-  const iarbs_blk &iarbs = b.iarbs;
-  switch_blk &switch_ = b.switch_;
-  const rtab<std::uint16_t> count = cc.count;
-  const int nitem = a.nitem, ifinal = iarbs.ifinal;
+void assign(const class_args &a, int n, int g) {
+  switch_blk &switch_ = this_run().b.switch_;
   if (switch_.ifail != 0) {
+    const int ifinal = this_run().b.iarbs.ifinal;
     for (int i = 1; i <= n; ++i) a.icode(a.iirow(i)) += ifinal;
   } else {
     for (int i = 1; i <= n; ++i) {
@@ -256,6 +282,26 @@ void update(const class_args &a, int n, int &g, int &lev) {
     split(a, n, g);
   }
   switch_.ifail = 0;
+}
+
+int group_size(int g) { return cache().count(g); }
+
+void end_codes(const class_args &a) {
+  codes_cache &cc = cache();
+  const int ifinal = this_run().b.iarbs.ifinal;
+  cc.live = false;
+  for (int k = 1; k <= a.nitem; ++k)
+    if (a.icode(k) >= ifinal) a.icode(k) -= ifinal;
+}
+
+void update(const class_args &a, int n, int &g, int &lev) {
+  codes_cache &cc = cache();
+  run_blocks &b = this_run().b;
+  const iarbs_blk &iarbs = b.iarbs;
+  switch_blk &switch_ = b.switch_;
+  const rtab<std::uint16_t> count = cc.count;
+  const int ifinal = iarbs.ifinal;
+  assign(a, n, g);
   // The smallest open code is next: level by level, left to right. Every code
   // below g is divided or finished, so the next is the first group above g
   // that holds items.
@@ -273,10 +319,8 @@ void update(const class_args &a, int n, int &g, int &lev) {
     if (lev <= iarbs.maxlev) return;
   }
   switch_.iend = 1;
-  cc.live = false;
   fio::out(lst, "(/,1X,'THIS IS THE END OF THE DIVISIONS REQUESTED')");
-  for (int k = 1; k <= nitem; ++k)
-    if (a.icode(k) >= ifinal) a.icode(k) -= ifinal;
+  end_codes(a);
 }
 
 void bin(vec<word> w, int g) {
@@ -293,7 +337,7 @@ void bin(vec<word> w, int g) {
 
 namespace {
 
-// The held species sums of a target (its children and grandchildren with it),
+// The held species sums of a target (every item descending from it),
 // summed now if neither table holds them.
 held_sums &sums_for(const class_args &a, codes_cache &c, int target) {
   held_sums *const held = c.held;

@@ -23,6 +23,20 @@ void start_index(const class_args &a);
 group_index recode(const class_args &a, int &n, int &m, int g);
 // Restores global attribute numbers in the lists of the n items of the group.
 void decode(const class_args &a, int n);
+// Rebuilds from the codes the index rows that the division of group g reads
+// (its level and the level above), for a pass that does not take the groups
+// level by level.
+void index_for(const class_args &a, int g);
+// The part of update that gives the n items of group g their new codes (or
+// finishes the group when switch_.ifail is 1) and files the children in the
+// index; clears switch_.ifail.
+void assign(const class_args &a, int n, int g);
+// The items of group g as the index last filed them (a group just made by
+// assign, or one whose row index_for has built).
+int group_size(int g);
+// Ends a pass's codes: drops the index and takes iarbs.ifinal off every
+// finished item's code.
+void end_codes(const class_args &a);
 // New codes for the n items of group g after its division (a.ix(i): side 0 or
 // 1; switch_.ifail = 1 finishes the group instead); then the next group g and
 // its level, the end-of-level lines, and the end of the pass (switch_.iend).
@@ -30,7 +44,8 @@ void update(const class_args &a, int n, int &g, int &lev);
 // The printed form of code g (g >= 0) into w(1..30): "*" for the leading 1,
 // then one "0" or "1" per division, padded with blanks; g = 0 prints as g = 1.
 void bin(vec<word> w, int g);
-// How much the target group (with its children and grandchildren) resembles
+// How much the target group (every item whose code descends from it, at any
+// depth, finished or not) resembles
 // the positive side of the division in progress: positive for the positive
 // side, negative for the negative side, not a number for an empty target.
 // yneg, ypos: per-species side sums of the group (indexed by the global number

@@ -346,7 +346,7 @@ void xmaxmi(vec<float> x, int n, float &xmax, float &xmin) {
 // ratol or six restarts are made. A group's centred space holds at most
 // min(n - 1, m) chain vectors: the chain ends where it runs out, rather than
 // normalising rounding noise into the next vector.
-int ra(const class_args &a, int n, int m, float &eig, group_index *ix) {
+int ra(const class_args &a, int n, int m, float &eig, group_index *ix, bool listed) {
   switch_blk &switch_ = this_run().b.switch_;
   const lims_blk &lims = this_run().b.lims;
   const float eps = 1e-5f;
@@ -505,12 +505,15 @@ int ra(const class_args &a, int n, int m, float &eig, group_index *ix) {
       mean += rtot(i) * x(i);
     }
   }
-  fio::out(lst, "(1X,'EIGENVALUE',F6.3,'  AT ITERATION',I4)") << a1 << k;
-  if (b1 > lims.ratol)
-    fio::out(lst, "(1X,'BEWARE',I4,' ITERATIONS, AND RESIDUAL IS STILL ',F6.3,/,"
-                "'  INSTEAD OF ',F6.3,' (THE TOLERANCE)')")
-        << k << b1 << lims.ratol;
   eig = a1;
+  if (!listed) return k;
+  fio::out(lst, "(1X,'EIGENVALUE',F6.3,'  AT ITERATION',I4)") << a1 << k;
+  if (b1 > lims.ratol) {
+    constexpr std::string_view beware = "(1X,'BEWARE',I4,' ITERATIONS, AND RESIDUAL IS STILL ',F6.3,/,"
+                                        "'  INSTEAD OF ',F6.3,' (THE TOLERANCE)')";
+    fio::out(lst, beware) << k << b1 << lims.ratol;
+    if (this_run().notes) fio::out(warn_note, beware) << k << b1 << lims.ratol;
+  }
   return k;
 }
 

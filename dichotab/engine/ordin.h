@@ -55,7 +55,9 @@ void xmaxmi(vec<float> x, int n, float &xmax, float &xmin);
 // a.ix1..ix3, a.y work. Sets switch_.ifail (1: no axis, eig untouched);
 // writes the EIGENVALUE (and BEWARE) line to unit 9.
 // ix: the group's index, as recode returns it (and weight leaves it), or none;
-// ra records in it whether the columns are turned.
-int ra(const class_args &a, int n, int m, float &eig, group_index *ix = nullptr);
+// ra records in it whether the columns are turned. listed false: nothing is
+// written (an axis asked for only to rank the groups).
+int ra(const class_args &a, int n, int m, float &eig, group_index *ix = nullptr,
+       bool listed = true);
 
 }  // namespace dt

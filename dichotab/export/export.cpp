@@ -22,7 +22,8 @@ constexpr int export_unit = 20;   // one export file at a time
 
 constexpr const char *files[] = {"samples.csv", "species.csv",  "divisions.csv",
                                  "indicators.csv", "table.csv", "samples.nwk",
-                                 "species.nwk", "classification.svg", "table.svg"};
+                                 "species.nwk", "classification.svg", "table.svg",
+                                 "synoptic.csv", "diagnostic.csv"};
 
 std::string refuse(const std::string &what, const std::string &why) {
   return "dichotab: " + what + ": " + why;
@@ -137,7 +138,8 @@ void write_items(const char *name, const char *head, const std::vector<result_it
 
 void write_divisions(const result &r) {
   file f("divisions.csv");
-  f.line("pass,division,group,size,eigenvalue,iterations,threshold,negative,positive");
+  f.line("pass,division,group,size,eigenvalue,iterations,threshold,negative,positive,step,"
+         "heterogeneity");
   std::string l;
   auto field = [&l](std::string_view v) {
     l += v;
@@ -154,9 +156,17 @@ void write_divisions(const result &r) {
       field(num(d.iter));
       field(d.has_threshold ? edited("(I4)", d.threshold) : std::string());
       field(num(d.neg));
-      l += num(d.pos);
+      field(num(d.pos));
     } else {
-      l += ",,,,";
+      l += ",,,,,";
+    }
+    // The step and the heterogeneity of a --groups run's sample division.
+    if (d.step != 0) {
+      char h[32];
+      std::snprintf(h, sizeof h, "%.6g", d.heterogeneity);
+      l += num(d.step) + "," + h;
+    } else {
+      l += ',';
     }
     f.line(l);
   }
@@ -237,6 +247,18 @@ void write_trees(const result &r) {
   tree("species.nwk", r.species_run, r.species);
 }
 
+// synoptic.csv and diagnostic.csv.
+void write_synoptic(const result &r, const syn::settings &set) {
+  const syn::table t = syn::synoptic(r, set);
+  {
+    file f("synoptic.csv");   // row by row: a deep classification's table is large
+    f.line(syn::synoptic_head);
+    for (const syn::row &w : t.rows) f.line(syn::synoptic_line(t, w));
+  }
+  file f("diagnostic.csv");
+  for (const std::string &l : syn::diagnostic_lines(t)) f.line(l);
+}
+
 }  // namespace
 
 store &st() { return this_run().exp; }
@@ -263,8 +285,12 @@ bool is_export_file(const std::string &name, const struct stat &dir_id) {
 
 }  // namespace
 
-std::string prepare(const std::string &dir, const std::vector<std::string> &made) {
+std::string prepare(const std::string &dir, const std::vector<std::string> &made,
+                    const syn::settings &syn) {
   store &s = st();
+  s.synoptic_level = syn.level;
+  s.diagnostic_phi = syn.phi_min;
+  s.diagnostic_p = syn.p_max;
   if (dir.empty()) return refuse("--export", "no directory named");
   if (int e = make_dirs(dir); e != 0) return refuse(dir, std::strerror(e));
   struct stat sb {};
@@ -303,6 +329,7 @@ void write_all(const result &r) {
   write_trees(r);
   write_svg_tree(r);
   if (!r.table_species.empty()) write_svg_table(r);
+  write_synoptic(r, {s.synoptic_level, s.diagnostic_phi, s.diagnostic_p});
   s.written = true;
 }
 

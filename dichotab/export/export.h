@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "dichotab/export/synoptic.h"
 #include "dichotab/result.h"
 
 namespace dt::exp {
@@ -16,8 +17,10 @@ namespace dt::exp {
 // batch run's listing and ordering file; empty names are none) that would be
 // an export file. Returns nothing, or the refusal's one line "dichotab: NAME:
 // REASON" for the caller to write (the export then writes nothing; the
-// folders it made are the caller's to remove).
-std::string prepare(const std::string &dir, const std::vector<std::string> &made = {});
+// folders it made are the caller's to remove). The synoptic table is written
+// with the settings syn.
+std::string prepare(const std::string &dir, const std::vector<std::string> &made = {},
+                    const syn::settings &syn = {});
 
 // Once the two-way table is written: writes every export file from the run's
 // result r (nothing when no export was prepared).

@@ -268,6 +268,27 @@ table synoptic(const input &in) {
   return t;
 }
 
+table synoptic(const result &r, const settings &s) {
+  input in;
+  in.level = s.level;
+  in.phi_min = s.phi_min;
+  in.p_max = s.p_max;
+  if (!r.complete) return synoptic(in);
+  // By the samples' numbers in the data file.
+  in.samples.resize(r.samples.size());
+  for (std::size_t k = 0; k < r.samples.size(); ++k)
+    in.samples[k].code = r.samples[k].run != 0 ? r.samples[k].group : 0;
+  for (const result_couplet &c : r.couplets)
+    if (c.sample >= 1 && static_cast<std::size_t>(c.sample) <= in.samples.size())
+      in.samples[static_cast<std::size_t>(c.sample) - 1].data.push_back({c.species, c.abundance});
+  in.sample_order = r.sample_order;
+  in.species_order = r.table_species;
+  in.names.reserve(r.species.size() + 1);
+  in.names.emplace_back();
+  for (const result_item &v : r.species) in.names.push_back(v.name());
+  return synoptic(in);
+}
+
 std::string code_text(std::int32_t g) {
   if (g <= 0) return {};
   std::string o(static_cast<std::size_t>(depth(g)) + 1, '*');
@@ -307,18 +328,18 @@ std::string join(const std::vector<std::string> &lines) {
 
 }  // namespace
 
+std::string synoptic_line(const table &t, const row &r) {
+  const group &g = t.groups[r.g];
+  return std::to_string(r.species) + ',' + csv(name_of(t, r.species)) + ',' + code_text(g.code) +
+         ',' + std::to_string(g.size) + ',' + std::to_string(r.occurrences) + ',' +
+         fixed1(r.frequency) + ',' + (r.has_phi ? fixed1(r.phi) : std::string()) + ',' + g3(r.p) +
+         ',' + (r.occurrences > 0 ? g6(r.mean) : std::string()) + ',' + (r.diagnostic ? '1' : '0');
+}
+
 std::vector<std::string> synoptic_lines(const table &t) {
-  std::vector<std::string> out{"species,name,group,size,occurrences,frequency,phi,p,mean,diagnostic"};
+  std::vector<std::string> out{std::string(synoptic_head)};
   out.reserve(t.rows.size() + 1);
-  for (const row &r : t.rows) {
-    const group &g = t.groups[r.g];
-    out.push_back(std::to_string(r.species) + ',' + csv(name_of(t, r.species)) + ',' +
-                  code_text(g.code) + ',' + std::to_string(g.size) + ',' +
-                  std::to_string(r.occurrences) + ',' + fixed1(r.frequency) + ',' +
-                  (r.has_phi ? fixed1(r.phi) : std::string()) + ',' + g3(r.p) + ',' +
-                  (r.occurrences > 0 ? g6(r.mean) : std::string()) + ',' +
-                  (r.diagnostic ? '1' : '0'));
-  }
+  for (const row &r : t.rows) out.push_back(synoptic_line(t, r));
   return out;
 }
 

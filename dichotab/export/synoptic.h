@@ -11,7 +11,21 @@
 #include <string_view>
 #include <vector>
 
+#include "dichotab/result.h"
+
 namespace dt::syn {
+
+// The settings of a synoptic table, with their limits (the command line, the
+// library's check of its options and --help all read them here).
+inline constexpr int level_lo = 1, level_hi = 15;              // 0: the final groups
+inline constexpr double phi_lo = 0.0, phi_hi = 100.0, phi_default = 25.0;
+inline constexpr double p_lo = 0.0, p_hi = 1.0, p_default = 0.05;
+
+struct settings {
+  int level = 0;                  // 0: final groups; level_lo..level_hi: codes cut to that many digits
+  double phi_min = phi_default;   // diagnostic when phi x 100 >= phi_min ...
+  double p_max = p_default;       // ... and p < p_max
+};
 
 struct couplet {
   int species = 0;        // number in the data file, 1..nspe
@@ -24,7 +38,9 @@ struct sample {
 };
 
 struct input {
-  std::vector<sample> samples;     // entry i - 1 is run sample i, in run order
+  // Entry i - 1 is sample i, by its number in the run or in the data file
+  // (sample_order numbers them the same way; either keeps the run's order).
+  std::vector<sample> samples;
   // The two-way table's sample order: run sample numbers (from 1). The groups
   // come in the order in which their samples first appear here; a group none
   // of whose samples is listed follows, in the order of its first sample in
@@ -75,6 +91,13 @@ struct table {
 // digits after the '*', a shallower one stays as it is.
 table synoptic(const input &in);
 
+// The synoptic table of a run's result: its samples with their final codes
+// (none for a sample left out or without data), their couplets as the run
+// read them (the species omitted already left out), the two-way table's
+// sample and species orders and the species names. Empty (no groups, no
+// rows) for a run that did not reach the two-way table.
+table synoptic(const result &r, const settings &s = {});
+
 // Group code g cut to its first level digits (level 0: g itself).
 std::int32_t cut(std::int32_t g, int level);
 
@@ -105,6 +128,11 @@ std::string g6(double v);       // "%.6g"
 std::vector<std::string> synoptic_lines(const table &t);
 std::vector<std::string> diagnostic_lines(const table &t);
 std::string synoptic_text(const table &t);
+// synoptic.csv's header and the record of one row of t, for a caller that
+// writes the file row by row.
+inline constexpr std::string_view synoptic_head =
+    "species,name,group,size,occurrences,frequency,phi,p,mean,diagnostic";
+std::string synoptic_line(const table &t, const row &r);
 std::string diagnostic_text(const table &t);
 
 }  // namespace dt::syn

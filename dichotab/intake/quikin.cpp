@@ -113,12 +113,14 @@ std::int64_t ask_species_omitted(int max_spe, int &nspe, vec<std::int32_t> jomit
 // The data records, up to the record of sample 0: each sample's couplets of
 // species not omitted go to idat as (species, abundance code) pairs, its run
 // ended by -1 and started at iaddr(sample); inflag(sample) = 1 for a sample
-// that keeps data. nspe rises to the highest species kept. Leaves the last
-// sample number in nsam; ends the run on bad data, on a number beyond the
-// limits or when the array is full.
+// that keeps data; each couplet stored also goes to keep, with its abundance
+// as read, unless keep is null. nspe rises to the highest species kept.
+// Leaves the last sample number in nsam; ends the run on bad data, on a
+// number beyond the limits or when the array is full.
 void read_records(int max_sam, int max_spe, int max_dat, std::string_view fmt, int ncpl,
                   int &nsam, int &nspe, vec<std::int32_t> idat, vec<std::int32_t> iaddr,
-                  int &ndat, vec<std::int32_t> inflag, vec<std::int32_t> jomit) {
+                  int &ndat, vec<std::int32_t> inflag, vec<std::int32_t> jomit,
+                  std::vector<result_couplet> *keep) {
   for (int i = 1; i <= max_sam; ++i) inflag(i) = 0;
   ndat = 0;
   int c = 1;   // current sample number
@@ -168,6 +170,7 @@ void read_records(int max_sam, int max_spe, int max_dat, std::string_view fmt, i
         abort_run("(1X,'***ABORT*** NO MORE SPACE FOR DATA ','MATRIX, STOPPED AT SAMPLE',I4)", m);
       idat(++ndat) = s;
       idat(++ndat) = static_cast<std::int32_t>(code);
+      if (keep != nullptr) keep->push_back({m, s, a});
     }
     if (kept && m <= max_sam) inflag(m) = 1;
   }
@@ -261,13 +264,13 @@ names_read quikin(int max_sam, int max_spe, int max_dat, int &nsam, int &nspe, v
   char fmt[30];
   const int ncpl = read_header(title, fmt);
   const std::int64_t nomit = ask_species_omitted(max_spe, nspe, jomit);
+  names_read names;
   read_records(max_sam, max_spe, max_dat, {fmt, 30}, ncpl, nsam, nspe, idat, iaddr, ndat, inflag,
-               jomit);
+               jomit, this_run().keep_result ? &names.couplets : nullptr);
   read_names(nsam, nspe, iname1, iname2, jname1, jname2);
   list_data(nsam, nspe, nomit, iname1, iname2, jname1, jname2, idat, ndat);
   put(lst_con, "(/,/,/,1X,'DO YOU WISH TO OMIT SOME SAMPLES?')");
   omit(inflag, nsam);
-  names_read names;
   names.samples.reserve(static_cast<std::size_t>(nsam));
   names.species.reserve(static_cast<std::size_t>(nspe));
   for (int i = 1; i <= nsam; ++i) names.samples.push_back(word_pair(iname1(i), iname2(i)));

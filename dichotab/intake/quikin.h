@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "dichotab/base/tables.h"
+#include "dichotab/result.h"
 
 namespace dt {
 
@@ -15,9 +16,11 @@ namespace dt {
 // listing, and compacts the table to the samples that keep data. Sample
 // numbers go up to max_sam, species numbers to max_spe, the raw array holds
 // max_dat words. Ends the run through hold on bad data. Returns the names of
-// every sample and species of the file, 8 characters each, as read.
+// every sample and species of the file, 8 characters each, as read, and when
+// the run keeps its result the couplets kept, with their abundances as read.
 struct names_read {
   std::vector<std::array<char, 8>> samples, species;   // by number in the file, from [0]
+  std::vector<result_couplet> couplets;   // in file order, before the sample omission
 };
 names_read quikin(int max_sam, int max_spe, int max_dat, int &nsam, int &nspe, vec<word> iname1,
             vec<word> iname2, vec<word> jname1, vec<word> jname2, vec<std::int32_t> idat,

@@ -62,6 +62,9 @@ case_ numbers_diagrams examples/dune.dat "$R$R${R}3\n4\n20\n3\n1\n$R$R$R$R$R" \
 # Omission lists with ranges (a-b is a, -b), one number to a line, -1 added.
 case_ omission_ranges examples/dune.dat "1\n3\n5\n-7\n-1\n1\n2\n-4\n9\n-1\n$R$R$R$R$R$R$R$R${R}1\n1\n12\n-14\n-1\n$R" \
   --omit-species 3,5-7 --omit-samples 2-4,9 --no-indicators 1,12-14
+# "--n" still abbreviates --no-indicators beside --names.
+case_ omission_abbreviated examples/dune.dat "1\n3\n5\n-7\n-1\n1\n2\n-4\n9\n-1\n$R$R$R$R$R$R$R$R${R}1\n1\n12\n-14\n-1\n$R" \
+  --omit-species 3,5-7 --omit-samples 2-4,9 --n 1,12-14
 # Numbers the dialogue refuses by the data: samples above 20, 0, a sequence
 # without a start; a barred species above the species count; a sequence that
 # does not go up. They are answered as typed numbers are.

@@ -23,6 +23,9 @@ refused() {
   mkfifo "$d/pipe"
   printf '"","Callvulg"\n"18",0.55\n' > "$d/mite.csv"
   : > "$d/empty.dat"
+  printf 'kind,number,name,original\nplot,1,1,Plot one\n' > "$d/bad.csv"
+  printf 'kind,number,name,original\nsample,1,1,a\nsample,1,1,b\n' > "$d/twice.csv"
+  printf 'kind,number,name,original\nsample,1,1,"a\n' > "$d/open.csv"
   printf 'T\n%s\n' "$(printf 'x%.0s' $(seq 1 100))" > "$d/long.dat"
   printf 'T\na\tb   \r\n' > "$d/tab.dat"
   { sed -n 1p "$d/d.dat"; printf '%16s%-52s10\n' '' '(I3,10(I4,F3.0))'; sed -n '3,$p' "$d/d.dat"; } > "$d/col17.dat"
@@ -51,6 +54,12 @@ refused "dichotab: --min-group: an empty value is not a whole number of digits o
 refused "dichotab: --max-indicators: 16 is outside 0 to 15" $D d.dat new.lis --max-indicators 16
 refused "dichotab: --max-table: 1001 is outside 0 to 1000" $D d.dat --max-table 1001 new.lis
 refused "dichotab: --max-level: 99999999999999999999 is outside 0 to 15" $D --max-level 99999999999999999999 d.dat new.lis
+refused "dichotab: --groups: 1 is outside 2 to 9999" $D --groups 1 d.dat new.lis
+refused "dichotab: --groups: 10000 is outside 2 to 9999" $D --groups=10000 d.dat new.lis
+refused "dichotab: --groups: -4 is not a whole number of digits only" $D --groups -4 d.dat new.lis
+refused "dichotab: --heterogeneity: variance is not inertia, whittaker or eigenvalue" $D --groups 4 --heterogeneity variance d.dat new.lis
+refused "dichotab: --heterogeneity: only with --groups" $D --heterogeneity whittaker d.dat new.lis
+refused "dichotab: --groups: only with the files DATA and LISTING" $D --groups 4
 # Cut levels: 1 to 9 numbers, not decreasing, thousandfold within 32 bits.
 refused "dichotab: --cut-levels: 2 is below the level before it (levels may not decrease)" $D --cut-levels 0,5,2 d.dat new.lis
 refused "dichotab: --cut-levels: 10 values is outside 1 to 9" $D --cut-levels 1,2,3,4,5,6,7,8,9,10 d.dat new.lis
@@ -82,6 +91,17 @@ refused "dichotab: -x: unknown option" $D --diagrams -xq d.dat new.lis
 refused "dichotab: --max: ambiguous option" $D --max 3 d.dat new.lis
 refused "dichotab: --diagrams: takes no value" $D --diagrams=1 d.dat new.lis
 refused "dichotab: --diagrams: takes no value" $D --diag=1 d.dat new.lis
+refused "dichotab: --diagrams: takes no value" $D --d=x d.dat new.lis
+refused "dichotab: --diagn: ambiguous option" $D --diagn 1 d.dat new.lis
+# --h and --he name --help as they did before --heterogeneity; --het does not.
+refused "dichotab: --help: takes no value" $D --he=1
+refused "dichotab: --heterogeneity: needs a value" $D --het
+for short in --h --he; do
+  if ! "$bin/$D" $short 2>&1 | cmp -s - <("$bin/$D" --help); then
+    echo "$D $short: not the help text"
+    fail=1
+  fi
+done
 refused "dichotab: --version: takes no value" $D --vers=
 refused "dichotab: --ordering: needs a value" $D d.dat new.lis --ordering
 refused "dichotab: --ordering: an empty file name" $D --ordering= d.dat new.lis
@@ -89,6 +109,40 @@ refused "dichotab: --min-group: only with the files DATA and LISTING" $D --min-g
 refused "dichotab: --quiet: only with the files DATA and LISTING" $D -q
 refused "dichotab: d.dat: the listing is missing (DATA LISTING)" $D d.dat
 refused "dichotab: x: one file too many (DATA LISTING)" $D d.dat new.lis x
+# The synoptic table's settings: within their limits, and only with an export
+# (an interactive run's too).
+refused "dichotab: --synoptic-level: 0 is outside 1 to 15" $D --export ex --synoptic-level 0 d.dat new.lis
+refused "dichotab: --synoptic-level: 16 is outside 1 to 15" $D --export ex --synoptic-level=16 d.dat new.lis
+refused "dichotab: --synoptic-level: -1 is not a whole number of digits only" $D --export ex --synoptic-level=-1
+refused "dichotab: --synoptic-level: 2.5 is not a whole number of digits only" $D --export ex --synoptic-level 2.5 d.dat new.lis
+refused "dichotab: --diagnostic-phi: 100.01 is outside 0 to 100" $D --export ex --diagnostic-phi 100.01 d.dat new.lis
+refused "dichotab: --diagnostic-phi: -5 is outside 0 to 100" $D --export ex --diagnostic-phi=-5 d.dat new.lis
+refused "dichotab: --diagnostic-phi: 25%  is not a number" $D --export ex --diagnostic-phi "25% " d.dat new.lis
+refused "dichotab: --diagnostic-phi: an empty value is not a number" $D --export ex --diagnostic-phi= d.dat new.lis
+refused "dichotab: --diagnostic-p: 1.5 is outside 0 to 1" $D --export ex --diagnostic-p 1.5 d.dat new.lis
+refused "dichotab: --diagnostic-p: 1e999 is outside 0 to 1" $D --export ex --diagnostic-p 1e999 d.dat new.lis
+refused "dichotab: --diagnostic-p: inf is not a number" $D --export ex --diagnostic-p inf d.dat new.lis
+refused "dichotab: --diagnostic-p: 0x1p-4 is not a number" $D --export ex --diagnostic-p 0x1p-4 d.dat new.lis
+refused "dichotab: --diagnostic-p: needs a value" $D --export ex d.dat new.lis --diagnostic-p
+refused "dichotab: --synoptic-level: only with --export DIR" $D --synoptic-level 2 d.dat new.lis
+refused "dichotab: --diagnostic-p: only with --export DIR" $D --diagnostic-p 0.01
+# The report page: a new file, not the listing; the key file one of condense's.
+refused "dichotab: old.lis: File exists" $D --report old.lis d.dat new.lis
+refused "dichotab: new.lis: the same file as the listing" $D --report new.lis d.dat new.lis
+refused "dichotab: old.lis: File exists" $D --export nd2/sub --report old.lis d.dat new.lis
+refused "dichotab: ex: named as the export folder and as the report" $D --report ex --export ex d.dat new.lis
+refused "dichotab: --report: needs a value" $D d.dat new.lis --report
+refused "dichotab: --no-indicators: needs a value" $D d.dat new.lis --n
+refused "dichotab: --names: needs a value" $D d.dat new.lis --report r.html --na
+refused "dichotab: --report: an empty file name" $D --report= d.dat new.lis
+refused "dichotab: --report: only with the files DATA and LISTING" $D --report r.html
+refused "dichotab: --names: only with --report FILE" $D --names k.csv d.dat new.lis
+refused "dichotab: --names: an empty file name" $D --report r.html --names= d.dat new.lis
+refused "dichotab: missing.csv: No such file or directory" $D --report r.html --names missing.csv d.dat new.lis
+refused "dichotab: d.dat: not a key file of condense (its header is kind,number,name,original)" $D --report r.html --names d.dat d.dat new.lis
+refused "dichotab: bad.csv: record 2: kind plot is neither sample nor species" $D --report r.html --names bad.csv d.dat new.lis
+refused "dichotab: twice.csv: record 3: sample 1 is listed twice" $D --report r.html --names twice.csv d.dat new.lis
+refused "dichotab: open.csv: line 2: a quoted field is not closed" $D --report r.html --names open.csv d.dat new.lis
 # Files: the data file opens, the listing and the ordering file are new.
 refused "dichotab: missing.dat: No such file or directory" $D missing.dat new.lis
 refused "dichotab: .: Is a directory" $D . new.lis

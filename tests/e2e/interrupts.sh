@@ -107,7 +107,8 @@ finish $pid INT; exec 3>&-
 [ -s "$d/m.lis" ] && [ -s "$d/m.ord" ] && [ -s "$d/out/table.svg" ] || say "a file is missing or empty"
 grep -q "TWO-WAY\|ORDER OF SPECIES" "$d/m.lis" || say "the listing is not whole"
 expect 130 "" m.lis m.ord out out/samples.csv out/species.csv out/divisions.csv out/indicators.csv \
-  out/table.csv out/samples.nwk out/species.nwk out/classification.svg out/table.svg
+  out/table.csv out/samples.nwk out/species.nwk out/classification.svg out/table.svg \
+  out/synoptic.csv out/diagnostic.csv
 
 # ---- dichotab, batch: the data file a named pipe that gets its first cards ------
 # data PROG ARG...: starts PROG in $d, its data file d.fifo fed its first two

@@ -56,15 +56,22 @@ def parse_divisions(lines):
     out = []
     pass_no = 1
     cur = None
+    step = None   # the STEP line of a --groups run before the entry: (step, heterogeneity)
     i = 0
     while i < len(lines):
         l = lines[i]
         m = re.match(rb'^ DIVISION\s*(\d+)  \(N=\s*(\d+)\)', l)
-        if m:
+        st = re.match(rb'^ STEP(.{6}):  GROUP .{30}  \(N=.{7}\)  HETEROGENEITY(.{14})$', l)
+        if st:
+            step = (int(st.group(1)), float(st.group(2)))
+        elif m:
             cur = {'pass': pass_no, 'g': int(m.group(1)), 'n': int(m.group(2)), 'eig': None,
-                   'iter': None, 'thr': None, 'neg': None, 'pos': None, 'ind': []}
+                   'iter': None, 'thr': None, 'neg': None, 'pos': None, 'ind': [],
+                   'step': step}
+            step = None
             out.append(cur)
-        elif l.startswith(b' THIS IS THE END OF THE DIVISIONS REQUESTED'):
+        elif (l.startswith(b' THIS IS THE END OF THE DIVISIONS REQUESTED') or
+              re.match(rb'^ THERE ARE.{6} FINAL GROUPS$', l)):
             pass_no += 1
             cur = None
         elif cur is not None:
@@ -408,7 +415,7 @@ def main():
     listed = parse_divisions(lines)
     head, drows = read_csv(os.path.join(ex, 'divisions.csv'))
     if head != ['pass', 'division', 'group', 'size', 'eigenvalue', 'iterations', 'threshold',
-                'negative', 'positive']:
+                'negative', 'positive', 'step', 'heterogeneity']:
         fail('divisions.csv header %r' % head)
     if len(drows) != len(listed):
         fail('divisions.csv has %d rows, the listing %d divisions' % (len(drows), len(listed)))
@@ -420,6 +427,15 @@ def main():
         else:
             want += [d['eig'], str(d['iter']), '' if d['thr'] is None else str(d['thr']),
                      str(d['neg']), str(d['pos'])]
+        # The step and the heterogeneity of a --groups run's sample division:
+        # the listing's F14.6 and the export's %.6g of one value.
+        if d['step'] is None:
+            want += ['', '']
+        elif (len(r) == 11 and r[9] == str(d['step'][0]) and
+              abs(float(r[10]) - d['step'][1]) <= 5e-7 + 5e-6 * abs(d['step'][1])):
+            want += r[9:]
+        else:
+            want += ['%d' % d['step'][0], '~%.6f' % d['step'][1]]
         if r != want:
             fail('divisions.csv row %r, listing %r' % (r, want))
     head, irows = read_csv(os.path.join(ex, 'indicators.csv'))

@@ -1,0 +1,3 @@
+library(testthat)
+library(dichotab)
+test_check("dichotab")

@@ -1,0 +1,235 @@
+# The cases of compare.sh: arguments BUILD_DIR SOURCE_DIR WORK_DIR (holding
+# the installed package in lib/).
+args <- commandArgs(trailingOnly = TRUE)
+build <- args[1]
+src <- args[2]
+work <- args[3]
+library(dichotab, lib.loc = file.path(work, "lib"))
+
+# ---- The tables -----------------------------------------------------------------------
+
+# The bundled condensed data file as a table: the data records under their
+# format (an I field for the sample, then couplets of an I and an F field),
+# then the species and the sample name cards, ten names of 8 characters each.
+read_condensed <- function(path) {
+  l <- readLines(path)
+  w <- as.integer(regmatches(l[2], gregexpr("[0-9]+", sub("\\).*", "", l[2])))[[1]])
+  # "(I3,10(I4,F3.0))": sample width, couplets, species width, value width
+  ws <- w[1]; nc <- w[2]; wp <- w[3]; wv <- w[4]
+  end <- which(trimws(l) == "")[1]
+  rec <- l[3:(end - 1)]
+  occ <- do.call(rbind, lapply(rec, function(r) {
+    r <- formatC(r, width = -(ws + nc * (wp + wv)))
+    s <- as.integer(substr(r, 1, ws))
+    out <- NULL
+    for (k in seq_len(nc)) {
+      at <- ws + (k - 1) * (wp + wv)
+      sp <- trimws(substr(r, at + 1, at + wp))
+      if (sp == "" || as.integer(sp) == 0) next
+      out <- rbind(out, c(s, as.integer(sp), as.numeric(substr(r, at + wp + 1, at + wp + wv))))
+    }
+    out
+  }))
+  nsam <- max(occ[, 1]); nspe <- max(occ[, 2])
+  cards <- l[(end + 1):length(l)]
+  names8 <- unlist(lapply(cards, function(c) {
+    c <- formatC(c, width = -80)
+    trimws(substring(c, seq(1, 73, 8), seq(8, 80, 8)), "right")
+  }))
+  spe <- names8[seq_len(nspe)]
+  sam <- names8[nspe + seq_len(nsam) + (ceiling(nspe / 10) * 10 - nspe)]
+  x <- matrix(0, nsam, nspe, dimnames = list(sam, spe))
+  x[occ[, 1:2]] <- occ[, 3]
+  x
+}
+
+set.seed(20)
+sparse <- function(n, p, fill, values) {
+  x <- matrix(sample(values, n * p, TRUE) * rbinom(n * p, 1, fill), n, p)
+  x
+}
+dune <- read_condensed(file.path(src, "examples", "dune.dat"))
+decimals <- sparse(40, 25, 0.35, c(0.5, 1, 2.25, 3.5, 7, 12.125, 40))
+dimnames(decimals) <- list(sprintf("plot %02d", 1:40),
+                           sprintf("%s %s", rep(c("Carex", "Juncus", "Festuca", "Poa", "Salix"), 5),
+                                   rep(c("nigra", "rubra", "annua", "repens", "alba"), each = 5)))
+decimals[7, ] <- 0          # a sample without data
+decimals[, 25] <- 0         # a species that occurs nowhere, after the others
+rownames(decimals)[12] <- "plot 01"   # a name given twice
+unnamed <- sparse(30, 12, 0.5, 1:9)   # numbered samples and species
+wide <- as.data.frame(sparse(15, 60, 0.2, c(1, 5, 25, 60, 100)))
+
+cases <- list(
+  list(name = "dune", x = dune, opts = list()),
+  list(name = "dune", x = dune, opts = list(cut_levels = c(0, 3, 6), min_group = 3,
+                                            max_level = 4, max_indicators = 3,
+                                            level_weights = c(1, 2, 2),
+                                            indicator_potentials = c(1, 1, 0),
+                                            no_indicators = c(2, 11), max_table = 12)),
+  list(name = "dune", x = dune, opts = list(omit_samples = c(3, 4, 5, 17), omit_species = c(1, 9))),
+  list(name = "decimals", x = decimals, opts = list()),
+  list(name = "decimals", x = decimals, opts = list(cut_levels = c(0.5, 2.25, 12.125), min_group = 4,
+                                                    title = "Decimals, given a title")),
+  list(name = "unnamed", x = unnamed, opts = list(min_group = 2, max_level = 15)),
+  list(name = "wide", x = wide, opts = list(cut_levels = 1, max_table = 0)),
+  # The most heterogeneous group first, at the maximum level groups gives.
+  list(name = "dune", x = dune, opts = list(groups = 4, heterogeneity = "whittaker")))
+
+# ---- The program's run ----------------------------------------------------------------
+
+cli <- function(opts) {
+  out <- character()
+  lst <- function(v) paste(v, collapse = ",")
+  for (n in names(opts)) {
+    v <- opts[[n]]
+    if (n == "title") next
+    out <- c(out, paste0("--", gsub("_", "-", n)), lst(format(v, digits = 15, trim = TRUE)))
+  }
+  out
+}
+
+# The synoptic settings each case's table is also exported with, beside the
+# defaults: the cases named here.
+synoptic_runs <- list(
+  "1" = list(synoptic_level = 2, diagnostic_phi = 10, diagnostic_p = 0.2),
+  "4" = list(synoptic_level = 1))
+
+program <- function(case, dir, synoptic = NULL) {
+  dir.create(dir)
+  old <- setwd(dir)
+  on.exit(setwd(old))
+  # As dichotab() writes it: a table without names numbered from 1.
+  x <- case$x
+  if (is.null(rownames(x))) rownames(x) <- seq_len(nrow(x))
+  if (is.null(colnames(x))) colnames(x) <- seq_len(ncol(x))
+  utils::write.csv(x, case$name)
+  title <- if (!is.null(case$opts$title)) c("--title", shQuote(case$opts$title))
+  st <- system2(file.path(build, "condense"), c(title, case$name, "data.dat"), stdout = FALSE,
+                stderr = FALSE)
+  if (st != 0) stop("condense failed")
+  st <- system2(file.path(build, "dichotab"), c("-q", cli(case$opts), "--export", "ex", "data.dat",
+                                                "listing"), stdout = FALSE, stderr = FALSE)
+  if (st != 0) stop("dichotab failed: ", st)
+  rd <- function(f) utils::read.csv(file.path("ex", f), check.names = FALSE, na.strings = "",
+                                    stringsAsFactors = FALSE)
+  # The synoptic files as texts, field by field.
+  txt <- function(f, ex = "ex") utils::read.csv(file.path(ex, f), check.names = FALSE,
+                                                colClasses = "character", na.strings = character())
+  out <- list(samples = rd("samples.csv"), species = rd("species.csv"),
+              divisions = rd("divisions.csv"), indicators = rd("indicators.csv"),
+              table = rd("table.csv"), listing = readLines("listing"),
+              synoptic = txt("synoptic.csv"), diagnostic = txt("diagnostic.csv"))
+  if (!is.null(synoptic)) {
+    st <- system2(file.path(build, "dichotab"), c("-q", cli(case$opts), cli(synoptic), "--export",
+                                                  "ex2", "data.dat", "listing2"),
+                  stdout = FALSE, stderr = FALSE)
+    if (st != 0) stop("dichotab failed: ", st)
+    out$synoptic2 <- txt("synoptic.csv", "ex2")
+    out$diagnostic2 <- txt("diagnostic.csv", "ex2")
+  }
+  out
+}
+
+# synoptic() and diagnostic() as the files write them: frequency and phi
+# "%.1f", p "%.3g", mean "%.6g", an undefined value empty, the name the data
+# file's.
+fmt <- function(f, v) {
+  out <- sprintf(f, v)
+  out[is.na(v)] <- ""
+  out
+}
+f1 <- function(v) fmt("%.1f", v)
+synoptic_texts <- function(d, s) {
+  data.frame(species = as.character(s$species), name = d$species$name8[s$species],
+             group = s$group, size = as.character(s$size),
+             occurrences = as.character(s$occurrences), frequency = f1(s$frequency),
+             phi = f1(s$phi), p = sprintf("%.3g", s$p),
+             mean = fmt("%.6g", s$mean),
+             diagnostic = as.character(as.integer(s$diagnostic)), stringsAsFactors = FALSE)
+}
+diagnostic_texts <- function(d, g) {
+  data.frame(group = g$group, rank = as.character(g$rank), species = as.character(g$species),
+             name = d$species$name8[g$species], phi = f1(g$phi), frequency = f1(g$frequency),
+             p = sprintf("%.3g", g$p), stringsAsFactors = FALSE)
+}
+check_synoptic <- function(what, d, x, s, g, file_s, file_g) {
+  check(paste(what, "synoptic columns"), names(s), names(file_s))
+  check(paste(what, "synoptic rows"), nrow(s), nrow(file_s))
+  check(paste(what, "diagnostic columns"), names(g), names(file_g))
+  check(paste(what, "diagnostic rows"), nrow(g), nrow(file_g))
+  if (nrow(s) != nrow(file_s) || nrow(g) != nrow(file_g)) return()
+  a <- synoptic_texts(d, s)
+  for (col in names(file_s)) check(paste(what, "synoptic", col), a[[col]], file_s[[col]])
+  b <- diagnostic_texts(d, g)
+  for (col in names(file_g)) check(paste(what, "diagnostic", col), b[[col]], file_g[[col]])
+  nm <- if (is.null(colnames(x))) as.character(seq_len(ncol(x))) else colnames(x)
+  check(paste(what, "synoptic names as given"), s$name, nm[s$species])
+}
+
+# ---- The comparison ---------------------------------------------------------------------
+
+failures <- 0
+check <- function(what, a, b) {
+  a <- unname(a); b <- unname(b)
+  # A column empty throughout reads back as logical NA, whatever it holds.
+  if (length(a) == length(b) && all(is.na(a)) && all(is.na(b))) return(invisible())
+  if (!isTRUE(all.equal(a, b, check.attributes = FALSE, tolerance = 0))) {
+    failures <<- failures + 1
+    cat("  MISMATCH:", what, "\n")
+    print(utils::head(cbind(r = a, program = b)))
+  }
+}
+
+# The listing without the two lines that name its files.
+without_names <- function(l) {
+  at <- c(grep("^ Enter name of file with input data", l)[1], grep("^ Enter name of file with answers", l)[1])
+  l[-(at + 1)]
+}
+
+for (k in seq_along(cases)) {
+  case <- cases[[k]]
+  cat(sprintf("case %d: %s %s\n", k, case$name, paste(names(case$opts), collapse = " ")))
+  syn <- synoptic_runs[[as.character(k)]]
+  p <- program(case, file.path(work, paste0("case", k)), syn)
+  x <- case$x
+  assign(case$name, x)
+  d <- eval(as.call(c(list(as.name("dichotab"), as.name(case$name)), case$opts)))
+  for (kind in c("samples", "species")) {
+    a <- d[[kind]]; b <- p[[kind]]
+    n <- nrow(b)   # the data file's items; species past the last present are R's own
+    check(paste(kind, "numbers"), a$number[seq_len(n)], b$number)
+    check(paste(kind, "names"), a$name8[seq_len(n)], as.character(b$name))
+    check(paste(kind, "codes"), a$group[seq_len(n)], b$group)
+    check(paste(kind, "orders"), a$order[seq_len(n)], b$order)
+    if (kind == "species") {
+      check("species tabulated", as.integer(a$tabulated[seq_len(n)]), b$tabulated)
+      check("species past the data", all(is.na(a$group[-seq_len(n)])), TRUE)
+    }
+  }
+  # The heterogeneity as the file writes it, "%.6g" (its text read back
+  # gives the same text).
+  six <- function(v) ifelse(is.na(v), NA, sprintf("%.6g", v))
+  for (col in names(p$divisions)) {
+    a <- d$divisions[[col]]; b <- p$divisions[[col]]
+    if (col == "heterogeneity") { a <- six(a); b <- six(b) }
+    check(paste("divisions", col), a, b)
+  }
+  for (col in c("division", "species", "level", "value"))
+    check(paste("indicators", col), d$indicators[[col]], p$indicators[[col]])
+  check("indicator names", d$species$name8[d$indicators$species], as.character(p$indicators$name))
+  check("table rows", as.matrix(d$table[, c("number", "group")]), as.matrix(p$table[, c("number", "group")]))
+  check("table cells", as.matrix(d$table[, -(1:3)]), as.matrix(p$table[, -(1:3)]))
+  check("listing", without_names(d$listing), without_names(p$listing))
+  check_synoptic("default", d, x, synoptic(d), diagnostic(d), p$synoptic, p$diagnostic)
+  if (!is.null(syn)) {
+    a <- list(level = syn$synoptic_level, phi = if (is.null(syn$diagnostic_phi)) 25 else syn$diagnostic_phi,
+              p = if (is.null(syn$diagnostic_p)) 0.05 else syn$diagnostic_p)
+    check_synoptic(sprintf("level %d", a$level), d, x, do.call(synoptic, c(list(d), a)),
+                   do.call(diagnostic, c(list(d), a)), p$synoptic2, p$diagnostic2)
+  }
+}
+if (failures > 0) {
+  cat(failures, "mismatches\n")
+  quit(status = 1)
+}
+cat("all cases equal\n")
