@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 #include "format/parse.h"
 
@@ -54,9 +55,11 @@ std::string not_condensed(const std::string &path, format_at where) {
         break;
       }
   }
-  static fio::parsed_format pf;   // large: kept out of the stack
+  // Large: kept out of the stack, and the check's own, so that runs on
+  // several threads at once share nothing.
+  const auto pf = std::make_unique<fio::parsed_format>();
   bool bad_string = false;
-  if (fio::parse(std::string_view(cols).substr(from, 30), pf, bad_string) == 0) return {};
+  if (fio::parse(std::string_view(cols).substr(from, 30), *pf, bad_string) == 0) return {};
 
   std::size_t end = card.size();
   while (end > 0 && card[end - 1] == ' ') --end;

@@ -64,10 +64,10 @@ struct options {
   bool data_is_table = false;
 
   // ---- Where the texts go --------------------------------------------------------
-  // The names the dialogue echoes into the listing for the data file and the
-  // listing: empty gives the file's path, or for a text in memory "DATA" and
-  // "LISTING".
-  std::string data_name, listing_name;
+  // The names the dialogue echoes into the listing for the data file, the
+  // listing and the ordering file: empty gives the file's path, or for a text
+  // in memory "DATA", "LISTING" and "ORDERING".
+  std::string data_name, listing_name, ordering_name;
   sink listing = sink::text();
   sink ordering = sink::none();   // none: no ordering file is asked for
   sink console = sink::none();    // the dialogue's console lines

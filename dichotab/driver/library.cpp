@@ -331,7 +331,8 @@ outcome run(const options &o) {
   const bool ordering_file = o.ordering.where == sink::to::file;
   std::string data = data_file ? o.data_path : (o.data_name.empty() ? "DATA" : o.data_name);
   std::string listing = listing_file ? o.listing.path : (o.listing_name.empty() ? "LISTING" : o.listing_name);
-  std::string ordering = ordering_file ? o.ordering.path : "ORDERING";
+  std::string ordering =
+      ordering_file ? o.ordering.path : (o.ordering_name.empty() ? "ORDERING" : o.ordering_name);
   std::string discarded;   // a listing that goes nowhere
   std::string warned;      // the warnings, line by line
   if (!o.dialogue) {
