@@ -13,72 +13,21 @@
 //
 // Input: the data file, the separator line "@@keys@@", then the keyboard
 // script.
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <map>
-#include <sstream>
 #include <string>
 #include <string_view>
 
+#include "fuzz/whole_run.h"
 #include "triplout/triplout.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-
-std::string get(const fs::path &p) {
-  std::ifstream f(p, std::ios::binary);
-  std::ostringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
-
-const std::string &run_dir() {
-  static std::string d;
-  if (d.empty()) {
-    char t[] = "/tmp/fuzz-run-XXXXXX";
-    if (!mkdtemp(t)) std::abort();
-    d = t;
-    std::atexit([] {
-      std::error_code ec;
-      fs::remove_all(d, ec);
-    });
-  }
-  return d;
-}
-
-// Everything in the directory but the data file, by name.
-std::map<std::string, std::string> written() {
-  std::map<std::string, std::string> m;
-  std::error_code ec;
-  for (const auto &e : fs::recursive_directory_iterator(run_dir(), ec)) {
-    const std::string rel = fs::relative(e.path(), run_dir(), ec).string();
-    if (rel == "d") continue;
-    m[rel] = e.is_regular_file() ? get(e.path()) : std::string("(not a file)");
-  }
-  return m;
-}
-
-void clear_but_data() {
-  std::error_code ec;
-  for (const auto &e : fs::directory_iterator(run_dir(), ec))
-    if (e.path().filename() != "d") fs::remove_all(e.path(), ec);
-}
-
-// The report's first line: a context word or words, ": ", a message.
-bool designed_report(const std::string &err) {
-  if (err.rfind("format too complicated:\n", 0) == 0) return true;
-  std::size_t e = err.find('\n');
-  std::string_view l(err.data(), e == std::string::npos ? err.size() : e);
-  std::size_t c = l.find(": ");
-  return c != std::string_view::npos && c != 0;
-}
+using namespace whole;
 
 [[noreturn]] void finding(const char *what, const tri::result &r) {
   std::fprintf(stderr, "whole run of triplout: %s (status %d%s); report:\n%.4000s\n", what, r.status,
@@ -89,18 +38,8 @@ bool designed_report(const std::string &err) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *p, std::size_t n) {
-  std::string_view in(reinterpret_cast<const char *>(p), n);
-  const std::string_view sep = "\n@@keys@@\n";
-  const std::size_t at = in.find(sep);
-  const std::string_view data = at == std::string_view::npos ? in : in.substr(0, at);
-  const std::string_view keys = at == std::string_view::npos ? std::string_view{} : in.substr(at + sep.size());
+  const std::string_view keys = prepare(p, n);
   const std::string &d = run_dir();
-  clear_but_data();
-  {
-    std::ofstream f(d + "/d", std::ios::binary | std::ios::trunc);
-    f.write(data.data(), static_cast<std::streamsize>(data.size()));
-    if (!f) std::abort();
-  }
 
   // The run works in its directory: the names it is given are relative.
   const std::string home = fs::current_path().string();

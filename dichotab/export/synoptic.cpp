@@ -13,12 +13,6 @@ namespace {
 
 constexpr std::uint64_t exact_lim = std::uint64_t{1} << 53;   // integers a double holds exactly
 
-int depth(std::int32_t g) {
-  int d = 0;
-  for (std::int32_t v = g; v > 1; v /= 2) ++d;
-  return d;
-}
-
 // C(a, b) in c; false when it reaches 2^53 or a step towards it would wrap.
 // With b <= a / 2 every step's value is below the result.
 bool choose(int a, int b, std::uint64_t &c) {
@@ -113,7 +107,7 @@ std::string print(const char *fmt, double v) {
 
 std::int32_t cut(std::int32_t g, int level) {
   if (g <= 0 || level <= 0) return g;
-  const int d = depth(g);
+  const int d = exp::depth(g);
   return d > level ? g >> (d - level) : g;
 }
 
@@ -287,26 +281,6 @@ table synoptic(const result &r, const settings &s) {
   in.names.emplace_back();
   for (const result_item &v : r.species) in.names.push_back(v.name());
   return synoptic(in);
-}
-
-std::string code_text(std::int32_t g) {
-  if (g <= 0) return {};
-  std::string o(static_cast<std::size_t>(depth(g)) + 1, '*');
-  for (std::int32_t v = g, i = depth(g); i >= 1; v /= 2, --i) o[i] = v % 2 == 1 ? '1' : '0';
-  return o;
-}
-
-std::string csv(std::string_view s) {
-  bool q = !s.empty() && (s.front() == ' ' || s.back() == ' ');
-  for (char c : s)
-    if (c == ',' || c == '"' || c == '\n' || c == '\r') q = true;
-  if (!q) return std::string(s);
-  std::string o = "\"";
-  for (char c : s) {
-    if (c == '"') o += '"';
-    o += c;
-  }
-  return o + "\"";
 }
 
 std::string fixed1(double v) { return print("%.1f", v); }

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "dichotab/export/export_store.h"
 #include "dichotab/result.h"
 
 namespace dt::syn {
@@ -114,11 +115,10 @@ bool fidelity(int N, int G, int Ng, int n, int ng, double &phi);
 // smallest: about 1e-12 relative for N to a million. In [0, 1].
 double upper_tail(int N, int n, int m, int k);
 
-// The texts the files share: a group code as the export writes it ("*" and
-// one digit per division), a CSV field (quoted when it holds a comma, a
-// quote, a line end or an outer blank, quotes doubled), the numbers.
-std::string code_text(std::int32_t g);
-std::string csv(std::string_view s);
+// The texts the files share: a group code and a CSV field as every export
+// file writes them, and the numbers.
+using exp::code_text;
+using exp::csv;
 std::string fixed1(double v);   // "%.1f"
 std::string g3(double v);       // "%.3g"
 std::string g6(double v);       // "%.6g"

@@ -178,7 +178,7 @@ expect 143 "" out.db
 nonseq() {
   printf 'Steps of two\n(I6,I6,F5.1)%56s 1\n' '' > "$d/n.dat"
   for ((i = 2; i <= 4000; i += 2)); do printf '%6d%6d%5.1f\n' $i 1 1; done >> "$d/n.dat"
-  { echo; echo "Spec one"; for ((i = 1; i <= 400; i++)); do echo "s"; done; } >> "$d/n.dat"
+  { echo; echo "Herb one"; for ((i = 1; i <= 400; i++)); do echo "s"; done; } >> "$d/n.dat"
 }
 for sig in HUP PIPE; do
   name="triplout batch, a console not read, SIG$sig"

@@ -56,7 +56,7 @@ test_that("the two-way table holds the highest cut level each abundance reaches"
 test_that("groups at a level, the hclust and the dendrogram agree", {
   set.seed(3)
   x <- matrix(rpois(24 * 10, 1.5) * rbinom(24 * 10, 1, 0.4), 24, 10,
-              dimnames = list(paste0("s", 1:24), paste("Spec", LETTERS[1:10])))
+              dimnames = list(paste0("s", 1:24), paste("Herb", LETTERS[1:10])))
   x[, 1] <- x[, 1] + 1   # every sample holds a species
   d <- dichotab(x, min_group = 3)
   codes <- d$samples$group
