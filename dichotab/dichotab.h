@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "dichotab/base/tables.h"
 #include "dichotab/export/synoptic.h"
 #include "dichotab/result.h"
 #include "format/fio.h"
@@ -141,6 +142,10 @@ struct options {
   // Whether the outcome carries the classification as data (the export and
   // the report need it and keep it whatever this says).
   bool keep_result = true;
+  // The size limits of the run: the classic ones, or smaller ones for tests
+  // and fuzzing, which keep the classic representations (limits outside
+  // them are refused).
+  limits lim = classic;
 };
 
 // The statuses of a run.

@@ -12,6 +12,11 @@
 // which the second run then finds). Anything else is a finding, as are a
 // sanitizer's report and a hang (the fuzzer's timeout bounds a run).
 //
+// The run's limits are a tenth of the classic ones (in the classic relations):
+// every stop at a limit is as near as in a classic run of ten times the data,
+// and the tables cost a tenth to set up, so that a campaign runs ten times as
+// many runs.
+//
 // Input: the data file, the separator line "@@keys@@", then the keyboard
 // script.
 #include <unistd.h>
@@ -50,6 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *p, std::size_t n) {
   o.keyboard = std::string(keys);
   o.console = dt::sink::text();
   o.keep_result = false;
+  o.lim = {.MMAX = 999, .maxspe = 999, .maxdat = 61998};
   const dt::outcome first = dt::run(o);
   const std::map<std::string, std::string> files = written();
   clear_but_data();

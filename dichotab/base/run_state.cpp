@@ -15,20 +15,19 @@ constexpr std::size_t align = 64;   // every table starts on a cache line
 
 std::uintptr_t aligned(std::uintptr_t n) { return (n + align - 1) / align * align; }
 
+}  // namespace
+
 // The representations that the classic limits allow and the engine keeps:
 // sort keys and codes that pack an item or species number below 10000 (the
 // orders, topind's ranking, the misclassification counts that start at
 // 10000), 16-bit positions and counts of the group index and of the
 // ordination's turned lists, the species set-up's keys closed by 9999 above
 // every group number and its reached groups in one word of words.
-constexpr bool representable(const limits &l) {
+bool representable(const limits &l) {
   return l.MMAX >= 1 && l.maxspe >= 3 && l.maxdat >= 2 && l.maxdat % 2 == 0 &&
          l.MMAX < 10000 && l.maxspe < 10000 && l.MMAX <= 65535 && l.maxgrp() < 9999 &&
          l.maxgrp() / 64 + 1 <= 64;
 }
-static_assert(representable(classic));
-
-}  // namespace
 
 run_state::run_state(const limits &l) : lim(l) {
   assert(representable(lim));

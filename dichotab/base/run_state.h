@@ -64,6 +64,9 @@ struct store {
 };
 }  // namespace exp
 
+// Whether a run of these limits keeps the classic representations.
+bool representable(const limits &l);
+
 struct run_state {
   // Sizes every table from l and allocates them all at once, zero-filled and
   // untouched (pages that a run never writes cost no memory).

@@ -305,6 +305,8 @@ outcome run(const options &o) {
   if (out.refusal.empty() && o.report.empty() && !o.report_names.empty())
     out.refusal = line("report_names", "only with a report");
   if (out.refusal.empty() && !o.dialogue) out.refusal = check_answers(o);
+  if (out.refusal.empty() && !representable(o.lim))
+    out.refusal = line("lim", "size limits outside those of a classic run");
   if (!out.refusal.empty()) {
     out.status = st_refused;
     return out;
@@ -351,7 +353,7 @@ outcome run(const options &o) {
   std::optional<run_state> rs;
   const fio::result end = fio::run(c, [&] {
     fio::watch_creates(o.created);
-    rs.emplace(classic);
+    rs.emplace(o.lim);
     const current guard(&*rs);
     rs->keep_result = o.keep_result || !o.export_dir.empty() || !o.report.empty();
     rs->cancel = o.cancel;
