@@ -146,6 +146,11 @@ struct options {
   // and fuzzing, which keep the classic representations (limits outside
   // them are refused).
   limits lim = classic;
+  // A large run (a batch run only): the classic size limits no longer apply
+  // and memory is the only limit. A first pass over the data sizes every
+  // table; the fields of the texts that carry numbers widen as far as the
+  // data need (wide.h). lim is then not used.
+  bool large = false;
 };
 
 // The statuses of a run.

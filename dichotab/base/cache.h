@@ -26,10 +26,8 @@ struct codes_cache {
   static constexpr int rows = 3;           // levels the index keeps
   static constexpr int maxcode = 1 << 17;  // ifinal with 15 levels: every code stays below it
   rtab<std::int32_t> member;              // rows x MMAX
-  // Positions and counts stay within MMAX, so 16 bits hold them and the two
-  // tables by code take half the memory.
-  rtab<std::uint16_t> first;              // by code: position before the group's items
-  rtab<std::uint16_t> count;              // by code: items; 0 for a group never created
+  rtab<std::uint32_t> first;              // by code: position before the group's items
+  rtab<std::uint32_t> count;              // by code: items; 0 for a group never created
   bool live = false;   // a pass of class_ is running on the index
   int filling = 0;     // the level whose row is being written
   int filled = 0;      // items written into that row so far

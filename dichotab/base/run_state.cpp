@@ -19,11 +19,10 @@ std::uintptr_t aligned(std::uintptr_t n) { return (n + align - 1) / align * alig
 
 // The representations that the classic limits allow and the engine keeps:
 // sort keys and codes that pack an item or species number below 10000 (the
-// orders, topind's ranking, the misclassification counts that start at
-// 10000), 16-bit positions and counts of the group index and of the
-// ordination's turned lists, the species set-up's keys closed by 9999 above
-// every group number and its reached groups in one word of words.
+// orders, topind's ranking) and the species set-up's reached groups in one
+// word of words. A large run holds them wide enough for any of its numbers.
 bool representable(const limits &l) {
+  if (l.large) return l.MMAX >= 1 && l.maxspe >= 9999 && l.maxdat >= 2 && l.maxdat % 2 == 0;
   return l.MMAX >= 1 && l.maxspe >= 3 && l.maxdat >= 2 && l.maxdat % 2 == 0 &&
          l.MMAX < 10000 && l.maxspe < 10000 && l.MMAX <= 65535 && l.maxgrp() < 9999 &&
          l.maxgrp() / 64 + 1 <= 64;
@@ -52,9 +51,31 @@ run_state::run_state(const limits &l) : lim(l) {
   };
   t.each(lim, bind);
   eng.each(lim, bind);
+  try {
+    grow_data(lim.maxdat, 0);
+  } catch (...) {
+    std::free(mem_);
+    throw;
+  }
 }
 
-run_state::~run_state() { std::free(mem_); }
+run_state::~run_state() {
+  std::free(dat_);
+  std::free(mem_);
+}
+
+void run_state::grow_data(int maxdat, int keep) {
+  void *const d = std::calloc(static_cast<std::size_t>(maxdat) + align / sizeof(std::int32_t), sizeof(std::int32_t));
+  if (d == nullptr) fio::fatal(fio::e_space, "malloc failure");
+  const std::uintptr_t start = reinterpret_cast<std::uintptr_t>(d);
+  auto *const v = reinterpret_cast<std::int32_t *>(static_cast<char *>(d) + (aligned(start) - start));
+  for (int i = 0; i < keep; ++i) v[i] = t.idat.v[i];
+  std::free(dat_);
+  dat_ = d;
+  t.idat.v = v;
+  t.idat.n = maxdat;
+  lim.maxdat = maxdat;
+}
 
 void cancelled(int records) {
   run_state &rs = this_run();

@@ -13,10 +13,12 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "dichotab/base/tables.h"
 #include "dichotab/base/cache.h"
+#include "dichotab/base/wide.h"
 #include "dichotab/result.h"
 
 namespace dt {
@@ -75,7 +77,11 @@ struct run_state {
   run_state(const run_state &) = delete;
   run_state &operator=(const run_state &) = delete;
 
-  const limits lim;
+  // The limits; in a large run the species set-up may let the data array
+  // grow (grow_data), which changes maxdat.
+  limits lim;
+  field_widths wide;     // the widened fields of a large run
+  std::unordered_map<std::string, std::string> wide_texts;   // the formats wide made
   run_tables t;
   run_blocks b;
   engine_cache eng;
@@ -96,14 +102,23 @@ struct run_state {
   // it did not write); none when empty.
   std::function<void()> closing;
 
+  // Reallocates the data array with maxdat words, zero-filled, keeping its
+  // words 1..keep (a large run's species set-up); the fatal report when
+  // memory runs out.
+  void grow_data(int maxdat, int keep);
+
  private:
-  void *mem_ = nullptr;   // the storage of every table
+  void *mem_ = nullptr;   // the storage of every table but the data array
+  void *dat_ = nullptr;   // the data array's
 };
 
 // The run of the calling thread; null between runs.
 inline constinit thread_local run_state *current_run = nullptr;
 
 inline run_state &this_run() { return *current_run; }
+
+// The field widths of the run (see wide.h).
+inline const field_widths &widths() { return current_run->wide; }
 
 // The status of a run that its caller cancelled.
 inline constexpr int st_cancelled = -2;

@@ -24,8 +24,15 @@ struct limits {
   int MMAX = 9999;       // samples; length of every per-item table
   int maxspe = 9999;     // species number and pseudospecies count
   int maxdat = 619998;   // words in the data array
+  // A large run (--large): the limits are sized from the data by a first
+  // pass over them, so that none is reached, and every key and code is held
+  // wide enough for any number of the run.
+  bool large = false;
   constexpr int halfdat() const { return maxdat / 2; }    // each half of the data array
-  constexpr int maxgrp() const { return maxspe / 3; }     // groups of the species set-up: three attributes each
+  // Groups of the species set-up: three attributes each, within the species
+  // tables and, whatever the run's size, within the classic 9999, so that the
+  // species pass of a data set is the same in a run of any limits.
+  constexpr int maxgrp() const { return std::min(maxspe, 9999) / 3; }
   // Entries of a table that holds items or attributes of either pass.
   constexpr int items() const { return std::max(MMAX, maxspe); }
 };
@@ -149,8 +156,9 @@ struct run_tables {
   rtab<float> grpocc;          // the same for the current species only
 
   // Calls f(table, entries) for every table above, in order.
+  // (The data array is not among them: the run holds it on its own, so that
+  // a large run can let it grow.)
   template <class F> void each(const limits &l, F &&f) {
-    f(idat, l.maxdat);
     const int n = l.items();
     for (rtab<std::int32_t> *t : {&iaddr, &inflag, &iclass, &jnflag, &jnam, &indpot, &indord,
                                    &jomit, &ix, &iirow, &izone, &iy, &jjcol})

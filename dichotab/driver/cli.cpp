@@ -42,7 +42,7 @@ enum opt : int {
   o_omit_species = 256, o_omit_samples, o_cut_levels, o_min_group, o_max_indicators,
   o_max_table, o_max_level, o_diagrams, o_ordering, o_level_weights, o_potentials,
   o_no_indicators, o_export, o_synoptic_level, o_diagnostic_phi, o_diagnostic_p, o_groups,
-  o_heterogeneity, o_report, o_names,
+  o_heterogeneity, o_report, o_names, o_large,
 };
 
 // The options that answer a question take their names from it.
@@ -71,6 +71,7 @@ constexpr option longopts[] = {
     {"heterogeneity", required_argument, nullptr, o_heterogeneity},
     {"report", required_argument, nullptr, o_report},
     {"names", required_argument, nullptr, o_names},
+    {"large", no_argument, nullptr, o_large},
     {"quiet", no_argument, nullptr, 'q'},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, 'V'},
@@ -149,6 +150,9 @@ std::string help_text() {
       "                               the settings above)\n"
       "  --names KEYFILE              the report shows the original names of condense's\n"
       "                               key file (OUTPUT.names.csv) beside the 8-character ones\n"
+      "  --large                      no classic size limits (9999 samples and species, a\n"
+      "                               data array of 619998 words): the tables take what\n"
+      "                               the data need, and the numbers their digits\n"
       "  -q, --quiet                  nothing on standard output; a stop's message\n"
       "                               goes to standard error as well as the listing\n"
       "  -h, --help                   this text\n"
@@ -356,6 +360,8 @@ bool old_short(std::string_view arg, std::string_view full, std::size_t longest)
 }
 bool diagrams_short(std::string_view arg) { return old_short(arg, "diagrams", 4); }
 bool help_short(std::string_view arg) { return old_short(arg, "help", 2); }
+// --l named --level-weights before --large came.
+bool level_weights_short(std::string_view arg) { return old_short(arg, "level-weights", 1); }
 
 }  // namespace
 
@@ -384,6 +390,16 @@ options command_line(int argc, char **argv) {
     if (o == '?' && help_short(argv[at])) {
       if (std::strchr(argv[at], '=') != nullptr) refuse("--help", "takes no value");
       o = 'h';
+    }
+    if (o == '?' && level_weights_short(argv[at])) {   // getopt_long has passed over it
+      const char *eq = std::strchr(argv[at], '=');
+      if (eq != nullptr) {
+        optarg = const_cast<char *>(eq + 1);
+      } else {
+        if (optind >= argc) prog.refuse_missing(longopts, "--level-weights");
+        optarg = argv[optind++];
+      }
+      o = o_level_weights;
     }
     if (o == '?' && no_indicators_short(argv[at])) {   // getopt_long has passed over it
       const char *eq = std::strchr(argv[at], '=');
@@ -422,6 +438,7 @@ options command_line(int argc, char **argv) {
       case o_export: has_export = true; opts.export_dir = v; break;
       case o_report: has_report = true; opts.report = v; break;
       case o_names: has_names = true; opts.report_names = v; break;
+      case o_large: opts.large = true; break;
       case o_synoptic_level:
         synoptic = o;
         opts.synoptic_level = count(o, v, syn::level_lo, syn::level_hi);

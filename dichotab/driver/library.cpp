@@ -20,6 +20,8 @@
 #include "dichotab/base/run_state.h"
 #include "dichotab/export/export.h"
 #include "dichotab/export/report_html.h"
+#include "dichotab/intake/measure.h"
+#include "format/status.h"
 
 namespace dt {
 
@@ -297,6 +299,57 @@ std::string condensed(const data_table &t) {
   return s;
 }
 
+// The limits and the field widths of a large run, from the first pass over
+// its data: every table holds what the data need, none less than the classic
+// one. The data array's halves each hold the raw data and the pseudospecies
+// data together, and a sentinel per species beside them, so that the species
+// set-up never runs out of room (it lets the array grow for the species data
+// alone, whose length is known only then). Sizes beyond what an integer
+// indexes end the run as memory running out does.
+void size_large_run(const options &o, const data_extent &x, limits &lim, field_widths &w) {
+  std::int64_t typed = 0, omitted = 0;
+  for (const auto *list : {&o.omit_species, &o.omit_samples, &o.no_indicators})
+    if (*list)
+      for (const std::int64_t k : **list) {
+        const std::int64_t a = k < 0 ? -k : k;
+        typed = std::max(typed, a);
+        if (list == &o.omit_species) omitted += a + 1;
+      }
+  std::int64_t species = x.max_species;
+  if (o.omit_species)
+    for (const std::int64_t k : *o.omit_species) species = std::max(species, k < 0 ? -k : k);
+  const std::int64_t ncut = o.cut_levels ? static_cast<std::int64_t>(o.cut_levels->size())
+                                         : static_cast<std::int64_t>(q::default_cuts.size());
+  const std::int64_t raw = 2 * x.couplets + x.runs + 4, pseudo = x.entries + x.runs + 1;
+  const std::int64_t half = std::max<std::int64_t>(classic.halfdat(), raw + pseudo + species + 64);
+  const std::int64_t items = std::max({std::int64_t{classic.MMAX}, x.last_sample, species});
+  const std::int64_t spe = std::max({std::int64_t{classic.maxspe}, species, ncut * species});
+  constexpr std::int64_t most = INT32_MAX / 16;
+  if (half > most || items > most || spe > most) fio::fatal(fio::e_space, "malloc failure");
+  lim = {.MMAX = static_cast<int>(items), .maxspe = static_cast<int>(spe),
+         .maxdat = 2 * static_cast<int>(half), .large = true};
+  const int maxlev = o.max_level ? *o.max_level : o.groups != 0 ? groups_max_level : q::max_level.def;
+  w = {.on = true,
+       .sam = digits(x.last_sample),
+       .spe = digits(species),
+       .item = digits(std::max(x.last_sample, species)),
+       .tot = digits(ncut * species),
+       .dat = digits(std::max(raw, pseudo)),
+       .grp = digits((std::int64_t{1} << (maxlev + 1)) + 1),
+       .typed = digits(typed),
+       .omitted = digits(omitted)};
+}
+
+// The first pass of a large run over its data.
+data_extent first_pass(const options &o, const std::string &data, const std::string *text) {
+  std::vector<std::int32_t> icut;
+  if (o.cut_levels)
+    for (const float c : *o.cut_levels) icut.push_back(static_cast<std::int32_t>(static_cast<double>(c) * 1000.0 + 0.5));
+  else
+    for (const float c : q::default_cuts) icut.push_back(static_cast<std::int32_t>(static_cast<double>(c) * 1000.0 + 0.5));
+  return measure(data, text, icut);
+}
+
 }  // namespace
 
 outcome run(const options &o) {
@@ -305,6 +358,13 @@ outcome run(const options &o) {
   if (out.refusal.empty() && o.report.empty() && !o.report_names.empty())
     out.refusal = line("report_names", "only with a report");
   if (out.refusal.empty() && !o.dialogue) out.refusal = check_answers(o);
+  if (out.refusal.empty() && o.large && o.dialogue)
+    out.refusal = line("large", "only with a batch run (the data are read twice)");
+  if (out.refusal.empty() && o.large && !o.data_is_text && !o.data_is_table) {
+    struct stat st;
+    if (::stat(o.data_path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+      out.refusal = line(o.data_path, "not a regular file, which a large run reads twice");
+  }
   if (out.refusal.empty() && !representable(o.lim))
     out.refusal = line("lim", "size limits outside those of a classic run");
   if (!out.refusal.empty()) {
@@ -337,9 +397,11 @@ outcome run(const options &o) {
       ordering_file ? o.ordering.path : (o.ordering_name.empty() ? "ORDERING" : o.ordering_name);
   std::string discarded;   // a listing that goes nowhere
   std::string warned;      // the warnings, line by line
+  std::string table_text;  // the table's condensed data file
   if (!o.dialogue) {
     if (o.data_is_text) c.memory_file(data, o.data_text);
-    if (o.data_is_table) c.memory_file(data, condensed(o.table));
+    if (o.data_is_table) table_text = condensed(o.table);
+    if (o.data_is_table) c.memory_file(data, table_text);
     if (o.listing.where == sink::to::memory) c.memory_output(listing, &out.listing);
     if (o.listing.where == sink::to::nowhere) c.memory_output(listing, &discarded);
     if (o.ordering.where == sink::to::memory) c.memory_output(ordering, &out.ordering);
@@ -353,7 +415,14 @@ outcome run(const options &o) {
   std::optional<run_state> rs;
   const fio::result end = fio::run(c, [&] {
     fio::watch_creates(o.created);
-    rs.emplace(o.lim);
+    limits lim = o.lim;
+    field_widths fw;
+    if (o.large) {
+      const std::string *text = o.data_is_text ? &o.data_text : o.data_is_table ? &table_text : nullptr;
+      size_large_run(o, first_pass(o, data, text), lim, fw);
+    }
+    rs.emplace(lim);
+    rs->wide = fw;
     const current guard(&*rs);
     rs->keep_result = o.keep_result || !o.export_dir.empty() || !o.report.empty();
     rs->cancel = o.cancel;

@@ -1,5 +1,6 @@
 #include "dichotab/engine/class_.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdlib>
@@ -7,6 +8,7 @@
 
 #include "dichotab/base/put.h"
 #include "dichotab/base/run_state.h"
+#include "dichotab/base/wide.h"
 #include "dichotab/engine/codes.h"
 #include "dichotab/engine/lists.h"
 #include "dichotab/engine/ordin.h"
@@ -154,14 +156,14 @@ void by_heterogeneity(const class_args &a, std::vector<result_division> &divisio
     group_index ix = recode(a, n, m, g);
     bin(view(work), g);
     {
-      fio::out o(lst, "(1X,'STEP',I6,':  GROUP ',30A1,'  (N=',I7,')  HETEROGENEITY',F14.6)");
+      fio::out o(lst, wide("(1X,'STEP',I6,':  GROUP ',30A1,'  (N=',I7,')  HETEROGENEITY',F14.6)", {0, widths().item + 3}));
       o << step;
       o.words(&work(1), 30);
       o << n;
       o.real(c.h);
     }
     fio::out(lst, "(1X,18('****'))");
-    put(lst_con, "(/,1X,'DIVISION',I5,'  (N=',I4,')',9X,'I.E. GROUP ',30A1)", g, n,
+    put(lst_con, wide("(/,1X,'DIVISION',I5,'  (N=',I4,')',9X,'I.E. GROUP ',30A1)", {widths().grp, widths().item}), g, n,
         entries<word>{work.from(1), 30});
     result_division &d = divisions.emplace_back();
     d.pass = 1;
@@ -180,7 +182,7 @@ void by_heterogeneity(const class_args &a, std::vector<result_division> &divisio
       consider(2 * g + 1);
     }
   }
-  fio::out(lst, "(1X,'THERE ARE',I6,' FINAL GROUPS')") << groups;
+  fio::out(lst, wide("(1X,'THERE ARE',I6,' FINAL GROUPS')", {widths().item + 2})) << groups;
   end_codes(a);
 }
 
@@ -206,7 +208,7 @@ bool indicate(const class_args &a, int n, int m, float lo, float up, float c,
   codesc(a, n, m, nind);
   // More indicators only if they lower the misclassification count, except
   // that a perfect indicator is added even when it does not.
-  int best = 10000, nuse = 0;
+  int best = std::max(10000, n + 1), nuse = 0;   // the first count is always below it
   for (int l = 1; l <= nind; ++l) {
     table(a, n, 0, l);
     int u = 0, t = 0, mis = 0;
@@ -320,7 +322,7 @@ void class_(const class_args &a, std::vector<result_division> &divisions) {
     group_index ix = recode(a, n, m, g);
     bin(view(work), g);
     fio::out(lst, "(1X,18('****'))");
-    put(lst_con, "(/,1X,'DIVISION',I5,'  (N=',I4,')',9X,'I.E. GROUP ',30A1)", g, n,
+    put(lst_con, wide("(/,1X,'DIVISION',I5,'  (N=',I4,')',9X,'I.E. GROUP ',30A1)", {widths().grp, widths().item}), g, n,
         entries<word>{work.from(1), 30});
     result_division &d = divisions.emplace_back();
     d.pass = b.second.ipass == 2 ? 2 : 1;
@@ -337,9 +339,9 @@ void class_(const class_args &a, std::vector<result_division> &divisions) {
   int count = 0;
   for (int i = 1; i <= nitem; ++i)
     if (a.icode(i) != 0) ++count;
-  fio::out(ord, "(1X,'THERE ARE',I6,'  ITEMS')") << count;
-  const char *fmt = b.second.ipass == 2 ? "(1X,I4,1X,A4,1X,A4,I6,3X,30A1)"
-                                      : "(1X,I4,1X,2A4,I7,3X,30A1)";
+  fio::out(ord, wide("(1X,'THERE ARE',I6,'  ITEMS')", {widths().item + 2})) << count;
+  const std::string_view fmt = b.second.ipass == 2 ? wide("(1X,I4,1X,A4,1X,A4,I6,3X,30A1)", {widths().spe})
+                                      : wide("(1X,I4,1X,2A4,I7,3X,30A1)", {widths().sam});
   for (int i = 1; i <= nitem; ++i) {
     if (a.icode(i) == 0) continue;
     bin(view(work), a.icode(i));

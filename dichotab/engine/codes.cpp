@@ -153,7 +153,7 @@ group_index number(const class_args &a, int n, int &m) {
 // and 2g + 1 (side 1) in the row of the next level, keeping item order.
 void split(const class_args &a, int n, int g) {
   codes_cache &cc = cache();
-  const rtab<std::uint16_t> first = cc.first, count = cc.count;
+  const rtab<std::uint32_t> first = cc.first, count = cc.count;
   int &filled = cc.filled;
   const int level = level_of(g) + 1;
   if (cc.filling != level) {
@@ -165,10 +165,10 @@ void split(const class_args &a, int n, int g) {
   const vec<std::int32_t> r = row(cc, level);
   for (int side = 0; side <= 1; ++side) {
     const int c = 2 * g + side;
-    first(c) = static_cast<std::uint16_t>(filled);
+    first(c) = static_cast<std::uint32_t>(filled);
     for (int i = 1; i <= n; ++i)
       if (a.ix(i) == side) r(++filled) = a.iirow(i);
-    count(c) = static_cast<std::uint16_t>(filled - first(c));
+    count(c) = static_cast<std::uint32_t>(filled - first(c));
   }
 }
 
@@ -181,7 +181,7 @@ namespace {
 // group, in increasing item number, counted first and then placed.
 void index_level(const class_args &a, int level) {
   codes_cache &cc = cache();
-  const rtab<std::uint16_t> first = cc.first, count = cc.count;
+  const rtab<std::uint32_t> first = cc.first, count = cc.count;
   const int nitem = a.nitem, ifinal = this_run().b.iarbs.ifinal;
   const int lo = 1 << (level - 1), hi = std::min(1 << level, ifinal);
   for (int g = lo; g < hi; ++g) count(g) = 0;
@@ -194,7 +194,7 @@ void index_level(const class_args &a, int level) {
     if (const int g = ancestor(k); g > 0) ++count(g);
   int pos = 0;
   for (int g = lo; g < hi; ++g) {
-    first(g) = static_cast<std::uint16_t>(pos);
+    first(g) = static_cast<std::uint32_t>(pos);
     pos += count(g);
     count(g) = 0;
   }
@@ -208,7 +208,7 @@ void index_level(const class_args &a, int level) {
 
 void start_index(const class_args &a) {
   codes_cache &cc = cache();
-  const rtab<std::uint16_t> count = cc.count;
+  const rtab<std::uint32_t> count = cc.count;
   const rtab<std::int32_t> list_len = cc.list_len, species_of = cc.species_of;
   const int nitem = a.nitem, ifinal = this_run().b.iarbs.ifinal;
   assert(ifinal <= cc.first.n);
@@ -299,7 +299,7 @@ void update(const class_args &a, int n, int &g, int &lev) {
   run_blocks &b = this_run().b;
   const iarbs_blk &iarbs = b.iarbs;
   switch_blk &switch_ = b.switch_;
-  const rtab<std::uint16_t> count = cc.count;
+  const rtab<std::uint32_t> count = cc.count;
   const int ifinal = iarbs.ifinal;
   assign(a, n, g);
   // The smallest open code is next: level by level, left to right. Every code

@@ -81,7 +81,8 @@ bool index_group(const class_args &a, int n, int m, group_index *ix) {
   std::uint16_t *const col = o.col.v;
   std::int32_t entries = 0;
   for (int i = 0; i < n; ++i) entries += rowlen[i];
-  const bool by_column = entries >= min_column * m && entries <= max_column;
+  // The turned lists hold local item numbers in 16 bits.
+  const bool by_column = entries >= min_column * m && entries <= max_column && n <= max_column;
   if (ix != nullptr) ix->columns = by_column;
   if (!by_column) return false;
   for (int j = 1; j <= m; ++j) start[j] = 0;

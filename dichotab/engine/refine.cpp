@@ -1,10 +1,12 @@
 #include "dichotab/engine/refine.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <vector>
 
 #include "dichotab/base/run_state.h"
 #include "dichotab/engine/isort.h"
@@ -286,13 +288,22 @@ void topind(const class_args &a, int m, vec<float> v, int &nind) {
     const float wmin = 500.0f * lims.indmin;
     if (wmin >= 1.0f && wmin <= static_cast<float>(top)) last = step_at[static_cast<int>(wmin) - 1] - 1;
     for (int j = 1; j <= m; ++j) a.indord(step_at[step_of[j - 1]]++) = j;
-  } else {
+  } else if (m < 10000) {
     for (int j = 1; j <= m; ++j) a.indord(j) = j - 10000 * (step_of[j - 1] + 1);
     isort(a.indord, m);
     for (int l = 1; l <= m; ++l) {
       int c = -a.indord(l);
       a.indord(l) = 10000 * (c / 10000) - c + 10000;
     }
+  } else {
+    // Attribute numbers from 10000 on (a large run) no longer fit beside the
+    // step in one integer: the same order from keys of 64 bits.
+    std::vector<std::int64_t> key(static_cast<std::size_t>(m));
+    for (int j = 1; j <= m; ++j)
+      key[static_cast<std::size_t>(j - 1)] = -(std::int64_t{step_of[j - 1]} << 32) + j;
+    std::sort(key.begin(), key.end());
+    for (int l = 1; l <= m; ++l)
+      a.indord(l) = static_cast<std::int32_t>(key[static_cast<std::size_t>(l - 1)] & 0xffffffff);
   }
   nind = 0;
   for (int l = 1; l <= last; ++l) {
@@ -379,7 +390,9 @@ void find(const class_args &a, int &u, int &t, int &m) {
       col[z] = prev ? run + prev[z] : run;
     }
   }
-  int best = 10000, bdt = 0, bdu = 0;
+  // The first candidate is always taken: no count reaches the start (the
+  // group's size is at most c(nzone, nscore)).
+  int best = std::max(10000, c(nzone, nscore) + 1), bdt = 0, bdu = 0;
   float be = 0.0f;
   bool bundef = false;   // the best imbalance is undefined (no outer items)
   u = 0;

@@ -4,8 +4,10 @@
 #include <cassert>
 #include <cstdint>
 #include <cstdlib>
+#include <vector>
 
 #include "dichotab/base/run_state.h"
+#include "format/status.h"
 
 namespace dt {
 
@@ -24,8 +26,9 @@ void upsum(vec<float> t, int ngmax) {
 
 bool spset(const spset_args &t, int h, int &ngmax) {
   run_state &rs = this_run();
-  const int maxspe = rs.lim.maxspe;
-  assert(sentinel > rs.lim.maxgrp());
+  const int maxgrp = rs.lim.maxgrp();
+  const bool large = rs.lim.large;
+  assert(sentinel > maxgrp);
   const int nsam = t.nsam, nspe = t.nspe;
   const vec<std::int32_t> idat = t.idat, iaddr = t.iaddr, iclass = t.iclass;
   const vec<std::int32_t> indpot = t.indpot;
@@ -52,12 +55,12 @@ bool spset(const spset_args &t, int h, int &ngmax) {
   for (int p = end; p >= 1; --p) idat(h - end + p) = idat(p);
   int r = h - end;   // last word read
 
-  // Groups numbered above maxspe / 3 merge into their ancestors, so that every
+  // Groups numbered above maxgrp merge into their ancestors, so that every
   // group attribute number stays within the attribute tables.
   ngmax = 0;
   for (int i = 1; i <= nsam; ++i) {
     int g = iclass(i);
-    while (3 * g > maxspe) g /= 2;
+    while (g > maxgrp) g /= 2;
     iclass(i) = g;
     if (g > ngmax) ngmax = g;
   }
@@ -139,8 +142,16 @@ bool spset(const spset_args &t, int h, int &ngmax) {
   // its keys and their ancestors. These are marked in reached and then listed
   // in jjcol in increasing order; grpocc, counted at the keys' groups and
   // summed up the tree, is cleared after.
+  // A large run writes the species data aside, for their length is not
+  // known before: they go to the upper half afterwards, which grows when
+  // they need more.
   int ws = h;   // last word of the species data
+  std::vector<std::int32_t> aside;
   auto emit = [&](int v) {
+    if (large) {
+      aside.push_back(v);
+      return true;
+    }
     if (ws + 1 >= kr) return false;   // would reach the keys not yet read
     idat(++ws) = v;
     return true;
@@ -208,6 +219,17 @@ bool spset(const spset_args &t, int h, int &ngmax) {
     }
     for (int k = 1; k <= nh; ++k) grpocc(hit(k)) = 0.0f;
     if (!emit(-1)) return false;
+  }
+
+  if (large) {
+    const auto len = static_cast<std::int64_t>(aside.size());
+    if (len > h) {
+      if (len > INT32_MAX / 2) fio::fatal(fio::e_space, "malloc failure");
+      rs.grow_data(2 * static_cast<int>(len), w);
+      h = static_cast<int>(len);
+    }
+    std::int32_t *const upper = rs.t.idat.from(h + 1);
+    for (std::size_t k = 0; k < aside.size(); ++k) upper[k] = aside[k];
   }
 
   // Group attribute weights: the group's occurrences, times 1.414 once for

@@ -6,6 +6,7 @@
 #include "dichotab/base/dialog.h"
 #include "dichotab/base/put.h"
 #include "dichotab/base/run_state.h"
+#include "dichotab/base/wide.h"
 #include "dichotab/result_text.h"
 
 namespace dt {
@@ -33,7 +34,7 @@ void omit_species(int max_spe, int &nspe, vec<std::int32_t> jomit, std::int64_t 
   auto confirm = [&] {
     if (pend == 0) return;
     ++nomit;
-    put(lst_con, "(1X,'SPECIES',I6,' TO BE OMITTED')", pend);
+    put(lst_con, wide("(1X,'SPECIES',I6,' TO BE OMITTED')", {widths().spe + 2}), pend);
     pend = 0;
   };
   std::int32_t k = 0;   // a null answer keeps the number read before
@@ -61,7 +62,7 @@ void omit_species(int max_spe, int &nspe, vec<std::int32_t> jomit, std::int64_t 
       if (pend != 0 && e > pend) {
         for (std::int64_t s = pend; s <= std::min<std::int64_t>(e, max_spe); ++s) jomit(s) = 1;
         nomit += e - pend + 1;
-        put(lst_con, "(1X,'SPECIES',I6,' TO',I6,' TO BE OMITTED')", pend, static_cast<std::int32_t>(e));
+        put(lst_con, wide("(1X,'SPECIES',I6,' TO',I6,' TO BE OMITTED')", {widths().spe + 2, widths().spe + 2}), pend, static_cast<std::int32_t>(e));
       } else {
         // The refused sequence omits nothing, not even its start.
         if (pend != 0) jomit(pend) = pend_was;
@@ -140,34 +141,34 @@ void read_records(int max_sam, int max_spe, int max_dat, std::string_view fmt, i
       // The -1 that ends sample c's run; a file of many empty samples must
       // not write past the array.
       if (ndat >= max_dat)
-        abort_run("(1X,'***ABORT*** NO MORE SPACE FOR DATA ','MATRIX, STOPPED AT SAMPLE',I4)", m);
+        abort_run(wide("(1X,'***ABORT*** NO MORE SPACE FOR DATA ','MATRIX, STOPPED AT SAMPLE',I4)", {widths().sam}), m);
       idat(++ndat) = -1;
       if (m == 0) break;
       if (m < c)
-        abort_run("(1X,'***ABORT*** NON-SEQUENTIAL SAMPLE',' NUMBER FOUND AFTER SAMPLE',I4)", c);
+        abort_run(wide("(1X,'***ABORT*** NON-SEQUENTIAL SAMPLE',' NUMBER FOUND AFTER SAMPLE',I4)", {widths().sam}), c);
       if (m <= max_sam) iaddr(m) = ndat + 1;
       c = m;
     }
     bool kept = false;   // the record keeps a couplet
     for (int j = 1; j <= ncpl; ++j) {
       const std::int32_t s = sp[j];
-      if (s < 0) abort_run("(1X,'***ABORT*** NEGATIVE NUMBER FOUND IN SAMPLE',I4)", m);
+      if (s < 0) abort_run(wide("(1X,'***ABORT*** NEGATIVE NUMBER FOUND IN SAMPLE',I4)", {widths().sam}), m);
       if (s == 0) break;
       if (s <= max_spe && jomit(s) == 1) continue;
       if (s > top) top = s;
       kept = true;
       const float a = ab[j];
-      if (a < 0.0f) abort_run("(1X,'***ABORT*** NEGATIVE NUMBER FOUND IN SAMPLE',I4)", m);
+      if (a < 0.0f) abort_run(wide("(1X,'***ABORT*** NEGATIVE NUMBER FOUND IN SAMPLE',I4)", {widths().sam}), m);
       // The abundance code: abundance x 1000, rounded half up, formed exactly
       // in double; a code beyond the integer range (infinity and NaN too) is
       // refused.
       const double code = static_cast<double>(a) * 1000.0 + 0.5;
       if (!(code < 2147483648.0))
-        abort_run("(1X,'***ABORT*** ABUNDANCE TOO LARGE IN SAMPLE',I4)", m);
+        abort_run(wide("(1X,'***ABORT*** ABUNDANCE TOO LARGE IN SAMPLE',I4)", {widths().sam}), m);
       // Run ends may have filled the array to its last words: the couplet is
       // refused before it is stored rather than written past the end.
       if (ndat + 2 > max_dat - 3)
-        abort_run("(1X,'***ABORT*** NO MORE SPACE FOR DATA ','MATRIX, STOPPED AT SAMPLE',I4)", m);
+        abort_run(wide("(1X,'***ABORT*** NO MORE SPACE FOR DATA ','MATRIX, STOPPED AT SAMPLE',I4)", {widths().sam}), m);
       idat(++ndat) = s;
       idat(++ndat) = static_cast<std::int32_t>(code);
       if (keep != nullptr) keep->push_back({m, s, a});
@@ -204,13 +205,13 @@ void read_names(int nsam, int nspe, vec<word> iname1, vec<word> iname2, vec<word
 // the listing alone.
 void list_data(int nsam, int nspe, std::int64_t nomit, vec<word> iname1, vec<word> iname2,
                vec<word> jname1, vec<word> jname2, vec<std::int32_t> idat, int ndat) {
-  put(lst_con, "(/,1X,'NUMBER OF SAMPLES',I6,/)", nsam);
+  put(lst_con, wide("(/,1X,'NUMBER OF SAMPLES',I6,/)", {widths().sam + 2}), nsam);
   if (nomit == 0)
-    put(lst_con, "(/,1X,'NUMBER OF SPECIES',I6,/)", nspe);
+    put(lst_con, wide("(/,1X,'NUMBER OF SPECIES',I6,/)", {widths().spe + 2}), nspe);
   else
-    put(lst_con, "(/,1X,'NUMBER OF SPECIES',I6,'  (',I6,' OMITTED)',/)", nspe,
+    put(lst_con, wide("(/,1X,'NUMBER OF SPECIES',I6,'  (',I6,' OMITTED)',/)", {widths().spe + 2, widths().omitted + 2}), nspe,
         static_cast<std::int32_t>(std::min<std::int64_t>(nomit, INT32_MAX)));
-  put(lst_con, "(/,1X,'LENGTH OF RAW DATA ARRAY',I6)", ndat);
+  put(lst_con, wide("(/,1X,'LENGTH OF RAW DATA ARRAY',I6)", {widths().dat}), ndat);
 
   // The raw array: its first and its last 70 words, dots where words are left out.
   put(lst, "(1X,7I10)", entries<std::int32_t>{idat.p, std::min(70, ndat)});
@@ -221,13 +222,13 @@ void list_data(int nsam, int nspe, std::int64_t nomit, vec<word> iname1, vec<wor
   }
   put(lst, "(/,1X,'SPECIES NAMES')");
   {
-    fio::out o(lst, "((1X,4(I4,1X,A4,1X,A4,'|'),I4,1X,A4,1X,A4))");
+    fio::out o(lst, wide("((1X,4(I4,1X,A4,1X,A4,'|'),I4,1X,A4,1X,A4))", {widths().spe, widths().spe}));
     for (int s = 1; s <= nspe; ++s) o << s << jname1(s) << jname2(s);
     o.end();
   }
   put(lst, "(/,1X,'SAMPLE NAMES')");
   {
-    fio::out o(lst, "((1X,4(I4,1X,2A4,' |'),I4,1X,2A4))");
+    fio::out o(lst, wide("((1X,4(I4,1X,2A4,' |'),I4,1X,2A4))", {widths().sam, widths().sam}));
     for (int i = 1; i <= nsam; ++i) o << i << iname1(i) << iname2(i);
     o.end();
   }

@@ -1,11 +1,15 @@
 #include "dichotab/output/order.h"
 
+#include <algorithm>
 #include <bit>
 #include <cassert>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "dichotab/base/put.h"
 #include "dichotab/base/run_state.h"
+#include "dichotab/base/wide.h"
 #include "dichotab/engine/codes.h"
 #include "dichotab/engine/isort.h"
 
@@ -34,6 +38,22 @@ void clord(int n, int maxlev, vec<std::int32_t> code, vec<std::int32_t> order) {
   // holds it less lo, plus one so that every code-0 key (the item alone) comes
   // first. With maxlev 15 the largest key is 2^17 x 10000 + 9999.
   const std::int32_t lo = std::int32_t{1} << (maxlev + 2);
+  if (n >= keymul) {
+    // Item numbers from keymul on (a large run): the same keys, of 64 bits.
+    std::vector<std::int64_t> key(static_cast<std::size_t>(n));
+    for (int j = 1; j <= n; ++j) {
+      std::int64_t b = code(j);
+      if (b != 0) {
+        assert(b > 0 && b < lo);
+        do b *= 2; while (b < lo);
+        b -= lo - 1;
+      }
+      key[static_cast<std::size_t>(j - 1)] = (b << 32) + j;
+    }
+    std::sort(key.begin(), key.end());
+    for (int p = 1; p <= n; ++p) order(p) = static_cast<std::int32_t>(key[static_cast<std::size_t>(p - 1)] & 0xffffffff);
+    return;
+  }
   for (int j = 1; j <= n; ++j) {
     std::int32_t b = code(j);
     if (b == 0) {
@@ -83,7 +103,7 @@ void ordlst(int nsam, int nspe, vec<std::int32_t> ix, vec<std::int32_t> iy,
             vec<std::int32_t> jnflag, vec<word> jname1, vec<word> jname2) {
   put(lst, "(/,/,/,/,1X,'ORDER OF SPECIES INCLUDING RARER ONES')");
   {
-    fio::out o(lst, "((1X,4(I4,1X,A4,1X,A4,'|'),I4,1X,A4,1X,A4))");
+    fio::out o(lst, wide("((1X,4(I4,1X,A4,1X,A4,'|'),I4,1X,A4,1X,A4))", {widths().spe, widths().spe}));
     for (int q = 1; q <= nspe; ++q) {
       int s = iy(q);
       o << jnflag(s) << jname1(s) << jname2(s);
@@ -91,7 +111,7 @@ void ordlst(int nsam, int nspe, vec<std::int32_t> ix, vec<std::int32_t> iy,
     o.end();
   }
   put(lst, "(/,/,/,/,1X,'ORDER OF SAMPLES')");
-  fio::out o(lst, "((1X,4(I4,1X,2A4,' |'),I4,1X,2A4))");
+  fio::out o(lst, wide("((1X,4(I4,1X,2A4,' |'),I4,1X,2A4))", {widths().sam, widths().sam}));
   for (int p = 1; p <= nsam; ++p) {
     int i = ix(p);
     o << inflag(i) << iname1(i) << iname2(i);
@@ -106,6 +126,24 @@ int tabsel(int nspe, int maxtab, vec<std::int32_t> iy, vec<std::int32_t> tot,
   // That takes 33 bits, so the key is shifted down by 2^31 into the signed range.
   constexpr std::int64_t shift = std::int64_t{1} << 31;
   const int halfdat = this_run().lim.halfdat();
+  if (nspe >= keymul || std::int64_t{halfdat} * keymul + keymul > 2 * shift) {
+    // Beyond the keys of 32 bits (a large run): the same orders from keys of 64.
+    std::vector<std::int64_t> k(static_cast<std::size_t>(nspe));
+    for (int s = 1; s <= nspe; ++s) {
+      assert(tot(s) >= 0 && tot(s) <= halfdat);
+      k[static_cast<std::size_t>(s - 1)] = (std::int64_t{halfdat - tot(s)} << 32) + s;
+    }
+    std::sort(k.begin(), k.end());
+    const int t = maxtab < nspe ? maxtab : nspe;
+    for (int s = 1; s <= nspe; ++s) flag(s) = 0;
+    for (int p = 1; p <= t; ++p) flag(static_cast<int>(k[static_cast<std::size_t>(p - 1)] & 0xffffffff)) = 1;
+    for (int q = 1; q <= nspe; ++q)
+      k[static_cast<std::size_t>(q - 1)] = (std::int64_t{1 - flag(iy(q))} << 62) + (std::int64_t{q} << 31) + iy(q);
+    std::sort(k.begin(), k.end());
+    for (int q = 1; q <= nspe; ++q) iy(q) = static_cast<std::int32_t>(k[static_cast<std::size_t>(q - 1)] & 0x7fffffff);
+    (void)key;
+    return t;
+  }
   for (int s = 1; s <= nspe; ++s) {
     assert(tot(s) >= 0 && tot(s) <= halfdat);
     key(s) = static_cast<std::int32_t>(std::int64_t{halfdat - tot(s)} * keymul + s - shift);
@@ -158,14 +196,23 @@ void tabout(int first, int last, int row1, int row2, vec<std::int32_t> dat,
   const int n = last - first + 1;   // samples in the block, at most nblk
   for (int k = 1; k <= 200; ++k) w(k) = blank;
   put(lst, "(/,/,/,/,/)");
+  // A large run's species numbers may take more than 4 columns, and its
+  // sample numbers more than 4 lines.
+  const field_widths &fw = widths();
+  const std::string_view row_fmt = wide("(1X,I4,1X,A4,1X,A4,2X,58A1)", {fw.spe});
+  const std::string_view head_fmt =
+      fw.spe > 4 ? wide_text("(1X," + std::to_string(fw.spe + 1) + "X,A4,1X,A4,2X,58A1)")
+                 : std::string_view("(1X,5X,A4,1X,A4,2X,58A1)");
+  int top = 1000;
+  for (int l = 4; l < fw.sam; ++l) top *= 10;
 
   // Sample numbers, one digit a line, leading zeros blank.
-  for (int d = 1000; d >= 1; d /= 10) {
+  for (int d = top; d >= 1; d /= 10) {
     for (int j = 1; j <= n; ++j) {
       int v = inflag(ix(first + j - 1));
       w(j) = v / d > 0 ? digit[v / d % 10] : blank;
     }
-    fio::out o(lst, "(1X,5X,A4,1X,A4,2X,58A1)");
+    fio::out o(lst, head_fmt);
     o << blank << blank;
     o.words(&w(1), n);
     o.end();
@@ -191,7 +238,7 @@ void tabout(int first, int last, int row1, int row2, vec<std::int32_t> dat,
         w(j) = dash;
       }
     }
-    fio::out o(lst, "(1X,I4,1X,A4,1X,A4,2X,58A1)");
+    fio::out o(lst, row_fmt);
     o << jnflag(s) << jname1(s) << jname2(s);
     o.words(&w(1), n);
     o.words(tail, 8);
@@ -202,7 +249,7 @@ void tabout(int first, int last, int row1, int row2, vec<std::int32_t> dat,
   // Sample codes, one division digit a line.
   for (int r = 1; r <= 6; ++r) {
     for (int j = 1; j <= n; ++j) w(30 + j) = code_char(iclass(ix(first + j - 1)), r + 1);
-    fio::out o(lst, "(1X,5X,A4,1X,A4,2X,58A1)");
+    fio::out o(lst, head_fmt);
     o << blank << blank;
     o.words(&w(31), n);
     o.end();
