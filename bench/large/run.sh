@@ -180,10 +180,10 @@ if want triplout; then
 fi
 rm -f "$work/d3.dat" "$work/d3.tri"
 
-# condense_run LABEL CSV OCCURRENCES OPTIONS...: one line, with the time per
-# million occurrences.
+# condense_run LABEL CSV UNITS OPTIONS...: one line, with the time per
+# million UNITS (occurrences or cells).
 condense_run() {
-  local label=$1 csv=$2 occ=$3 inmb; shift 3
+  local label=$1 csv=$2 units=$3 inmb; shift 3
   inmb=$(( $(stat -c %s "$work/$csv") / 1048576 ))
   timed t.dat "$build/condense" "$@" "$csv" t.dat
   local end
@@ -192,7 +192,7 @@ condense_run() {
     *) end="status $rc: $(grep -v warning "$work/err" | awk 'NF { $1 = $1; print; exit }')" ;;
   esac
   printf '  %-30s %8s %8s %9s %9s  %s\n' "$label" "$inmb" "$wall" \
-    "$(awk -v w="$wall" -v n="$occ" 'BEGIN { printf "%.3f", w * 1e6 / n }')" "$mb" "$end"
+    "$(awk -v w="$wall" -v n="$units" 'BEGIN { printf "%.3f", w * 1e6 / n }')" "$mb" "$end"
   rm -f "$work/$csv" "$work/t.dat" "$work/t.dat.names.csv"
 }
 
@@ -200,6 +200,7 @@ if want condense; then
   echo
   echo "condense, long tables (sample, species, cover; 150 species a sample of 5000):"
   printf '  %-30s %8s %8s %9s %9s  %s\n' "rows" "input MB" "wall s" "s per 1M" "peak MB" "end of the run"
+  echo "  (s per 1M: seconds per million rows)"
   for n in 20000 66667 200000; do
     "$table" long "$work/long.csv" $n 5000 150
     condense_run "$(( n * 150 ))" long.csv $(( n * 150 )) --layout long
@@ -207,9 +208,9 @@ if want condense; then
   echo
   echo "condense, wide tables (5000 species, 30 present in a row, 0 elsewhere):"
   printf '  %-30s %8s %8s %9s %9s  %s\n' "rows" "input MB" "wall s" "s per 1M" "peak MB" "end of the run"
+  echo "  (s per 1M: seconds per million cells)"
   for n in 10000 30000 100000; do
     "$table" wide "$work/wide.csv" $n 5000 30
-    condense_run "$n (cells $(( n * 5000 )))" wide.csv $(( n * 30 ))
+    condense_run "$n ($(( n * 30 )) present)" wide.csv $(( n * 5000 ))
   done
-  echo "  (s per 1M: seconds per million occurrences)"
 fi
