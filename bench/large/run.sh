@@ -78,9 +78,12 @@ timed() {
 }
 
 # instructions CMD...: the instruction count of one run of CMD under
-# callgrind (its output file removed first by the caller); sets ir.
+# callgrind (its output file removed first by the caller); sets ir. A run
+# that ends at a signal (the fatal report's abort) is not reported by the
+# shell: the subshell waits for it and ends with its status.
 instructions() {
-  (cd "$work" && valgrind --tool=callgrind --callgrind-out-file=/dev/null "$@" > /dev/null 2> cg.err) || true
+  (cd "$work" && valgrind --tool=callgrind --callgrind-out-file=/dev/null "$@" > /dev/null 2> cg.err
+   exit $?) 2> /dev/null || true
   ir=$(sed -n 's/.*Collected : *\([0-9]*\).*/\1/p' "$work/cg.err" | tail -n 1)
   [ -n "$ir" ] || ir=0
 }
@@ -111,12 +114,14 @@ gendata() {
 }
 
 # dichotab_run LABEL DATA COUNT OPTIONS...: the timed runs and, with COUNT 1,
-# the instruction count; prints one line and sets ir (0 when not counted).
+# the instruction count; prints one line and sets ir (0 when not counted)
+# and done (1 when the runs finished with status 0).
 dichotab_run() {
   local label=$1 dat=$2 cnt=$3 lis=${2%.dat}.lis; shift 3
   timed "$lis" "$build/dichotab" -q "$@" $large "$dat" "$lis"
   local end size
   end=$(dichotab_end "$work/$lis")
+  [ "$rc" = 0 ] && done=1 || done=0
   size=$(commas "$(stat -c %s "$work/$lis" 2> /dev/null || echo 0)")
   ir=0
   if [ "$cnt" = 1 ] && [ "$count" != 0 ]; then
@@ -124,10 +129,10 @@ dichotab_run() {
     instructions "$build/dichotab" -q "$@" $large "$dat" "$lis"
   fi
   rm -f "$work/$lis"
-  printf '  %-30s %16s %8s %9s  %s (listing %s bytes)\n' "$label" \
+  printf '  %-36s %16s %8s %9s  %s (listing %s bytes)\n' "$label" \
     "$( [ "$ir" = 0 ] && echo - || commas "$ir")" "$wall" "$mb" "$end" "$size"
 }
-header() { printf '  %-30s %16s %8s %9s  %s\n' "$1" instructions "wall s" "peak MB" "end of the run"; }
+header() { printf '  %-36s %16s %8s %9s  %s\n' "$1" instructions "wall s" "peak MB" "end of the run"; }
 
 read -r n1 n2 n3 <<< "${SAMPLES:-10000 100000 1000000}"
 read -r s1 s2 s3 <<< "${SPECIES:-2000 5000 20000}"
@@ -146,23 +151,24 @@ if want dichotab; then
   dichotab_run "$n2 x $s2, default answers" d2.dat 1
   [ "$largest" = 1 ] && c3=1 || c3=0
   dichotab_run "$n3 x $s3, --max-table 0" d3.dat $c3 --max-table 0
-  ir3=$ir
+  ir3=$ir; done3=$done
   echo
   echo "the series, --max-table 0 (target: slope at most 1.1):"
   header "run"
   dichotab_run "$n1 x $s1" d1.dat 1 --max-table 0
-  ir1=$ir
+  ir1=$ir; done1=$done
   dichotab_run "$n2 x $s2" d2.dat 1 --max-table 0
-  ir2=$ir
+  ir2=$ir; done2=$done
   echo "  $n3 x $s3: the run above"
-  slope() {   # slope IR1 NSAM1 IR2 NSAM2: the couplets are 30 a sample
-    if [ "$1" = 0 ] || [ "$3" = 0 ]; then echo "- (not counted)"
-    else awk -v a="$1" -v b="$3" -v x="$2" -v y="$4" 'BEGIN { printf "%.3f", log(b / a) / log(y / x) }'; fi
+  slope() {   # slope IR1 DONE1 NSAM1 IR2 DONE2 NSAM2: the couplets are 30 a sample
+    if [ "$1" = 0 ] || [ "$4" = 0 ]; then echo "- (not counted)"
+    elif [ "$2" != 1 ] || [ "$5" != 1 ]; then echo "- (a run did not finish)"
+    else awk -v a="$1" -v b="$4" -v x="$3" -v y="$6" 'BEGIN { printf "%.3f", log(b / a) / log(y / x) }'; fi
   }
   echo "  slope of log(instructions) against log(couplets):"
-  echo "    $n1 to $n2 samples: $(slope "$ir1" "$n1" "$ir2" "$n2")"
-  echo "    $n2 to $n3 samples: $(slope "$ir2" "$n2" "$ir3" "$n3")"
-  echo "    $n1 to $n3 samples: $(slope "$ir1" "$n1" "$ir3" "$n3")"
+  echo "    $n1 to $n2 samples: $(slope "$ir1" "$done1" "$n1" "$ir2" "$done2" "$n2")"
+  echo "    $n2 to $n3 samples: $(slope "$ir2" "$done2" "$n2" "$ir3" "$done3" "$n3")"
+  echo "    $n1 to $n3 samples: $(slope "$ir1" "$done1" "$n1" "$ir3" "$done3" "$n3")"
   [ "$largest" = 1 ] || echo "  (LARGEST=1 counts the $n3-sample run too)"
 fi
 rm -f "$work/d1.dat" "$work/d2.dat"
@@ -170,13 +176,13 @@ rm -f "$work/d1.dat" "$work/d2.dat"
 if want triplout; then
   echo
   echo "triplout:"
-  printf '  %-30s %8s %9s  %s\n' "run" "wall s" "peak MB" "end of the run"
+  printf '  %-36s %8s %9s  %s\n' "run" "wall s" "peak MB" "end of the run"
   timed d3.tri "$build/triplout" -q $large d3.dat d3.tri
   case $rc in
     0) end="finished, $(wc -l < "$work/d3.tri") lines of $(( $(stat -c %s "$work/d3.tri") / 1048576 )) MB" ;;
     *) end="status $rc: $(first_err)" ;;
   esac
-  printf '  %-30s %8s %9s  %s\n' "$n3 x $s3 ($(( n3 * 30 )) couplets)" "$wall" "$mb" "$end"
+  printf '  %-36s %8s %9s  %s\n' "$n3 x $s3 ($(( n3 * 30 )) couplets)" "$wall" "$mb" "$end"
 fi
 rm -f "$work/d3.dat" "$work/d3.tri"
 
