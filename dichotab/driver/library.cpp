@@ -8,6 +8,7 @@
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
+#include <new>
 #include <optional>
 #include <string>
 #include <vector>
@@ -413,7 +414,7 @@ outcome run(const options &o) {
   c.attach_output(warn_note, &warned);
 
   std::optional<run_state> rs;
-  const fio::result end = fio::run(c, [&] {
+  const auto body = [&] {
     fio::watch_creates(o.created);
     limits lim = o.lim;
     field_widths fw;
@@ -461,6 +462,15 @@ outcome run(const options &o) {
           !r.empty())
         refuse(r);
     dt::run();
+  };
+  // Memory that runs out anywhere in the run ends it with the fatal report,
+  // as the tables' own allocation does.
+  const fio::result end = fio::run(c, [&] {
+    try {
+      body();
+    } catch (const std::bad_alloc &) {
+      fio::fatal(fio::e_space, "malloc failure");
+    }
   });
   out.status = end.status;
   out.fatal = end.fatal;
