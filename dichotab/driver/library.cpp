@@ -325,8 +325,11 @@ void size_large_run(const options &o, const data_extent &x, limits &lim, field_w
   const std::int64_t half = std::max<std::int64_t>(classic.halfdat(), raw + pseudo + species + 64);
   const std::int64_t items = std::max({std::int64_t{classic.MMAX}, x.last_sample, species});
   const std::int64_t spe = std::max({std::int64_t{classic.maxspe}, species, ncut * species});
-  constexpr std::int64_t most = INT32_MAX / 16;
-  if (half > most || items > most || spe > most) fio::fatal(fio::e_space, "malloc failure");
+  // Within the integers that index the tables: the data array (2 halves),
+  // the group index (3 rows of items) and the pseudospecies numbering (9
+  // levels of species).
+  if (half > (INT32_MAX - 64) / 2 || items > INT32_MAX / 4 || spe > INT32_MAX / 16)
+    fio::fatal(fio::e_space, "malloc failure");
   lim = {.MMAX = static_cast<int>(items), .maxspe = static_cast<int>(spe),
          .maxdat = 2 * static_cast<int>(half), .large = true};
   const int maxlev = o.max_level ? *o.max_level : o.groups != 0 ? groups_max_level : q::max_level.def;
