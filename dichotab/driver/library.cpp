@@ -351,7 +351,7 @@ data_extent first_pass(const options &o, const std::string &data, const std::str
     for (const float c : *o.cut_levels) icut.push_back(static_cast<std::int32_t>(static_cast<double>(c) * 1000.0 + 0.5));
   else
     for (const float c : q::default_cuts) icut.push_back(static_cast<std::int32_t>(static_cast<double>(c) * 1000.0 + 0.5));
-  return measure(data, text, icut);
+  return measure(data, text, icut, o.cancel);
 }
 
 }  // namespace

@@ -14,7 +14,7 @@ constexpr int maxcpl = 99;   // couplets per record: the count is a two-column f
 }  // namespace
 
 data_extent measure(const std::string &name, const std::string *text,
-                    const std::vector<std::int32_t> &icut) {
+                    const std::vector<std::int32_t> &icut, const std::function<bool()> &cancel) {
   data_extent x;
   x.last_sample = 1;   // as the intake counts: sample 1 before any record
   fio::context c;
@@ -40,7 +40,8 @@ data_extent measure(const std::string &name, const std::string *text,
     std::int32_t sp[maxcpl + 1]{};
     float ab[maxcpl + 1]{};
     std::int64_t cur = 1;   // the current sample number
-    for (;;) {
+    for (std::int64_t records = 1;; ++records) {
+      if (records % 10000 == 0 && cancel && cancel()) return;
       std::int32_t m = 0;
       {
         fio::in r(dfile, std::string_view(fmt, 30));

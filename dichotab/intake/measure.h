@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -22,8 +23,10 @@ struct data_extent {
 
 // Reads the file name (or, when text is not null, that text as the file
 // name) on a context of its own: nothing is written and nothing of the run
-// is touched. icut holds the cut levels x 1000, non-decreasing.
+// is touched. icut holds the cut levels x 1000, non-decreasing. cancel (when
+// not empty) is asked every 10000 records: true ends the pass there, and the
+// run that follows is cancelled within as many records.
 data_extent measure(const std::string &name, const std::string *text,
-                    const std::vector<std::int32_t> &icut);
+                    const std::vector<std::int32_t> &icut, const std::function<bool()> &cancel);
 
 }  // namespace dt
