@@ -319,12 +319,10 @@ void size_large_run(const options &o, const data_extent &x, limits &lim, field_w
   std::int64_t species = x.max_species;
   if (o.omit_species)
     for (const std::int64_t k : *o.omit_species) species = std::max(species, k < 0 ? -k : k);
-  const std::int64_t ncut = o.cut_levels ? static_cast<std::int64_t>(o.cut_levels->size())
-                                         : static_cast<std::int64_t>(q::default_cuts.size());
   const std::int64_t raw = 2 * x.couplets + x.runs + 4, pseudo = x.entries + x.runs + 1;
   const std::int64_t half = std::max<std::int64_t>(classic.halfdat(), raw + pseudo + species + 64);
   const std::int64_t items = std::max({std::int64_t{classic.MMAX}, x.last_sample, species});
-  const std::int64_t spe = std::max({std::int64_t{classic.maxspe}, species, ncut * species});
+  const std::int64_t spe = std::max({std::int64_t{classic.maxspe}, species, x.pseudospecies});
   // Within the integers that index the tables: the data array (2 halves),
   // the group index (3 rows of items) and the pseudospecies numbering (9
   // levels of species).
@@ -337,8 +335,8 @@ void size_large_run(const options &o, const data_extent &x, limits &lim, field_w
        .sam = digits(x.last_sample),
        .spe = digits(species),
        .item = digits(std::max(x.last_sample, species)),
-       .tot = digits(ncut * species),
-       .dat = digits(std::max(raw, pseudo)),
+       .tot = digits(x.pseudospecies),
+       .dat = digits(std::max(2 * x.couplets, x.entries) + x.runs),
        .grp = digits((std::int64_t{1} << (maxlev + 1)) + 1),
        .typed = digits(typed),
        .omitted = digits(omitted)};

@@ -19,6 +19,7 @@ struct data_extent {
   std::int64_t couplets = 0;      // couplets of a species number above 0
   std::int64_t runs = 0;          // sample runs: a new sample number, or the end
   std::int64_t entries = 0;       // pseudospecies entries of the couplets at the cut levels
+  std::int64_t pseudospecies = 0; // the pseudospecies: each species' highest level count
 };
 
 // Reads the file name (or, when text is not null, that text as the file
