@@ -32,7 +32,12 @@ test_that("every refused argument is named with its limits, before anything runs
          "'heterogeneity' must be one of \"inertia\", \"whittaker\", \"eigenvalue\""),
     # As the program refuses --heterogeneity without --groups, its default too.
     list(list(heterogeneity = "whittaker"), "'heterogeneity' is only for a run with groups"),
-    list(list(heterogeneity = "inertia"), "'heterogeneity' is only for a run with groups"))
+    list(list(heterogeneity = "inertia"), "'heterogeneity' is only for a run with groups"),
+    list(list(large = NA), "'large' must be TRUE or FALSE"),
+    list(list(large = "yes"), "'large' must be TRUE or FALSE"),
+    list(list(large = c(TRUE, FALSE)), "'large' must be TRUE or FALSE"),
+    list(list(large = 1), "'large' must be TRUE or FALSE"),
+    list(list(large = logical()), "'large' must be TRUE or FALSE"))
   for (k in cases) {
     e <- expect_error(do.call(dichotab, c(list(x), k[[1]])), class = "dichotab_argument")
     expect_identical(conditionMessage(e), k[[2]])
