@@ -80,3 +80,11 @@ test_that("condense's warnings about values are warnings, those about its key fi
   expect_no_warning(d <- dichotab(x))
   expect_identical(d$species$name8[1:2], c("Carenigr", "Carenig2"))
 })
+
+test_that("large within the classic limits changes nothing", {
+  a <- dichotab(fixture(), min_group = 2)
+  b <- dichotab(fixture(), min_group = 2, large = TRUE)
+  expect_identical(b$call$large, TRUE)
+  a$call <- b$call <- NULL
+  expect_identical(a, b)
+})
