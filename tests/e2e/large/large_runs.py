@@ -12,6 +12,8 @@
    numbers by 50000 classifies with --large exactly as the unshifted table
    does without it (both listings read back), and the widened fields carry
    the shifted numbers.
+   Species data longer than the half of the data array that the first pass
+   sized (the array grows for them) classify as with a longer half.
 4. A table of 10000 samples written twice: every sample ends in the group of
    its twin.
 5. Memory running out (ulimit -v, plain build only) ends with the fatal report.
@@ -194,6 +196,33 @@ def shifted(tmp):
             fail("shifted: the table's sample numbers: %d lines, %r" % (len(lines), numbers[:5]))
 
 
+# ---- 3b. The species data past the half the first pass sized ---------------------
+def growth(tmp):
+    # Nearly every species is in one or two samples, and so takes three
+    # attributes of every group above its samples: at maximum level 10 the
+    # species data come to about twice the half of the data array that the
+    # first pass sizes, which grows for them. Species numbers shifted by
+    # 700000 size the half beyond them from the start (the highest species
+    # number is part of its length): both runs classify alike.
+    plain, moved = os.path.join(tmp, "rare.dat"), os.path.join(tmp, "rare-moved.dat")
+    gen(plain, 5000, 20000, 4, "--window", 4)
+    gen(moved, 5000, 20000, 4, "--window", 4, "--shift-species", 700000)
+    opts = ["--large", "--max-level", "10"]
+    st_a, _, _, fa = run(fresh(plain), opts)
+    st_b, _, _, fb = run(fresh(moved), opts)
+    if st_a != 0 or st_b != 0:
+        fail("growth: statuses %d and %d" % (st_a, st_b))
+        return
+    la, lb = text(fa["d.lis"]), text(fb["d.lis"])
+    squash = lambda s: re.sub(r"[ \t]+", "", s)
+    if squash(section(la, " DIVISION", "ORDER OF SPECIES")) != squash(section(lb, " DIVISION", "ORDER OF SPECIES")):
+        fail("growth: the divisions differ")
+    rows_a = re.findall(r"\n +(\d+) (\S{4} \S{4})  ([-1-9]+)  ", la[la.index("ORDER OF SAMPLES"):])
+    rows_b = re.findall(r"\n +(\d+) (\S{4} \S{4})  ([-1-9]+)  ", lb[lb.index("ORDER OF SAMPLES"):])
+    if not rows_a or [(str(int(n) + 700000), nm, c) for n, nm, c in rows_a] != rows_b:
+        fail("growth: the tables differ")
+
+
 # ---- 4. Twins -------------------------------------------------------------------
 def twins(tmp):
     path = os.path.join(tmp, "twice.dat")
@@ -242,6 +271,7 @@ def main():
         limits(tmp)
         identical()
         shifted(tmp)
+        growth(tmp)
         twins(tmp)
         out_of_memory()
     if failures:
