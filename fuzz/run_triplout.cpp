@@ -48,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *p, std::size_t n) {
   o.dialogue = true;
   o.keyboard = std::string(keys);
   o.console = tri::console_to::memory;
-  o.lim = {.maxnum = 20000, .maxcpl = 64, .maxcrd = 4000};   // a tenth, as in whole_run.cpp
+  o.lim = {.maxnum = 2000, .maxcpl = 64, .maxcrd = 400};   // a hundredth: see whole_run.cpp
   const tri::result first = tri::run(o);
   const std::map<std::string, std::string> files = written();
   clear_but_data();

@@ -8,6 +8,7 @@
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
+#include <new>
 #include <optional>
 #include <string>
 #include <vector>
@@ -318,14 +319,15 @@ void size_large_run(const options &o, const data_extent &x, limits &lim, field_w
   std::int64_t species = x.max_species;
   if (o.omit_species)
     for (const std::int64_t k : *o.omit_species) species = std::max(species, k < 0 ? -k : k);
-  const std::int64_t ncut = o.cut_levels ? static_cast<std::int64_t>(o.cut_levels->size())
-                                         : static_cast<std::int64_t>(q::default_cuts.size());
   const std::int64_t raw = 2 * x.couplets + x.runs + 4, pseudo = x.entries + x.runs + 1;
   const std::int64_t half = std::max<std::int64_t>(classic.halfdat(), raw + pseudo + species + 64);
   const std::int64_t items = std::max({std::int64_t{classic.MMAX}, x.last_sample, species});
-  const std::int64_t spe = std::max({std::int64_t{classic.maxspe}, species, ncut * species});
-  constexpr std::int64_t most = INT32_MAX / 16;
-  if (half > most || items > most || spe > most) fio::fatal(fio::e_space, "malloc failure");
+  const std::int64_t spe = std::max({std::int64_t{classic.maxspe}, species, x.pseudospecies});
+  // Within the integers that index the tables: the data array (2 halves),
+  // the group index (3 rows of items) and the pseudospecies numbering (9
+  // levels of species).
+  if (half > (INT32_MAX - 64) / 2 || items > INT32_MAX / 4 || spe > INT32_MAX / 16)
+    fio::fatal(fio::e_space, "malloc failure");
   lim = {.MMAX = static_cast<int>(items), .maxspe = static_cast<int>(spe),
          .maxdat = 2 * static_cast<int>(half), .large = true};
   const int maxlev = o.max_level ? *o.max_level : o.groups != 0 ? groups_max_level : q::max_level.def;
@@ -333,8 +335,8 @@ void size_large_run(const options &o, const data_extent &x, limits &lim, field_w
        .sam = digits(x.last_sample),
        .spe = digits(species),
        .item = digits(std::max(x.last_sample, species)),
-       .tot = digits(ncut * species),
-       .dat = digits(std::max(raw, pseudo)),
+       .tot = digits(x.pseudospecies),
+       .dat = digits(std::max(2 * x.couplets, x.entries) + x.runs),
        .grp = digits((std::int64_t{1} << (maxlev + 1)) + 1),
        .typed = digits(typed),
        .omitted = digits(omitted)};
@@ -347,7 +349,7 @@ data_extent first_pass(const options &o, const std::string &data, const std::str
     for (const float c : *o.cut_levels) icut.push_back(static_cast<std::int32_t>(static_cast<double>(c) * 1000.0 + 0.5));
   else
     for (const float c : q::default_cuts) icut.push_back(static_cast<std::int32_t>(static_cast<double>(c) * 1000.0 + 0.5));
-  return measure(data, text, icut);
+  return measure(data, text, icut, o.cancel);
 }
 
 }  // namespace
@@ -413,7 +415,7 @@ outcome run(const options &o) {
   c.attach_output(warn_note, &warned);
 
   std::optional<run_state> rs;
-  const fio::result end = fio::run(c, [&] {
+  const auto body = [&] {
     fio::watch_creates(o.created);
     limits lim = o.lim;
     field_widths fw;
@@ -461,6 +463,15 @@ outcome run(const options &o) {
           !r.empty())
         refuse(r);
     dt::run();
+  };
+  // Memory that runs out anywhere in the run ends it with the fatal report,
+  // as the tables' own allocation does.
+  const fio::result end = fio::run(c, [&] {
+    try {
+      body();
+    } catch (const std::bad_alloc &) {
+      fio::fatal(fio::e_space, "malloc failure");
+    }
   });
   out.status = end.status;
   out.fatal = end.fatal;

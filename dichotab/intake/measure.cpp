@@ -14,9 +14,10 @@ constexpr int maxcpl = 99;   // couplets per record: the count is a two-column f
 }  // namespace
 
 data_extent measure(const std::string &name, const std::string *text,
-                    const std::vector<std::int32_t> &icut) {
+                    const std::vector<std::int32_t> &icut, const std::function<bool()> &cancel) {
   data_extent x;
   x.last_sample = 1;   // as the intake counts: sample 1 before any record
+  std::vector<std::uint8_t> top;   // by species number: its highest level count
   fio::context c;
   if (text != nullptr) c.memory_file(name, *text);
   // Every way the reads can end (the end record, a stop, the engine's fatal
@@ -40,7 +41,8 @@ data_extent measure(const std::string &name, const std::string *text,
     std::int32_t sp[maxcpl + 1]{};
     float ab[maxcpl + 1]{};
     std::int64_t cur = 1;   // the current sample number
-    for (;;) {
+    for (std::int64_t records = 1;; ++records) {
+      if (records % 10000 == 0 && cancel && cancel()) return;
       std::int32_t m = 0;
       {
         fio::in r(dfile, std::string_view(fmt, 30));
@@ -65,10 +67,15 @@ data_extent measure(const std::string &name, const std::string *text,
         const auto v = static_cast<std::int32_t>(code);
         x.max_species = std::max<std::int64_t>(x.max_species, s);
         ++x.couplets;
-        for (const std::int32_t level : icut) x.entries += v >= level;
+        std::uint8_t levels = 0;
+        for (const std::int32_t level : icut) levels += v >= level;
+        x.entries += levels;
+        if (static_cast<std::size_t>(s) >= top.size()) top.resize(static_cast<std::size_t>(s) + 1 + top.size() / 2);
+        top[static_cast<std::size_t>(s)] = std::max(top[static_cast<std::size_t>(s)], levels);
       }
     }
   });
+  for (const std::uint8_t t : top) x.pseudospecies += t;
   return x;
 }
 

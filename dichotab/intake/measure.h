@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -18,12 +19,15 @@ struct data_extent {
   std::int64_t couplets = 0;      // couplets of a species number above 0
   std::int64_t runs = 0;          // sample runs: a new sample number, or the end
   std::int64_t entries = 0;       // pseudospecies entries of the couplets at the cut levels
+  std::int64_t pseudospecies = 0; // the pseudospecies: each species' highest level count
 };
 
 // Reads the file name (or, when text is not null, that text as the file
 // name) on a context of its own: nothing is written and nothing of the run
-// is touched. icut holds the cut levels x 1000, non-decreasing.
+// is touched. icut holds the cut levels x 1000, non-decreasing. cancel (when
+// not empty) is asked every 10000 records: true ends the pass there, and the
+// run that follows is cancelled within as many records.
 data_extent measure(const std::string &name, const std::string *text,
-                    const std::vector<std::int32_t> &icut);
+                    const std::vector<std::int32_t> &icut, const std::function<bool()> &cancel);
 
 }  // namespace dt

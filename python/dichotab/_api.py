@@ -411,7 +411,7 @@ class Classification:
 def classify(table, cut_levels=(0, 2, 5, 10, 20), level_weights=None, indicator_potentials=None,
              min_group=5, max_indicators=7, max_table=100, max_level=None, omit_samples=None,
              omit_species=None, no_indicators=None, title=None, groups=None,
-             heterogeneity="inertia", *, sample_names=None, species_names=None):
+             heterogeneity="inertia", large=False, *, sample_names=None, species_names=None):
     """Classifies the samples, then the species, of a table of abundances.
 
     table: a pandas DataFrame (index: sample names, columns: species names)
@@ -435,12 +435,21 @@ def classify(table, cut_levels=(0, 2, 5, 10, 20), level_weights=None, indicator_
       over the mean number per sample, minus 1) or "eigenvalue" (the
       eigenvalue of the group's own division); another than "inertia" only
       with groups.
+    large: True or False. As the program's --large, True lifts the classic
+      size limits (9999 samples, 9999 species, a data array of 619998
+      words), so that memory is the only limit: a first pass over the data
+      sizes the run's tables, and the listing's number fields widen as far
+      as the data need (a table within the classic limits gives the classic
+      listing). With False a table past those limits stops the run
+      (RunError), as the program does without --large.
 
     Returns a Classification. Raises ArgumentError (a ValueError) for a
     refused argument, RunError when the run stops; KeyboardInterrupt at
     Ctrl-C, which cancels the run.
     """
     values, rows, cols, labels_r, labels_c = _table(table, sample_names, species_names)
+    if not isinstance(large, (bool, np.bool_)):
+        raise ArgumentError(f"large: {large!r} is not True or False")
     # An option at its default is not given: the dialogue's empty answer, as
     # a command line without the option gives it.
     rq = _core.Request()
@@ -489,6 +498,7 @@ def classify(table, cut_levels=(0, 2, 5, 10, 20), level_weights=None, indicator_
         if len(title) > _MAX_TITLE:
             raise ArgumentError(f"title: {len(title)} characters; at most {_MAX_TITLE}")
         rq.title = title
+    rq.large = bool(large)
 
     raw = _core.classify(values, rows, cols, rq, threading.current_thread() is threading.main_thread())
     if raw["interrupted"]:

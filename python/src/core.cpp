@@ -362,6 +362,7 @@ struct request {
   std::optional<int> heterogeneity;    // the measure's index in HETEROGENEITY
   std::optional<std::vector<std::int64_t>> omit_samples, omit_species, no_indicators;
   std::optional<std::string> title;
+  bool large = false;                  // no classic size limits: the data text is read twice
 };
 
 // The table (a C-contiguous array of doubles), its names, the options.
@@ -417,6 +418,7 @@ py::dict classify(py::array_t<double, py::array::c_style | py::array::forcecast>
       o.no_indicators = rq.no_indicators;
       o.groups = rq.groups;
       if (rq.heterogeneity) o.heterogeneity = static_cast<dt::options::measure>(*rq.heterogeneity);
+      o.large = rq.large;
       o.cancel = [&cancel] { return cancel(); };
       out = dt::run(o);
     }
@@ -456,7 +458,8 @@ PYBIND11_MODULE(_core, m) {
       .def_readwrite("no_indicators", &request::no_indicators)
       .def_readwrite("title", &request::title)
       .def_readwrite("groups", &request::groups)
-      .def_readwrite("heterogeneity", &request::heterogeneity);
+      .def_readwrite("heterogeneity", &request::heterogeneity)
+      .def_readwrite("large", &request::large);
   m.def("synoptic", &synoptic, py::arg("code"), py::arg("sample"), py::arg("species"),
         py::arg("abundance"), py::arg("nspe"), py::arg("complete"), py::arg("sample_order"),
         py::arg("table_species"), py::arg("level"), py::arg("phi_min"), py::arg("p_max"));

@@ -84,6 +84,9 @@ def test_names_quoted_with_quotes_doubled():
     ({"groups": 4, "heterogeneity": None}, ["heterogeneity", "inertia, whittaker, eigenvalue"]),
     # As the program takes --heterogeneity only with --groups.
     ({"heterogeneity": "whittaker"}, ["heterogeneity", "only with groups"]),
+    ({"large": "yes"}, ["large", "'yes'", "not True or False"]),
+    ({"large": 1}, ["large", "not True or False"]),
+    ({"large": None}, ["large", "not True or False"]),
 ])
 def test_refused_arguments_name_the_argument_and_its_limits(kwargs, words):
     with pytest.raises(dichotab.ArgumentError) as e:

@@ -118,7 +118,7 @@ dichotab <- function(x, cut_levels = c(0, 2, 5, 10, 20), level_weights = NULL,
                      indicator_potentials = NULL, min_group = 5, max_indicators = 7,
                      max_table = 100, max_level = 6, omit_samples = NULL,
                      omit_species = NULL, no_indicators = NULL, title = NULL, groups = NULL,
-                     heterogeneity = "inertia") {
+                     heterogeneity = "inertia", large = FALSE) {
   call <- match.call()
   here <- sys.call()
   # The input's name in condense's default title: the table's own name.
@@ -157,6 +157,9 @@ dichotab <- function(x, cut_levels = c(0, 2, 5, 10, 20), level_weights = NULL,
   }
   if (!is.null(title) && (!is.character(title) || length(title) != 1L || is.na(title)))
     refuse("title", "must be one character string", here)
+  if (!is.logical(large) || length(large) != 1L || is.na(large))
+    refuse("large", "must be TRUE or FALSE", here)
+  answers$large <- large
   # Species after the last one that occurs are not in the data file: leaving
   # them out changes nothing.
   last <- max(c(0L, which(colSums(m > 0) > 0)))
@@ -167,12 +170,12 @@ dichotab <- function(x, cut_levels = c(0, 2, 5, 10, 20), level_weights = NULL,
   }
 
   raw <- .Call(C_dichotab_run, csv_text(m), input_name, title, answers)
-  from_run(raw, m, cuts, call, here)
+  from_run(raw, m, cuts, call, here, large)
 }
 
 # The R object from the glue's list, or the condition of a run that ended
 # early.
-from_run <- function(raw, m, cuts, call, here) {
+from_run <- function(raw, m, cuts, call, here, large = FALSE) {
   if (raw$stage == "interrupted") {
     cond <- structure(class = c("interrupt", "condition"),
                       list(message = "dichotab: the run was interrupted", call = here))
@@ -184,9 +187,12 @@ from_run <- function(raw, m, cuts, call, here) {
     stop(dt_error(paste(c("the table was refused:", sub("^condense: ", "", said),
                           raw$condense$report), collapse = "\n"), "dichotab_refused", here))
   # condense's warnings, but for those about its key file: the result has
-  # every name, and the species that occur nowhere.
+  # every name, and the species that occur nowhere; in a large run, nor
+  # those about the classic limits, which it does not have.
   warned <- sub("^condense: warning: ", "", said[startsWith(said, "condense: warning: ")])
   warned <- warned[!grepl("made unique by a number at the end|occurs? in no sample", warned)]
+  if (large)
+    warned <- warned[!grepl("dichotab takes at most|dichotab holds [0-9]+", warned)]
   for (w in warned)
     warning(structure(class = c("dichotab_warning", "warning", "condition"),
                       list(message = w, call = here)))

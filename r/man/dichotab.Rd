@@ -12,7 +12,7 @@ dichotab(x, cut_levels = c(0, 2, 5, 10, 20), level_weights = NULL,
          indicator_potentials = NULL, min_group = 5, max_indicators = 7,
          max_table = 100, max_level = 6, omit_samples = NULL,
          omit_species = NULL, no_indicators = NULL, title = NULL, groups = NULL,
-         heterogeneity = "inertia")
+         heterogeneity = "inertia", large = FALSE)
 }
 \arguments{
   \item{x}{a data frame of numeric columns or a numeric matrix of non-negative
@@ -47,6 +47,14 @@ dichotab(x, cut_levels = c(0, 2, 5, 10, 20), level_weights = NULL,
     number of species present over the mean number per sample, minus 1) or
     \code{"eigenvalue"} (the eigenvalue of the group's own division); only
     with \code{groups}.}
+  \item{large}{\code{TRUE} or \code{FALSE}: as the program's \option{--large},
+    \code{TRUE} lifts the classic size limits (9999 samples, 9999 species, a
+    data array of 619998 words), so that memory is the only limit: a first
+    pass over the data sizes the run's tables, and the listing's number fields
+    widen as far as the data need (a table within the classic limits gives the
+    classic listing). With \code{FALSE} a table past those limits stops the
+    run (\code{dichotab_stop}), as the program does without
+    \option{--large}.}
 }
 \details{
 Every argument is checked before anything runs; a value outside its limits

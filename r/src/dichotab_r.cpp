@@ -273,6 +273,8 @@ Rcpp::List run(SEXP csv, SEXP input_name, SEXP title, SEXP answers) {
   // The measure as its number (1 from) in the list questions() gives.
   if (SEXP h = given("heterogeneity"); !Rf_isNull(h))
     o.heterogeneity = static_cast<dt::options::measure>(Rf_asInteger(h) - 1);
+  // No classic size limits: the run reads the data text twice, first to size its tables.
+  if (SEXP l = given("large"); !Rf_isNull(l)) o.large = Rf_asLogical(l) == TRUE;
   o.cancel = interrupted;
   const dt::outcome out = dt::run(o);
 
@@ -415,7 +417,8 @@ std::FILE *dichotab_r_stream(int fd) {
 // .Call(C_dichotab_run, csv, input_name, title, answers): the table as
 // write.csv wrote it, the name condense's default title gives it, the title
 // (NULL for the default), and the dialogue's answers as the R code has checked
-// them (a list by the names of the arguments; item numbers as integers).
+// them (a list by the names of the arguments; item numbers as integers; large
+// a single TRUE or FALSE, FALSE when left out).
 SEXP dichotab_run(SEXP csv, SEXP input_name, SEXP title, SEXP answers) {
   BEGIN_RCPP
   return run(csv, input_name, title, answers);

@@ -60,6 +60,8 @@ refused "dichotab: --groups: -4 is not a whole number of digits only" $D --group
 refused "dichotab: --heterogeneity: variance is not inertia, whittaker or eigenvalue" $D --groups 4 --heterogeneity variance d.dat new.lis
 refused "dichotab: --heterogeneity: only with --groups" $D --heterogeneity whittaker d.dat new.lis
 refused "dichotab: --groups: only with the files DATA and LISTING" $D --groups 4
+refused "dichotab: --large: only with the files DATA and LISTING" $D --large
+refused "dichotab: pipe: not a regular file, which a large run reads twice" $D --large pipe new.lis
 # Cut levels: 1 to 9 numbers, not decreasing, thousandfold within 32 bits.
 refused "dichotab: --cut-levels: 2 is below the level before it (levels may not decrease)" $D --cut-levels 0,5,2 d.dat new.lis
 refused "dichotab: --cut-levels: 10 values is outside 1 to 9" $D --cut-levels 1,2,3,4,5,6,7,8,9,10 d.dat new.lis

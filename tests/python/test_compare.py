@@ -3,14 +3,17 @@ condense and classified by dichotab --export in a fresh folder, with the same
 options; the codes, the orders, the divisions, the indicators, the two-way
 table and the listing (apart from the dialogue's two file names) must be
 those of classify(), and synoptic() and diagnostic(), formatted as the files
-format them, those of synoptic.csv and diagnostic.csv. DICHOTAB_BIN names
-the folder of the programs."""
+format them, those of synoptic.csv and diagnostic.csv. A table past the
+classic size limits is compared, with large and without, with the program's
+run of the data file it was read from. DICHOTAB_BIN names the folder of the
+programs."""
 
 import csv
 import io
 import os
 import re
 import subprocess
+import sys
 from pathlib import Path
 
 import numpy as np
@@ -99,6 +102,10 @@ CASES = {
     "dune_groups": (dune, {"groups": 4, "heterogeneity": "whittaker"}),
     "cover_120x60_groups": (pd.DataFrame(generated(13, 120, 60)),
                             {"groups": 12, "heterogeneity": "eigenvalue", "min_group": 2, "max_level": 6}),
+    # Without the classic limits: a table within them, one whose
+    # pseudospecies pass the classic data array.
+    "dune_large": (dune, {"large": True}),
+    "stop_300x300_large": (stop_table(), {"cut_levels": (0, 1, 2, 3, 4, 5, 6, 7, 8), "large": True}),
 }
 
 
@@ -121,20 +128,25 @@ def command_line(table, kw):
     for name in ("min_group", "max_indicators", "max_table", "max_level", "groups", "heterogeneity"):
         if name in kw:
             args += ["--" + name.replace("_", "-"), str(kw[name])]
+    if kw.get("large"):
+        args.append("--large")
     return args
 
 
-def programs(table, kw, tmp, extra=()):
+def programs(table, kw, tmp, extra=(), data=None):
     """The program's listing and export files for the table and options
-    (and the program's options extra)."""
-    text = _core.csv_text(table.to_numpy(dtype=float), [str(x) for x in table.index],
-                          [str(x) for x in table.columns])
-    (tmp / "table").write_bytes(text)
-    cond = [str(BIN / "condense")] + (["--title", kw["title"]] if "title" in kw else []) + ["table", "table.dat"]
-    r = subprocess.run(cond, cwd=tmp, capture_output=True, text=True)
-    assert r.returncode == 0, r.stderr
+    (and the program's options extra): of the data file that condense makes
+    of the table's text, or of the file data (the table read from it)."""
+    if data is None:
+        text = _core.csv_text(table.to_numpy(dtype=float), [str(x) for x in table.index],
+                              [str(x) for x in table.columns])
+        (tmp / "table").write_bytes(text)
+        cond = [str(BIN / "condense")] + (["--title", kw["title"]] if "title" in kw else []) + ["table", "table.dat"]
+        r = subprocess.run(cond, cwd=tmp, capture_output=True, text=True)
+        assert r.returncode == 0, r.stderr
+        data = "table.dat"
     r = subprocess.run([str(BIN / "dichotab"), "-q", "--export", "exp"] + command_line(table, kw) + list(extra) +
-                       ["table.dat", "table.lis"], cwd=tmp, capture_output=True, text=True)
+                       [str(data), "table.lis"], cwd=tmp, capture_output=True, text=True)
     files = {}
     if (tmp / "exp").is_dir():
         for f in (tmp / "exp").glob("*.csv"):
@@ -179,16 +191,15 @@ def check_synoptic(d, table, exp, **kw):
     assert list(s["name"]) == [table.columns[k - 1] for k in s["species"]]
 
 
-@pytest.mark.parametrize("case", list(CASES))
-def test_classify_is_the_programs_run(case, tmp_path):
-    table, kw = CASES[case]
-    status, listing, exp = programs(table, kw, tmp_path)
+def check_the_programs_run(table, kw, status, listing, exp):
+    """classify(table, **kw) against the program's status, listing and
+    export files; the result when the run finished."""
     if status != 0:
         with pytest.raises(dichotab.RunError) as e:
             dichotab.classify(table, **kw)
         assert e.value.status == status
         assert without_file_names(e.value.listing) == without_file_names(listing)
-        return
+        return e.value
     d = dichotab.classify(table, **kw)
     assert without_file_names(d.listing) == without_file_names(listing)
     assert list(d.samples["name"]) == list(table.index) and list(d.species["name"]) == list(table.columns)
@@ -196,7 +207,7 @@ def test_classify_is_the_programs_run(case, tmp_path):
         # The run ended before the two-way table (no division asked for): no
         # export, and nothing classified.
         assert d.divisions.empty and d.table.empty and d.samples["group"].isna().all()
-        return
+        return d
 
     got = [[str(r.number), r.name8, text(r.group), text(r.order)] for r in d.samples.itertuples()]
     assert got == exp["samples"]
@@ -224,6 +235,13 @@ def test_classify_is_the_programs_run(case, tmp_path):
            for q, r in enumerate(d.table.itertuples())]
     assert got == exp["table"]
     check_synoptic(d, table, exp)
+    return d
+
+
+@pytest.mark.parametrize("case", list(CASES))
+def test_classify_is_the_programs_run(case, tmp_path):
+    table, kw = CASES[case]
+    check_the_programs_run(table, kw, *programs(table, kw, tmp_path))
 
 
 # The synoptic table at a level of division, and with other diagnostic
@@ -241,3 +259,47 @@ def test_synoptic_at_a_level_is_the_programs(case, level, phi, p, tmp_path):
     d = dichotab.classify(table, **kw)
     check_synoptic(d, table, exp, level=level, phi=phi, p=p)
     assert len(exp["diagnostic"]) > 0
+
+
+# ---- Past the classic limits -------------------------------------------------------
+
+LARGE_TITLE = "Gradient data for the large-run tests"
+
+
+@pytest.fixture(scope="module")
+def large_data(tmp_path_factory):
+    """A condensed data file of 10000 samples (the classic limit is 9999) and
+    the table read from it."""
+    path = tmp_path_factory.mktemp("large") / "large.dat"
+    subprocess.run([sys.executable, str(ROOT / "tests" / "e2e" / "large" / "gen.py"), str(path),
+                    "10000", "300", "8"], check=True)
+    return path, read_condensed(path)
+
+
+# The table classified with large is the program's --large run of the file
+# itself (its title given, the names being those of the file); without large
+# both stop on the largest sample number.
+@pytest.mark.parametrize("large", [True, False])
+def test_past_the_classic_limits_as_the_program(large, large_data, tmp_path):
+    path, table = large_data
+    assert table.shape == (10000, 300)
+    kw = {"title": LARGE_TITLE, "large": large}
+    status, listing, exp = programs(table, kw, tmp_path, data=path)
+    got = check_the_programs_run(table, kw, status, listing, exp)
+    if large:
+        assert status == 0
+        assert " NUMBER OF SAMPLES  10000\n" in got.listing
+        assert got.samples["group"].notna().all()
+    else:
+        assert status == 1
+        assert "***ABORT*** LARGEST SAMPLE NUMBER IS****BUT SHOULD NOT EXCEED9999" in got.listing
+        assert "LARGEST SAMPLE NUMBER" in str(got)
+
+
+def test_large_changes_nothing_within_the_classic_limits():
+    a, b = dichotab.classify(dune), dichotab.classify(dune, large=True)
+    assert a.listing == b.listing
+    for f in ("samples", "species", "divisions", "indicators", "table"):
+        pd.testing.assert_frame_equal(getattr(a, f), getattr(b, f))
+    pd.testing.assert_frame_equal(a.synoptic(), b.synoptic())
+    pd.testing.assert_frame_equal(a.diagnostic(), b.diagnostic())

@@ -8,30 +8,30 @@ library(dichotab, lib.loc = file.path(work, "lib"))
 
 # ---- The tables -----------------------------------------------------------------------
 
-# The bundled condensed data file as a table: the data records under their
-# format (an I field for the sample, then couplets of an I and an F field),
-# then the species and the sample name cards, ten names of 8 characters each.
+# A condensed data file as a table: the data records under their format (an
+# I field for the sample, then couplets of an I and an F field) up to the
+# first whose sample is blank or 0, then the species and the sample name
+# cards, ten names of 8 characters each.
 read_condensed <- function(path) {
   l <- readLines(path)
   w <- as.integer(regmatches(l[2], gregexpr("[0-9]+", sub("\\).*", "", l[2])))[[1]])
   # "(I3,10(I4,F3.0))": sample width, couplets, species width, value width
   ws <- w[1]; nc <- w[2]; wp <- w[3]; wv <- w[4]
-  end <- which(trimws(l) == "")[1]
-  rec <- l[3:(end - 1)]
-  occ <- do.call(rbind, lapply(rec, function(r) {
-    r <- formatC(r, width = -(ws + nc * (wp + wv)))
-    s <- as.integer(substr(r, 1, ws))
-    out <- NULL
-    for (k in seq_len(nc)) {
-      at <- ws + (k - 1) * (wp + wv)
-      sp <- trimws(substr(r, at + 1, at + wp))
-      if (sp == "" || as.integer(sp) == 0) next
-      out <- rbind(out, c(s, as.integer(sp), as.numeric(substr(r, at + wp + 1, at + wp + wv))))
-    }
-    out
+  rec <- l[-(1:2)]
+  s <- suppressWarnings(as.integer(substr(rec, 1, ws)))
+  end <- which(is.na(s) | s == 0L)[1]
+  rec <- formatC(rec[seq_len(end - 1L)], width = -(ws + nc * (wp + wv)))
+  s <- s[seq_len(end - 1L)]
+  # Couplet k of each record, in the order of the records (a repeat: the last).
+  occ <- do.call(rbind, lapply(seq_len(nc), function(k) {
+    at <- ws + (k - 1) * (wp + wv)
+    sp <- suppressWarnings(as.integer(substr(rec, at + 1, at + wp)))
+    cbind(seq_along(rec) * nc + k, s, sp, as.numeric(substr(rec, at + wp + 1, at + wp + wv)))
   }))
+  occ <- occ[!is.na(occ[, 3]) & occ[, 3] != 0, , drop = FALSE]
+  occ <- occ[order(occ[, 1]), -1, drop = FALSE]
   nsam <- max(occ[, 1]); nspe <- max(occ[, 2])
-  cards <- l[(end + 1):length(l)]
+  cards <- l[(end + 3):length(l)]
   names8 <- unlist(lapply(cards, function(c) {
     c <- formatC(c, width = -80)
     trimws(substring(c, seq(1, 73, 8), seq(8, 80, 8)), "right")
@@ -73,7 +73,9 @@ cases <- list(
   list(name = "unnamed", x = unnamed, opts = list(min_group = 2, max_level = 15)),
   list(name = "wide", x = wide, opts = list(cut_levels = 1, max_table = 0)),
   # The most heterogeneous group first, at the maximum level groups gives.
-  list(name = "dune", x = dune, opts = list(groups = 4, heterogeneity = "whittaker")))
+  list(name = "dune", x = dune, opts = list(groups = 4, heterogeneity = "whittaker")),
+  # Without the classic size limits: a table within them gives the classic run.
+  list(name = "dune", x = dune, opts = list(large = TRUE)))
 
 # ---- The program's run ----------------------------------------------------------------
 
@@ -83,6 +85,10 @@ cli <- function(opts) {
   for (n in names(opts)) {
     v <- opts[[n]]
     if (n == "title") next
+    if (n == "large") {
+      if (v) out <- c(out, "--large")
+      next
+    }
     out <- c(out, paste0("--", gsub("_", "-", n)), lst(format(v, digits = 15, trim = TRUE)))
   }
   out
@@ -94,20 +100,25 @@ synoptic_runs <- list(
   "1" = list(synoptic_level = 2, diagnostic_phi = 10, diagnostic_p = 0.2),
   "4" = list(synoptic_level = 1))
 
-program <- function(case, dir, synoptic = NULL) {
+# The program's run of the data file that condense makes of the case's
+# table, or of the file data.
+program <- function(case, dir, synoptic = NULL, data = NULL) {
   dir.create(dir)
   old <- setwd(dir)
   on.exit(setwd(old))
-  # As dichotab() writes it: a table without names numbered from 1.
-  x <- case$x
-  if (is.null(rownames(x))) rownames(x) <- seq_len(nrow(x))
-  if (is.null(colnames(x))) colnames(x) <- seq_len(ncol(x))
-  utils::write.csv(x, case$name)
-  title <- if (!is.null(case$opts$title)) c("--title", shQuote(case$opts$title))
-  st <- system2(file.path(build, "condense"), c(title, case$name, "data.dat"), stdout = FALSE,
-                stderr = FALSE)
-  if (st != 0) stop("condense failed")
-  st <- system2(file.path(build, "dichotab"), c("-q", cli(case$opts), "--export", "ex", "data.dat",
+  if (is.null(data)) {
+    # As dichotab() writes it: a table without names numbered from 1.
+    x <- case$x
+    if (is.null(rownames(x))) rownames(x) <- seq_len(nrow(x))
+    if (is.null(colnames(x))) colnames(x) <- seq_len(ncol(x))
+    utils::write.csv(x, case$name)
+    title <- if (!is.null(case$opts$title)) c("--title", shQuote(case$opts$title))
+    st <- system2(file.path(build, "condense"), c(title, case$name, "data.dat"), stdout = FALSE,
+                  stderr = FALSE)
+    if (st != 0) stop("condense failed")
+    data <- "data.dat"
+  }
+  st <- system2(file.path(build, "dichotab"), c("-q", cli(case$opts), "--export", "ex", shQuote(data),
                                                 "listing"), stdout = FALSE, stderr = FALSE)
   if (st != 0) stop("dichotab failed: ", st)
   rd <- function(f) utils::read.csv(file.path("ex", f), check.names = FALSE, na.strings = "",
@@ -186,14 +197,9 @@ without_names <- function(l) {
   l[-(at + 1)]
 }
 
-for (k in seq_along(cases)) {
-  case <- cases[[k]]
-  cat(sprintf("case %d: %s %s\n", k, case$name, paste(names(case$opts), collapse = " ")))
-  syn <- synoptic_runs[[as.character(k)]]
-  p <- program(case, file.path(work, paste0("case", k)), syn)
-  x <- case$x
-  assign(case$name, x)
-  d <- eval(as.call(c(list(as.name("dichotab"), as.name(case$name)), case$opts)))
+# The R result d against the program's files p for the table x (and the
+# synoptic settings syn of p's second export).
+compare_result <- function(d, p, x, syn = NULL) {
   for (kind in c("samples", "species")) {
     a <- d[[kind]]; b <- p[[kind]]
     n <- nrow(b)   # the data file's items; species past the last present are R's own
@@ -228,6 +234,71 @@ for (k in seq_along(cases)) {
                    do.call(diagnostic, c(list(d), a)), p$synoptic2, p$diagnostic2)
   }
 }
+
+for (k in seq_along(cases)) {
+  case <- cases[[k]]
+  cat(sprintf("case %d: %s %s\n", k, case$name, paste(names(case$opts), collapse = " ")))
+  syn <- synoptic_runs[[as.character(k)]]
+  p <- program(case, file.path(work, paste0("case", k)), syn)
+  x <- case$x
+  assign(case$name, x)
+  d <- eval(as.call(c(list(as.name("dichotab"), as.name(case$name)), case$opts)))
+  compare_result(d, p, x, syn)
+}
+
+# Within the classic limits large changes nothing.
+cat("large: the bundled example as without large\n")
+a <- dichotab(dune)
+b <- dichotab(dune, large = TRUE)
+a$call <- b$call <- NULL
+check("large: dune as without", identical(a, b), TRUE)
+
+# ---- Past the classic limits ------------------------------------------------------------
+
+# A data file of 10000 samples (the classic limit is 9999), read as a table:
+# with large, its classification is the program's --large run of the file
+# itself (the file's title given; the names are the file's own). Without
+# large both stop on the largest sample number, with the same listing.
+large_file <- file.path(work, "large.dat")
+if (system2("python3", c(shQuote(file.path(src, "tests", "e2e", "large", "gen.py")), shQuote(large_file),
+                         "10000", "300", "8")) != 0)
+  stop("gen.py failed")
+big <- read_condensed(large_file)
+check("large table", dim(big), c(10000L, 300L))
+big_title <- "Gradient data for the large-run tests"
+cat("large: 10000 samples with large\n")
+p <- program(list(x = big, opts = list(large = TRUE)), file.path(work, "large"), data = large_file)
+warned <- character()
+d <- withCallingHandlers(dichotab(big, title = big_title, large = TRUE), warning = function(w) {
+  warned <<- c(warned, conditionMessage(w))
+  invokeRestart("muffleWarning")
+})
+check("large: no warning", warned, character())
+compare_result(d, p, big)
+check("large: every sample classified", anyNA(d$samples$group), FALSE)
+check("large: the listing's sample count", any(d$listing == " NUMBER OF SAMPLES  10000"), TRUE)
+
+cat("large: 10000 samples without large\n")
+dir <- file.path(work, "classic")
+dir.create(dir)
+st <- system2(file.path(build, "dichotab"), c("-q", shQuote(large_file), shQuote(file.path(dir, "listing"))),
+              stdout = FALSE, stderr = FALSE)
+check("classic: the program's status", st, 1L)
+warned <- character()
+e <- tryCatch(withCallingHandlers(dichotab(big, title = big_title), dichotab_warning = function(w) {
+  warned <<- c(warned, conditionMessage(w))
+  invokeRestart("muffleWarning")
+}), dichotab_stop = function(e) e)
+check("classic: a stop", inherits(e, "dichotab_stop"), TRUE)
+if (inherits(e, "dichotab_stop")) {
+  check("classic: the run's status", e$status, 1L)
+  check("classic: the stop", grepl("***ABORT*** LARGEST SAMPLE NUMBER IS****BUT SHOULD NOT EXCEED9999",
+                                   conditionMessage(e), fixed = TRUE), TRUE)
+  check("classic: listing", without_names(e$listing), without_names(readLines(file.path(dir, "listing"))))
+}
+# condense's warning of the classic limits: only where they hold.
+check("classic: the limits warned of", warned,
+      "10000 samples and 300 species: dichotab takes at most 9999 of each (triplout 200000)")
 if (failures > 0) {
   cat(failures, "mismatches\n")
   quit(status = 1)

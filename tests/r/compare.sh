@@ -6,7 +6,9 @@
 # listing (but for the two file names its dialogue echoes) must be those of
 # the R result, and synoptic()'s and diagnostic()'s rows, formatted as the
 # files format them, those of synoptic.csv and diagnostic.csv (at the default
-# settings, and for some cases at a --synoptic-level too).
+# settings, and for some cases at a --synoptic-level too). A table past the
+# classic size limits, read from a data file of 10000 samples, is compared
+# with the program's run of that file, with --large and without.
 #   bash tests/r/compare.sh BUILD_DIR SOURCE_DIR
 set -euo pipefail
 build=$(cd "$1" && pwd)

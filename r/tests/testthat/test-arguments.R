@@ -32,7 +32,12 @@ test_that("every refused argument is named with its limits, before anything runs
          "'heterogeneity' must be one of \"inertia\", \"whittaker\", \"eigenvalue\""),
     # As the program refuses --heterogeneity without --groups, its default too.
     list(list(heterogeneity = "whittaker"), "'heterogeneity' is only for a run with groups"),
-    list(list(heterogeneity = "inertia"), "'heterogeneity' is only for a run with groups"))
+    list(list(heterogeneity = "inertia"), "'heterogeneity' is only for a run with groups"),
+    list(list(large = NA), "'large' must be TRUE or FALSE"),
+    list(list(large = "yes"), "'large' must be TRUE or FALSE"),
+    list(list(large = c(TRUE, FALSE)), "'large' must be TRUE or FALSE"),
+    list(list(large = 1), "'large' must be TRUE or FALSE"),
+    list(list(large = logical()), "'large' must be TRUE or FALSE"))
   for (k in cases) {
     e <- expect_error(do.call(dichotab, c(list(x), k[[1]])), class = "dichotab_argument")
     expect_identical(conditionMessage(e), k[[2]])
@@ -74,4 +79,12 @@ test_that("condense's warnings about values are warnings, those about its key fi
   x[2, 1] <- 4
   expect_no_warning(d <- dichotab(x))
   expect_identical(d$species$name8[1:2], c("Carenigr", "Carenig2"))
+})
+
+test_that("large within the classic limits changes nothing", {
+  a <- dichotab(fixture(), min_group = 2)
+  b <- dichotab(fixture(), min_group = 2, large = TRUE)
+  expect_identical(b$call$large, TRUE)
+  a$call <- b$call <- NULL
+  expect_identical(a, b)
 })

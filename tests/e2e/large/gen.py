@@ -2,7 +2,7 @@
 """Writes a condensed data file of gradient data for the large-run tests.
 
     gen.py FILE NSAM NSPE PER [--shift-samples A] [--shift-species B]
-           [--twice] [--seed S] [--levels]
+           [--twice] [--seed S] [--window W] [--abundance V]
 
 Sample k (1..NSAM) lies at position k/NSAM of one gradient and holds PER
 distinct species from a window of species around that position, with
@@ -10,7 +10,9 @@ abundances 1 to 9. --shift-samples A numbers the samples A+1..A+NSAM (the
 samples 1..A hold no data), --shift-species B the species B+1..B+NSPE; the
 names are those of the unshifted file, the unused numbers get names of their
 own. --twice writes the table twice: samples NSAM+1..2 NSAM repeat samples
-1..NSAM. The same arguments give the same file.
+1..NSAM. --window W draws each sample's species from a window of W species
+(0: from all of them; default 3 PER); --abundance V gives every couplet the
+abundance V (1 to 99). The same arguments give the same file.
 """
 import argparse
 import random
@@ -26,9 +28,11 @@ def main():
     p.add_argument("--shift-species", type=int, default=0)
     p.add_argument("--twice", action="store_true")
     p.add_argument("--seed", type=int, default=1)
+    p.add_argument("--window", type=int, default=None)
+    p.add_argument("--abundance", type=int, default=None)
     a = p.parse_args()
     rnd = random.Random(a.seed)
-    window = max(a.per * 3, 1)
+    window = max(a.per * 3, 1) if a.window is None else (a.window or a.nspe)
     samples = []
     for k in range(1, a.nsam + 1):
         centre = (k - 0.5) / a.nsam * a.nspe
@@ -36,7 +40,7 @@ def main():
         hi = min(a.nspe, lo + window - 1)
         pool = list(range(lo, hi + 1))
         chosen = sorted(rnd.sample(pool, min(a.per, len(pool))))
-        samples.append([(s, rnd.randint(1, 9)) for s in chosen])
+        samples.append([(s, a.abundance or rnd.randint(1, 9)) for s in chosen])
     if a.twice:
         samples = samples + samples
     nsam = a.shift_samples + len(samples)
