@@ -15,7 +15,7 @@
 #   LARGE     the option that lifts the limits (default --large); LARGE= runs
 #             the classic programs, which stop at the data sets past their limits
 #   LARGEST=1 also counts the instructions of the 10^6 run (callgrind takes
-#             it some minutes, and 1.5 GB more memory)
+#             it some minutes)
 #   COUNT=0   no instruction counts at all
 #   REPS      runs timed for each median (default 3)
 #   SAMPLES, SPECIES  the sizes of the three data sets (default "10000 100000
