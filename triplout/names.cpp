@@ -57,6 +57,11 @@ template <int L> void by_name(vec<nm<L>> names, vec<std::int32_t> order, int n) 
     nm<L> t = names(i); names(i) = names(j); names(j) = t;
     std::int32_t o = order(i); order(i) = order(j); order(j) = o;
   };
+  // A list in order already (names numbered as they sort, as generated ones
+  // often are) is left as it is, in one look: the sort would not move it.
+  bool sorted = true;
+  for (int i = 2; i <= n && sorted; ++i) sorted = gt(i, i - 1);
+  if (sorted) return;
   heap(n, gt, swap);
 }
 
