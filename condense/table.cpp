@@ -177,7 +177,10 @@ bool take(std::string_view text, bool cut, int line, int col, const options &o, 
 std::optional<refusal> counts(long long nsam, long long nspe, long long nocc) {
   if (nsam == 0 || nspe == 0 || nocc == 0) return refusal{0, 0, "the table is empty: no species occurs in any sample", ""};
   if (nsam > max_items || nspe > max_items)
-    return refusal{0, 0, std::to_string(nsam) + " samples and " + std::to_string(nspe) + " species, more than " + std::to_string(max_items), ""};
+    return refusal{0, 0,
+                   std::to_string(nsam) + " samples and " + std::to_string(nspe) + " species, more than " +
+                       std::to_string(max_items),
+                   ""};
   return std::nullopt;
 }
 
