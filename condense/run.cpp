@@ -147,17 +147,20 @@ void body(const options &o, result &res, messages &msg, const cond::cancel_point
   const std::string title = cut_title(o.title ? *o.title : raw_title(input, t.sam.size(), t.spe.size()));
 
   const auto nsam = t.sam.size(), nspe = t.spe.size();
-  if (nsam > 9999 || nspe > 9999)
-    msg.warn(std::to_string(nsam) + " samples and " + std::to_string(nspe) +
-             " species: dichotab takes at most 9999 of each (triplout 200000)");
   // dichotab holds the raw data in half of its data array: two words for each
-  // couplet and one for each sample that has any.
+  // couplet and one for each sample that has any. Past its classic limits, or
+  // triplout's, the program reads the file with --large.
   {
     long long words = 2 * static_cast<long long>(t.occ.size());
     for (std::size_t k = 0; k < t.occ.size(); ++k) words += k == 0 || t.occ[k].sam != t.occ[k - 1].sam;
-    if (words > 309999)
-      msg.warn(count(t.occ.size(), "occurrence", "occurrences") + " need " + std::to_string(words) +
-               " words of raw data: dichotab holds 309999 (triplout has no such limit)");
+    const bool tri = nsam > 200000 || nspe > 200000;
+    if (nsam > 9999 || nspe > 9999 || words > 309999)
+      msg.warn(std::to_string(nsam) + " samples and " + std::to_string(nspe) + " species, " +
+               count(t.occ.size(), "occurrence", "occurrences") + " in " + std::to_string(words) +
+               " words of raw data: past dichotab's 9999 samples, 9999 species or 309999 words" +
+               (tri ? " and triplout's 200000 samples or species; dichotab and triplout read"
+                    : "; dichotab reads") +
+               " the file with --large");
   }
   if (const auto unseen = nspe - static_cast<std::size_t>(cond::last_species(t)); unseen > 0)
     msg.warn(count(unseen, "species", "species") + " after the last one present occur" + (unseen == 1 ? "s" : "") +

@@ -177,17 +177,22 @@ bool take(std::string_view text, bool cut, int line, int col, const options &o, 
 std::optional<refusal> counts(long long nsam, long long nspe, long long nocc) {
   if (nsam == 0 || nspe == 0 || nocc == 0) return refusal{0, 0, "the table is empty: no species occurs in any sample", ""};
   if (nsam > max_items || nspe > max_items)
-    return refusal{0, 0, std::to_string(nsam) + " samples and " + std::to_string(nspe) + " species, more than 200000", ""};
+    return refusal{0, 0,
+                   std::to_string(nsam) + " samples and " + std::to_string(nspe) + " species, more than " +
+                       std::to_string(max_items),
+                   ""};
   return std::nullopt;
 }
 
-// The characters of names kept so far, against max_name_chars.
+// The characters of names kept so far, against max_name_chars, or
+// name_chars_each for every name kept.
 struct name_budget {
-  std::size_t used = 0;
+  std::size_t used = 0, names = 0;
   // False (the reading refused) when name takes the names past the limit.
   bool take(std::string_view name, int line, int col, collector &c) {
     used += name.size();
-    if (used <= max_name_chars) return true;
+    ++names;
+    if (used <= max_name_chars || used <= name_chars_each * names) return true;
     c.fatal({line, col,
              "the names up to here take more than " + std::to_string(max_name_chars >> 20) +
                  " MiB, more than a table of samples by species needs",

@@ -16,9 +16,11 @@
 
 namespace cond {
 
-inline constexpr int max_items = 200000;   // samples or species a file may hold
-// The characters of all names together that a table may hold.
+inline constexpr int max_items = 10000000;   // samples or species a file may hold
+// The characters of all names together that a table may hold: this many, or
+// name_chars_each for every name, whichever is more.
 inline constexpr std::size_t max_name_chars = std::size_t{24} << 20;
+inline constexpr std::size_t name_chars_each = 64;
 inline constexpr int max_shown = 20;       // refused cells listed one by one
 
 enum class layout { wide, long_, database };

@@ -8,8 +8,10 @@
 // between: the second run must end and write exactly as the first, so that
 // nothing of one run reaches the next (unless the keyboard holds a "/": a
 // name typed with it may make a file outside the directory, which the second
-// run then finds). Anything else is a finding, as are a sanitizer's report
-// and a hang.
+// run then finds). A run that stops at no limit and prints no number too wide
+// for its field runs a third time, large: it must end and write exactly as
+// the first. Anything else is a finding, as are a sanitizer's report and a
+// hang.
 //
 // Input: the data file, the separator line "@@keys@@", then the keyboard
 // script.
@@ -53,12 +55,28 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *p, std::size_t n) {
   const std::map<std::string, std::string> files = written();
   clear_but_data();
   const tri::result again = tri::run(o);
+  // The closing text aside, no run of six asterisks: no field overflowed.
+  std::string shown = first.console + first.errors;
+  for (std::size_t at; (at = shown.find("*************************")) != std::string::npos;) shown.erase(at, 25);
+  const bool classic_fits = shown.find("redimensioned") == std::string::npos &&
+                            shown.find("******") == std::string::npos;
+  std::map<std::string, std::string> large_files;
+  tri::result large;
+  if (classic_fits) {
+    clear_but_data();
+    o.large = true;
+    large = tri::run(o);
+    large_files = written();
+  }
   if (chdir(home.c_str()) != 0) std::abort();
 
   const bool ok = (!first.fatal && (first.status == 0 || first.status == 1) && !first.cancelled) ||
                   (first.fatal && designed_report(first.report));
   if (!ok) finding("an end of no designed kind", first);
   if (keys.find('/') != std::string_view::npos) return 0;
+  if (classic_fits && (large.status != first.status || large.fatal != first.fatal || large.report != first.report ||
+                       large.console != first.console || large.errors != first.errors || large_files != files))
+    finding("a large run that differs from the classic one", large);
   if (again.status != first.status || again.fatal != first.fatal || again.report != first.report ||
       again.console != first.console || again.errors != first.errors || written() != files)
     finding("a second run that differs from the first", again);

@@ -2,15 +2,20 @@
 // records and finds the highest species and sample numbers, the name cards
 // after the end record are shared out between species and samples, the names
 // are made unique, and a second pass writes one database line per occurrence.
+// A large run looks the file over once more before its first pass, saying
+// nothing, to size its stores and the console's number fields from the data.
 #include "triplout/convert.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <string_view>
 
 #include "format/fio.h"
+#include "format/status.h"
 #include "triplout/cards.h"
 #include "triplout/names.h"
 #include "triplout/stores.h"
@@ -20,7 +25,42 @@ namespace tri {
 namespace {
 
 using std::int32_t;
+using std::int64_t;
 using std::string_view;
+
+// The largest sample and species number, and name card count, that a large
+// run holds: one below the largest integer, so that every count up to it
+// has a successor.
+constexpr int32_t large_top = std::numeric_limits<int32_t>::max() - 1;
+
+// The characters v takes when written in full: its digits and a sign.
+int chars(int64_t v) {
+  int n = v < 0 ? 2 : 1;
+  for (int64_t a = v < 0 ? -(v / 10) : v / 10; a > 0; a /= 10) ++n;
+  return n;
+}
+
+// The widths of the console's number fields. A classic run has the classic
+// ones; a large run widens a field, as it starts, to what the widest value
+// its data can put there takes, so that a run whose values fit the classic
+// fields writes the classic lines.
+struct fields {
+  int cpl = 3;      // the couplets per line
+  int sam = 6;      // sample numbers: the non-sequential warning, the highest one, a stop at the largest
+  int spe = 6;      // the highest species number, a stop at the largest
+  int negspe = 8;   // the negative number stops: the species number
+  int negsam = 8;   //   and the sample number
+  int lines = 8;    // the length of the data array
+};
+std::string iw(int w) { return "I" + std::to_string(w); }
+
+// v in a field of w columns as the Iw edit writes it: right-justified,
+// asterisks when it does not fit.
+std::string in_field(int64_t v, int w) {
+  const std::string t = std::to_string(v);
+  if (static_cast<int>(t.size()) > w) return std::string(static_cast<std::size_t>(w), '*');
+  return std::string(static_cast<std::size_t>(w) - t.size(), ' ') + t;
+}
 
 void say(const char *fmt) { fio::out(con, fmt).end(); }
 // Where a stop's message goes: the console, or standard error when it is quiet.
@@ -96,15 +136,13 @@ void skip(int n) {
 }
 
 // Reads one data record under the file's own format into the run's record;
-// every failure is fatal.
-void read_record(run_state &rs, string_view fmt, int ncoup) {
+// every failure is fatal, or, when asked, the status (0 for a record read).
+int read_record(run_state &rs, string_view fmt, int ncoup, bool quiet_failure = false) {
   count_read(rs);
-  int32_t *const isp = rs.s.isp.v;
-  float *const ab = rs.s.ab.v;
-  fio::in r(indat, fmt);
+  fio::in r(indat, fmt, {.err = quiet_failure, .end = quiet_failure});
   r >> rs.isam;
-  for (int j = 0; j < ncoup; ++j) r >> isp[j] >> ab[j];
-  r.end();
+  r.pairs(rs.s.isp.v, rs.s.ab.v, ncoup);
+  return r.end();
 }
 
 // Writes the recoding lines of one name list to the console.
@@ -120,10 +158,15 @@ struct console_log final : recode_log {
 
 // The end of a run that got past the file names: the closing empty line of the
 // database file and the count of its entries.
-[[noreturn]] void close_run(int32_t nline) {
+[[noreturn]] void close_run(int64_t nline, int width = 8) {
   fio::out(iout, "(1X)").end();
   fio::flush_all();   // the database file is complete before its length is announced
-  fio::out(con, "(/,'Length of data array ',I8,/,/,1X,'End of data')") << nline;
+  if (nline <= std::numeric_limits<int32_t>::max()) {
+    fio::out(con, "(/,'Length of data array '," + iw(width) + ",/,/,1X,'End of data')")
+        << static_cast<int32_t>(nline);
+  } else {   // past the integers of the engine: the same field, made here
+    fio::out(con, "(/,'Length of data array ',A,/,/,1X,'End of data')") << string_view(in_field(nline, width));
+  }
   fio::close(indat);
   fio::close(iout);
   hold();
@@ -189,7 +232,8 @@ struct layout {
 // card 3, or taken to be 1) and a trial read of the first data card, so that a
 // format or card that does not fit stops the run here. Leaves the file at the
 // first data card. A file without its two first cards ends the run at once.
-layout read_layout(run_state &rs) {
+// A large run takes any count, its field as wide as the count.
+layout read_layout(run_state &rs, fields &w) {
   char card1[80], card2[80];
   if (!read80(card1) || !read80(card2)) close_run(0);
 
@@ -253,7 +297,7 @@ layout read_layout(run_state &rs) {
     wait();
     ncoup = 1;
   }
-  if (const int maxcpl = rs.s.lim.maxcpl; ncoup > maxcpl) {
+  if (const int maxcpl = rs.s.lim.maxcpl; !rs.large && ncoup > maxcpl) {
     fio::out(stop_con(rs), "(/,/,1X,'*** ERROR ***  Number of couplets per record',I6,' exceeds',I6,/,1X,"
                   "'Program must be redimensioned and recompiled')")
         << ncoup << maxcpl;
@@ -261,7 +305,8 @@ layout read_layout(run_state &rs) {
   }
 
   fio::rewind(indat, false);
-  if (ncoup != 1) fio::out(con, "(/,1X,'Number of couplets per line is',I3)") << ncoup;
+  if (rs.large) w.cpl = std::max(w.cpl, chars(ncoup));
+  if (ncoup != 1) fio::out(con, "(/,1X,'Number of couplets per line is'," + iw(w.cpl) + ")") << ncoup;
   skip(nskip);
   d.ncoup = ncoup;
   d.nskip = nskip;
@@ -275,11 +320,85 @@ struct extent {
   int ns, nt;       // cards of species names, of sample names
 };
 
+// What a large run finds when it looks its data over: the highest numbers,
+// the characters of the widest sample and species numbers, the database
+// lines and the name cards.
+struct survey {
+  bool whole = true;   // read to the end record: no stop in the records
+  int32_t ms = 0, mt = 0;
+  int wsam = 1, wspe = 1;
+  int64_t lines = 0;
+  int32_t cards = 0;
+};
+
+// A large run's look over the data before its first pass, saying nothing.
+// It reads the records as the first pass will and stops where that pass
+// stops: at the end record, after a record with a negative number or one
+// past large_top, or at a record that does not read (the first pass then
+// ends there with the fatal report); after the end record it counts the
+// name cards. Leaves the file at its first data card.
+survey look_over(run_state &rs, const layout &d) {
+  survey v;
+  const int32_t *const isp = rs.s.isp.v;
+  bool &whole = v.whole;
+  for (;;) {
+    if (read_record(rs, d.fmt(), d.ncoup, true) != 0) {
+      whole = false;
+      break;
+    }
+    const int32_t isam = rs.isam;
+    if (isam == 0) break;
+    v.wsam = std::max(v.wsam, chars(isam));
+    v.mt = std::max(v.mt, isam);
+    bool stops = isam < 0;
+    for (int j = 0; j < d.ncoup; ++j) {
+      v.wspe = std::max(v.wspe, chars(isp[j]));
+      v.ms = std::max(v.ms, isp[j]);
+      stops = stops || isp[j] < 0;
+      v.lines += isp[j] != 0;
+    }
+    if (stops || v.ms > large_top || v.mt > large_top) {
+      whole = false;
+      break;
+    }
+  }
+  if (whole) {
+    card spare;
+    while (read_card(spare)) {
+      if (v.cards == large_top) fio::fatal(fio::e_space, "malloc failure");   // more than any store holds
+      ++v.cards;
+      count_read(rs);
+    }
+  }
+  fio::rewind(indat, false);
+  skip(d.nskip);
+  return v;
+}
+
+// A large run's stores and fields, sized from its survey: the stores made
+// afresh, so that the first pass begins on an empty record as a classic
+// one does. A run that will stop in its first pass needs the record alone.
+void size_from(run_state &rs, const layout &d, const survey &v, fields &w) {
+  if (v.whole) rs.s.reset({.maxnum = std::max(v.ms, v.mt), .maxcpl = d.ncoup, .maxcrd = v.cards});
+  else rs.s.reset({.maxnum = 0, .maxcpl = d.ncoup, .maxcrd = 0});
+  w.sam = std::max(w.sam, v.wsam);
+  w.spe = std::max(w.spe, v.wspe);
+  w.negspe = std::max(w.negspe, v.wspe);
+  w.negsam = std::max(w.negsam, v.wsam);
+  w.lines = std::max(w.lines, chars(v.lines));
+}
+
+[[noreturn]] void file_changed(const run_state &rs) {
+  say_stop(rs, "(/,/,1X,'*** ERROR ***  Data file changed while it was read')");
+  finish();
+}
+
 // First pass: checks and extent. The highest sample number is the highest
 // read, so that every sample of the file is named even when the numbers go
 // down. Leaves the file after the end record.
-extent first_pass(run_state &rs, const layout &d) {
-  const int32_t maxnum = rs.s.lim.maxnum;
+extent first_pass(run_state &rs, const layout &d, const fields &w) {
+  const int32_t maxnum = rs.large ? large_top : rs.s.lim.maxnum;
+  const std::string warn = "(1X,'*** BEWARE *** Non-sequential sample numbers',2" + iw(w.sam) + ")";
   const int32_t *const isp = rs.s.isp.v;
   int32_t prev = 0, ms = 0, mt = 0;   // previous sample, highest species, highest sample
   int nwarn = 0;
@@ -290,7 +409,7 @@ extent first_pass(run_state &rs, const layout &d) {
     if (isam != prev) {
       if (isam % 100 == 0) fio::lout(con) << "Reading sample " << isam;
       if (isam != prev + 1) {
-        fio::out(con, "(1X,'*** BEWARE *** Non-sequential sample numbers',2I6)") << prev << isam;
+        fio::out(con, warn) << prev << isam;
         if (++nwarn == 1) {
           say("(/,1X,'Press <RETURN> to continue')");
           wait();
@@ -305,39 +424,41 @@ extent first_pass(run_state &rs, const layout &d) {
       if (isp[j] < 0 && neg == 0) neg = isp[j];
     }
     if (ms > maxnum) {
-      fio::out(stop_con(rs), "(/,/,1X,'*** ERROR ***  Species number',I6,'exceeds',I6,/,1X,"
-                    "'Program must be redimensioned and recompiled')")
+      fio::out(stop_con(rs), "(/,/,1X,'*** ERROR ***  Species number'," + iw(w.spe) + ",'exceeds'," +
+                                 iw(w.spe) + ",/,1X,'Program must be redimensioned and recompiled')")
           << ms << maxnum;
       finish();
     }
     if (mt > maxnum) {
-      fio::out(stop_con(rs), "(/,/,1X,'*** ERROR ***  Sample number',I6,'exceeds',I6,/,1X,"
-                    "'Program must be redimensioned and recompiled')")
+      fio::out(stop_con(rs), "(/,/,1X,'*** ERROR ***  Sample number'," + iw(w.sam) + ",'exceeds'," +
+                                 iw(w.sam) + ",/,1X,'Program must be redimensioned and recompiled')")
           << mt << maxnum;
       finish();
     }
     if (neg < 0) {
-      fio::out(stop_con(rs), "(/,/,1X,'*** ERROR ***  Negative species number',I8,' in sample',I8,/,1X,"
-                    "'Program cannot use it')")
+      fio::out(stop_con(rs), "(/,/,1X,'*** ERROR ***  Negative species number'," + iw(w.negspe) +
+                                 ",' in sample'," + iw(w.negsam) + ",/,1X,'Program cannot use it')")
           << neg << isam;
       finish();
     }
     if (isam < 0) {
-      fio::out(stop_con(rs), "(/,/,1X,'*** ERROR ***  Negative sample number',I8,/,1X,"
-                    "'Program cannot use it')")
+      fio::out(stop_con(rs), "(/,/,1X,'*** ERROR ***  Negative sample number'," + iw(w.negsam) +
+                                 ",/,1X,'Program cannot use it')")
           << isam;
       finish();
     }
   }
 
-  fio::out(con, "(/,1X,'Highest species number in data matrix is',I6)") << ms;
-  fio::out(con, "(1X,'Highest sample number in data matrix is ',I6,/)") << mt;
-  return {.ms = ms, .mt = mt, .ns = (ms + 9) / 10, .nt = (mt + 9) / 10};
+  // A large run's stores hold what the survey found.
+  if (rs.large && (ms > rs.s.lim.maxnum || mt > rs.s.lim.maxnum)) file_changed(rs);
+  fio::out(con, "(/,1X,'Highest species number in data matrix is'," + iw(w.spe) + ")") << ms;
+  fio::out(con, "(1X,'Highest sample number in data matrix is '," + iw(w.sam) + ",/)") << mt;
+  return {.ms = ms, .mt = mt, .ns = ms / 10 + (ms % 10 != 0), .nt = mt / 10 + (mt % 10 != 0)};
 }
 
-// Every card left is a name card: into com1, at most maxcrd of them. Returns
-// their number; too many cards, or fewer than the species names need, end the
-// run.
+// Every card left is a name card: into com1, at most maxcrd of them (a large
+// run: those the survey counted). Returns their number; too many cards, or
+// fewer than the species names need, end the run.
 int read_name_cards(run_state &rs, const extent &e) {
   const store<card> &com1 = rs.s.com1;
   const int maxcrd = rs.s.lim.maxcrd;
@@ -346,6 +467,7 @@ int read_name_cards(run_state &rs, const extent &e) {
     card spare;
     if (!read_card(n < maxcrd ? com1(n + 1) : spare)) break;
     if (n == maxcrd) {
+      if (rs.large) file_changed(rs);
       fio::out(stop_con(rs), "(/,/,1X,'*** ERROR ***  More name cards than',I6,/,1X,"
                     "'Program must be redimensioned and recompiled')")
           << maxcrd;
@@ -370,7 +492,7 @@ void share_names(run_state &rs, int n, const extent &e) {
   const store<name9> &com2 = rs.s.com2;
   const store<name8> &com3 = rs.s.com3;
   const int nc = spcards(com1, n, e.ns, e.nt, e.ms);   // cards of species names
-  if (const int maxspc = rs.s.lim.maxspc(); nc > maxspc) {
+  if (const int maxspc = rs.s.lim.maxspc(); !rs.large && nc > maxspc) {
     fio::out(stop_con(rs), "(/,/,1X,'*** ERROR ***  Species names take',I6,' cards, more than',I6,/,1X,"
                   "'Program must be redimensioned and recompiled')")
         << nc << maxspc;
@@ -378,8 +500,9 @@ void share_names(run_state &rs, int n, const extent &e) {
   }
   const int m = e.nt < n - nc ? e.nt : n - nc;   // cards of sample names
 
-  for (int q = 1; q <= nc; ++q) {
-    for (int k = 0; k < 10; ++k) {
+  // Only the names up to the highest numbers are kept: no other is used.
+  for (int q = 1; q <= e.ns; ++q) {
+    for (int k = 0; k < 10 && (q - 1) * 10 + k < e.ms; ++k) {
       const name8 &w = com1(q).nam[k];
       name9 &s = com2((q - 1) * 10 + k + 1);
       if (blank(w)) {
@@ -392,14 +515,15 @@ void share_names(run_state &rs, int n, const extent &e) {
     }
   }
   for (int q = 1; q <= m; ++q) {
-    for (int k = 0; k < 10; ++k) {
+    for (int k = 0; k < 10 && (q - 1) * 10 + k < e.mt; ++k) {
       const name8 &w = com1(nc + q).nam[k];
       name8 &s = com3((q - 1) * 10 + k + 1);
       if (blank(w)) std::memcpy(s.c, "No Name ", 8);
       else s = w;
     }
   }
-  for (int i = 10 * m + 1; i <= e.mt; ++i) std::memcpy(com3(i).c, "No Name ", 8);   // no card left
+  for (int64_t i = 10 * int64_t{m} + 1; i <= e.mt; ++i)   // no card left
+    std::memcpy(com3(static_cast<int>(i)).c, "No Name ", 8);
   fio::rewind(indat, false);
   for (int i = 1; i <= e.mt; ++i) underscores(com3(i));
   for (int j = 1; j <= e.ms; ++j) underscores(com2(j));
@@ -422,13 +546,13 @@ void unique_names(run_state &rs, const extent &e) {
 
 // Second pass: one line per occurrence, in the order of the file. Returns the
 // number of lines written.
-int32_t second_pass(run_state &rs, const layout &d, const extent &e) {
+int64_t second_pass(run_state &rs, const layout &d, const extent &e) {
   const store<name9> &com2 = rs.s.com2;
   const store<name8> &com3 = rs.s.com3;
   const int32_t *const sp = rs.s.isp.v;
   const float *const ab = rs.s.ab.v;
   skip(d.nskip);
-  int32_t nline = 0;
+  int64_t nline = 0;
   for (;;) {
     read_record(rs, d.fmt(), d.ncoup);
     const int32_t isam = rs.isam;
@@ -436,10 +560,7 @@ int32_t second_pass(run_state &rs, const layout &d, const extent &e) {
     for (int j = 0; j < d.ncoup; ++j) {
       const int32_t isp = sp[j];
       if (isp == 0) continue;
-      if (isam < 1 || isam > e.mt || isp < 0 || isp > e.ms) {   // only if the file changed meanwhile
-        say_stop(rs, "(/,/,1X,'*** ERROR ***  Data file changed while it was read')");
-        finish();
-      }
+      if (isam < 1 || isam > e.mt || isp < 0 || isp > e.ms) file_changed(rs);   // only if the file changed meanwhile
       fio::out(iout, "(A8,1X,A9,2X,F6.1)")
           << string_view(com3(isam).c, 8) << string_view(com2(isp).c, 9) << ab[j];
       ++nline;
@@ -472,14 +593,19 @@ void triplo(run_state &rs) {
   say("(1X,'TRIPLOUT  condensed data to database format, by the triplout authors, "
       "December 2026',/,/,1X,'Converts Halvern Condensed format to database format',/,/)");
   open_files(rs);
-  const layout d = read_layout(rs);
-  const extent e = first_pass(rs, d);
+  fields w;
+  const layout d = read_layout(rs, w);
+  if (rs.large) {
+    rs.s.reset({.maxnum = 0, .maxcpl = d.ncoup, .maxcrd = 0});   // the record alone
+    size_from(rs, d, look_over(rs, d), w);
+  }
+  const extent e = first_pass(rs, d, w);
   const int n = read_name_cards(rs, e);
   look_for_cancel(rs);
   share_names(rs, n, e);
   unique_names(rs, e);
   look_for_cancel(rs);
-  close_run(second_pass(rs, d, e));
+  close_run(second_pass(rs, d, e), w.lines);
 }
 
 }  // namespace tri

@@ -42,6 +42,9 @@ struct run_state {
   std::int32_t isam = 0;       // the sample number of the data record last read
   batch_run batch;
   bool quiet = false;          // nothing on the console; a stop's message to standard error
+  // No limit but memory: the data are looked over before the first pass,
+  // and the stores and the console's number fields sized from them.
+  bool large = false;
   cancel_hook cancel;
   int unasked = 0;             // records and cards read since the hook was last asked
   bool interrupted = false;    // the run ended at the hook

@@ -34,6 +34,9 @@ constexpr const char *help_text =
     "Options:\n"
     "  -q, --quiet    nothing on standard output; a stop's message goes to\n"
     "                 standard error\n"
+    "      --large    no limit but memory on the sample and species numbers, the\n"
+    "                 name cards and the couplets a record; a console number\n"
+    "                 field the data outgrow is widened for the whole run\n"
     "  -h, --help     this text\n"
     "  -V, --version  the program's name and version\n"
     "\n"
@@ -53,6 +56,7 @@ constexpr common::program prog{"triplout"};
 // The command line into opts; a batch run when it names INPUT.
 void command_line(int argc, char **argv, tri::options &opts) {
   constexpr option longopts[] = {{"quiet", no_argument, nullptr, 'q'},
+                                 {"large", no_argument, nullptr, 'L'},
                                  {"help", no_argument, nullptr, 'h'},
                                  {"version", no_argument, nullptr, 'V'},
                                  {nullptr, 0, nullptr, 0}};
@@ -67,6 +71,7 @@ void command_line(int argc, char **argv, tri::options &opts) {
     if (o == 'h') prog.print(help_text);
     if (o == 'V') prog.print("triplout 1.2\n");
     if (o == 'q') quiet = true;
+    if (o == 'L') opts.large = true;   // the dialogue too
     if (o == '?') prog.refuse_option(longopts, argv[at]);
   }
   for (int i = optind; i < argc; ++i) files.push_back(argv[i]);   // after "--"

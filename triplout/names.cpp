@@ -24,7 +24,7 @@ template <class Gt, class Swap> void heap(int n, Gt gt, Swap swap) {
     swap(1, last);
     int m = last - 1;
     int j = 1;
-    while (2 * j <= m) {
+    while (j <= m / 2) {
       int c = 2 * j;
       if (c < m && gt(c + 1, c)) ++c;
       if (!gt(c, j)) break;
@@ -57,6 +57,11 @@ template <int L> void by_name(vec<nm<L>> names, vec<std::int32_t> order, int n) 
     nm<L> t = names(i); names(i) = names(j); names(j) = t;
     std::int32_t o = order(i); order(i) = order(j); order(j) = o;
   };
+  // A list in order already (names numbered as they sort, as generated ones
+  // often are) is left as it is, in one look: the sort would not move it.
+  bool sorted = true;
+  for (int i = 2; i <= n && sorted; ++i) sorted = gt(i, i - 1);
+  if (sorted) return;
   heap(n, gt, swap);
 }
 
@@ -87,7 +92,7 @@ template <int L> void by_order(vec<std::int32_t> order, vec<nm<L>> names, int n)
 
 // Empties the name count table of the list before.
 void clear_inuse(name_counts &t) {
-  for (int k = 0; k < t.ntaken; ++k) t.inuse.v[t.taken.v[k]] = slot{};
+  for (std::int64_t k = 0; k < t.ntaken; ++k) t.inuse.v[t.taken.v[k]] = slot{};
   t.ntaken = 0;
 }
 
@@ -101,13 +106,13 @@ template <int L> std::int32_t &count_at(name_counts &t, const nm<L> &w) {
     h ^= static_cast<unsigned char>(ch);
     h *= 1099511628211ull;
   }
-  std::uint32_t i = static_cast<std::uint32_t>((h * 0x9E3779B97F4A7C15ull) >> (64 - t.slotbits));
-  const std::uint32_t mask = (1u << t.slotbits) - 1;
+  std::uint64_t i = (h * 0x9E3779B97F4A7C15ull) >> (64 - t.slotbits);
+  const std::uint64_t mask = (std::uint64_t{1} << t.slotbits) - 1;
   for (;;) {
     slot &s = t.inuse.v[i];
     if (!s.used) {
-      assert(t.ntaken < t.inuse.n - 1);
-      t.taken.v[t.ntaken++] = static_cast<std::int32_t>(i);
+      assert(t.ntaken < t.taken.n && t.ntaken < t.inuse.n - 1);
+      t.taken.v[t.ntaken++] = static_cast<std::uint32_t>(i);
       std::memcpy(s.key, key, 9);
       s.used = true;
       s.n = 0;

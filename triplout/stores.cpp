@@ -31,25 +31,35 @@ std::size_t aligned(std::size_t n) { return (n + align - 1) / align * align; }
 
 // Calls f(store, entries) for every store, in the order they lie in memory.
 template <class F> void each(stores &s, const limits &l, F f) {
-  f(s.com1, l.maxcrd);
-  f(s.com2, l.maxnum);
-  f(s.com3, l.maxnum);
-  f(s.iorder, l.maxnum);
-  f(s.jorder, l.maxnum);
-  f(s.badsam, l.maxnum);
-  f(s.badsp, l.maxnum);
+  const std::int64_t maxnum = l.maxnum;
+  f(s.com1, std::int64_t{l.maxcrd});
+  f(s.com2, maxnum);
+  f(s.com3, maxnum);
+  f(s.iorder, maxnum);
+  f(s.jorder, maxnum);
+  f(s.badsam, maxnum);
+  f(s.badsp, maxnum);
   f(s.counts.inuse, l.nslot());
-  f(s.counts.taken, l.nslot());
-  f(s.counts.firstp, l.maxnum);
-  f(s.isp, l.maxcpl);
-  f(s.ab, l.maxcpl);
+  f(s.counts.taken, l.nkeys() + 1);
+  f(s.counts.firstp, maxnum);
+  f(s.isp, std::int64_t{l.maxcpl});
+  f(s.ab, std::int64_t{l.maxcpl});
 }
 
 }  // namespace
 
-stores::stores(const limits &l) : lim(l) {
+stores::stores(const limits &l) : lim(l) { allocate(); }
+
+void stores::reset(const limits &l) {
+  std::free(mem_);
+  mem_ = nullptr;
+  lim = l;
+  allocate();
+}
+
+void stores::allocate() {
   std::size_t size = 0;
-  each(*this, lim, [&](auto &st, int n) {
+  each(*this, lim, [&](auto &st, std::int64_t n) {
     size = aligned(size) + align + static_cast<std::size_t>(n) * sizeof(*st.v);
   });
   // Zero-filled by calloc, which maps a block of this size afresh.
@@ -58,7 +68,7 @@ stores::stores(const limits &l) : lim(l) {
   const std::uintptr_t start = reinterpret_cast<std::uintptr_t>(mem_);
   char *const base = static_cast<char *>(mem_) + (aligned(start) - start);
   std::size_t at = 0;
-  each(*this, lim, [&](auto &st, int n) {
+  each(*this, lim, [&](auto &st, std::int64_t n) {
     at = aligned(at);
 #ifdef TRI_ASAN
     ASAN_POISON_MEMORY_REGION(base + at, align);
@@ -69,6 +79,7 @@ stores::stores(const limits &l) : lim(l) {
     at += static_cast<std::size_t>(n) * sizeof(*st.v);
   });
   counts.slotbits = lim.slotbits();
+  counts.ntaken = 0;
 }
 
 // The gaps need no unpoisoning: the allocator poisons a block it takes back

@@ -1,6 +1,7 @@
 // The limits and stores of a triplout run. The limits are a value of the run;
-// every store is sized from them when the run starts and lives until it ends;
-// entries count from 1.
+// every store is sized from them when the run starts (a large run: once its
+// data have been looked over, see reset) and lives until it ends; entries
+// count from 1.
 #pragma once
 
 #include <cstdint>
@@ -20,12 +21,13 @@ struct limits {
   constexpr int maxspc() const { return maxnum / 10; }   // species-name cards that com2 holds
   // The name count table of the recoding has 2^slotbits() slots: a list of n
   // names puts at most n + n / 2 keys into it (see name_counts), well below.
+  constexpr std::int64_t nkeys() const { return static_cast<std::int64_t>(maxnum) + maxnum / 2; }
   constexpr int slotbits() const {
     int b = 1;
-    while ((1LL << b) <= static_cast<long long>(maxnum) + maxnum / 2) ++b;
+    while ((std::int64_t{1} << b) <= nkeys()) ++b;
     return b;
   }
-  constexpr int nslot() const { return 1 << slotbits(); }
+  constexpr std::int64_t nslot() const { return std::int64_t{1} << slotbits(); }
 };
 inline constexpr limits classic{};
 static_assert(classic.slotbits() == 19 && classic.maxspc() == 20000);
@@ -43,7 +45,7 @@ struct card {                           // one name card: ten names of 8 charact
 // A store of n entries, 1..n, whose storage the run provides when it starts.
 template <class T> struct store {
   T *v = nullptr;
-  int n = 0;
+  std::int64_t n = 0;
   T &operator()(int i) const { return v[i - 1]; }
   T *from(int i) const { return v + (i - 1); }   // start of a view at entry i
 };
@@ -60,22 +62,25 @@ struct slot {
   std::int32_t n;   // names of the list standing at key
 };
 struct name_counts {
-  int slotbits = 0;
+  int slotbits = 0;                 // at most 32
   store<slot> inuse;                // 2^slotbits slots, counted from 0
-  store<std::int32_t> taken;        // the slots in use, in the order taken (from 0)
-  int ntaken = 0;
+  store<std::uint32_t> taken;       // the slots in use, in the order taken (from 0)
+  std::int64_t ntaken = 0;
   store<std::int32_t> firstp;       // position of each repeated name's first item
 };
 
 // Every store of a run, allocated at once, zero-filled and untouched: a page
-// costs memory only once the run writes to it.
+// costs memory only once the run writes to it. Storage that cannot be had
+// ends the run with the fatal report "malloc failure".
 struct stores {
   explicit stores(const limits &l = classic);
   ~stores();
   stores(const stores &) = delete;
   stores &operator=(const stores &) = delete;
+  // Every store given up and made afresh, zero-filled, for the limits l.
+  void reset(const limits &l);
 
-  const limits lim;
+  limits lim;
   store<card> com1;                 // the name cards (maxcrd)
   store<name9> com2;                // species names by species number (maxnum)
   store<name8> com3;                // sample names by sample number (maxnum)
@@ -91,6 +96,7 @@ struct stores {
   store<float> ab;                  // abundances
 
  private:
+  void allocate();
   void *mem_ = nullptr;             // the storage of every store
 };
 

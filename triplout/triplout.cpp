@@ -78,8 +78,9 @@ result run(const options &o) {
       res.message = refusal(o, output);
       if (!res.message.empty()) fio::stop(2);
     }
-    rs.emplace(o.lim);
+    rs.emplace(o.large ? limits{.maxnum = 0, .maxcpl = 0, .maxcrd = 0} : o.lim);   // large: sized later
     rs->quiet = o.quiet;
+    rs->large = o.large;
     rs->cancel = {.flag = o.cancel_flag, .ask = o.cancel};
     if (!o.dialogue) rs->batch = {.on = true, .input = input, .output = output};
     triplo(*rs);

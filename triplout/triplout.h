@@ -51,6 +51,12 @@ struct options {
   const std::atomic<bool> *cancel_flag = nullptr;
   std::function<bool()> cancel;
   limits lim = classic;      // the size limits of the run
+  // No limit but memory (the program's --large): lim is not used; the
+  // stores are sized from the data, and a console number field that the
+  // data outgrow is widened for the whole run (see FORMAT.md). A run whose
+  // numbers fit the classic limits and fields is the classic run, byte for
+  // byte. With the dialogue as well as a batch run.
+  bool large = false;
   // Told of every file the run creates (for a caller that removes them after
   // an interrupt or a refusal); either hook may be empty.
   fio::create_hooks created{};

@@ -1,6 +1,7 @@
 // Peak memory of condense on large tables generated here: a sparse wide table
 // as R's write.csv writes it, a long list of occurrences, and a list with as
-// many samples and species as condense takes. Prints, for each, the input's
+// many samples and species (200000 of each) as condense took before it wrote
+// files for --large runs. Prints, for each, the input's
 // size, the occurrences kept, the peak resident memory of the run (from the
 // system's account of the finished process) and the bound it is held to,
 // 64 MB and 32 bytes for every occurrence kept. CONDENSE in the environment

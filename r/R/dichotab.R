@@ -192,7 +192,7 @@ from_run <- function(raw, m, cuts, call, here, large = FALSE) {
   warned <- sub("^condense: warning: ", "", said[startsWith(said, "condense: warning: ")])
   warned <- warned[!grepl("made unique by a number at the end|occurs? in no sample", warned)]
   if (large)
-    warned <- warned[!grepl("dichotab takes at most|dichotab holds [0-9]+", warned)]
+    warned <- warned[!grepl("past dichotab's [0-9]+ samples", warned)]
   for (w in warned)
     warning(structure(class = c("dichotab_warning", "warning", "condition"),
                       list(message = w, call = here)))

@@ -257,6 +257,44 @@ def alike_check():
         assert b == tri_name(spe8[j - 1], j, True), (b, spe8[j - 1])
 
 
+# Past triplout's 200000 samples: 200003 samples of 3 species, a sample name
+# given twice; the warnings condense must give, worked out here.
+PAST = 200003
+
+
+def past():
+    occ = 0
+    with open("past.csv", "w") as f:
+        f.write(",Poa annua,Carex,Juncus\n")
+        for i in range(1, PAST + 1):
+            cells = [("%d.%d" % (i % 7, i % 10)) if (i + j) % 3 else "" for j in range(3)]
+            cells = [c if c not in ("0.0",) else "" for c in cells]
+            occ += sum(1 for c in cells if c)
+            f.write("%s,%s\n" % ("P%d" % (1 if i == 2 else i), ",".join(cells)))
+    sam_with = sum(1 for i in range(1, PAST + 1)
+                   if any((i + j) % 3 and "%d.%d" % (i % 7, i % 10) != "0.0" for j in range(3)))
+    words = 2 * occ + sam_with
+    with open("past.want", "w") as f:
+        f.write("condense: warning: %d samples and 3 species, %d occurrences in %d words of raw data: "
+                "past dichotab's 9999 samples, 9999 species or 309999 words and triplout's 200000 "
+                "samples or species; dichotab and triplout read the file with --large\n" % (PAST, occ, words))
+        f.write("condense: warning: 1 name made unique by a number at the end; "
+                "past.dat.names.csv has the originals\n")
+
+
+def past_check():
+    sam8, spe8, recs = check_condensed("past", "past.csv")
+    assert len(sam8) == PAST and len(set(sam8)) == PAST
+    db = database("past.db")
+    want = [(tri_name(sam8[s - 1], s, False), tri_name(spe8[j - 1], j, True), "%6.1f" % float(t))
+            for s, j, t in recs if j]
+    assert db == want, (db[:3], want[:3])
+    con = open("past.console").read()
+    assert "Highest sample number in data matrix is %6d\n" % PAST in con, con
+    assert "Length of data array %8d\n" % len(want) in con, con
+    print("past 200000 samples: %d lines agree" % len(db))
+
+
 if __name__ == "__main__":
     {"make": make, "check": check, "big": big, "edge": edge, "alike": alike,
-     "alike-check": alike_check}[sys.argv[1]]()
+     "alike-check": alike_check, "past": past, "past-check": past_check}[sys.argv[1]]()

@@ -22,27 +22,40 @@ printf 'rt1.dat\nrt1.tab\n\n\n\n\n' | "$bin/triplout" > tri1.console
 "$bin/condense" --layout database rt1.tab back.dat 2> back.err
 python3 "$here/roundtrip.py" check
 
-# Limits: beyond dichotab's 9999 a warning, beyond 200000 a refusal.
+# Limits: beyond dichotab's 9999 samples or 309999 words of raw data, or
+# triplout's 200000, one warning naming --large; beyond 10^7 a refusal (see
+# the unit tests).
 python3 "$here/roundtrip.py" big
 "$bin/condense" --layout long big.csv big.dat 2> big.err
-grep -qx 'condense: warning: 10000 samples and 1 species: dichotab takes at most 9999 of each (triplout 200000)' big.err
+[ "$(cat big.err)" = "condense: warning: 10000 samples and 1 species, 10000 occurrences in 30000 words of raw data: past dichotab's 9999 samples, 9999 species or 309999 words; dichotab reads the file with --large" ]
 [ "$(head -2 big.dat | tail -1 | cut -c1-17)" = "(I6,10(I2,F3.0)) " ]
-set +e
 "$bin/condense" --layout long huge.csv huge.dat 2> huge.err
-rc=$?
-set -e
-[ $rc -eq 1 ] && [ ! -e huge.dat ] && [ ! -e huge.dat.names.csv ]
-grep -qx 'condense: huge.csv: 1 samples and 200001 species, more than 200000' huge.err
+[ "$(cat huge.err)" = "condense: warning: 1 samples and 200001 species, 200001 occurrences in 400003 words of raw data: past dichotab's 9999 samples, 9999 species or 309999 words and triplout's 200000 samples or species; dichotab and triplout read the file with --large" ]
+[ "$(head -2 huge.dat | tail -1 | cut -c1-17)" = "(I2,10(I7,F3.0)) " ]
 # dichotab's raw data array: a warning past 309999 words, none at it; dichotab
 # itself reports the same length and stops.
 python3 "$here/roundtrip.py" edge
 "$bin/condense" --layout long edge0.csv edge0.dat 2> edge0.err
 "$bin/condense" --layout long edge1.csv edge1.dat 2> edge1.err
 [ ! -s edge0.err ]
-grep -qx 'condense: warning: 150001 occurrences need 310001 words of raw data: dichotab holds 309999 (triplout has no such limit)' edge1.err
+[ "$(cat edge1.err)" = "condense: warning: 9999 samples and 9999 species, 150001 occurrences in 310001 words of raw data: past dichotab's 9999 samples, 9999 species or 309999 words; dichotab reads the file with --large" ]
 "$bin/dichotab" edge1.dat edge1.lis < /dev/null > edge1.console 2>&1 || true
 grep -qx ' LENGTH OF RAW DATA ARRAY310001' edge1.lis
 grep -qx ' \*\* STOP \*\*  INSUFFICIENT ARRAY SPACE TO CONTINUE' edge1.console
+# Past 200000 samples: the --large warning beside the others, and the data
+# file through triplout, which stops at its classic limit and converts it
+# whole with --large, every database line checked.
+python3 "$here/roundtrip.py" past
+"$bin/condense" past.csv past.dat 2> past.err
+cmp past.err past.want
+set +e
+"$bin/triplout" past.dat classic.db > classic.console
+rc=$?
+set -e
+[ $rc -eq 1 ] && grep -qx ' \*\*\* ERROR \*\*\*  Sample number200001exceeds200000' classic.console
+[ "$(cat classic.db)" = "" ]
+"$bin/triplout" --large past.dat past.db > past.console
+python3 "$here/roundtrip.py" past-check
 echo "limits hold"
 
 # Names that triplout reads as one (a blank and "_" are one character there,

@@ -239,7 +239,7 @@ TEST(table, too_many_names_counted_to_the_end) {
   d += "\nQ1,1";
   d += std::string(cond::max_items, ',');
   d += "\nQ2" + std::string(cond::max_items + 1, ',') + "\n";
-  EXPECT_EQ(refused(d, {}).reason, "2 samples and 200001 species, more than 200000");
+  EXPECT_EQ(refused(d, {}).reason, "2 samples and 10000001 species, more than 10000000");
 }
 
 }  // namespace

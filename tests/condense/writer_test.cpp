@@ -117,6 +117,17 @@ TEST(writer, fewest_decimals) {
     EXPECT_EQ(round_trip(t, p).occ.size(), c.codes.size());
   }
   EXPECT_EQ(cond::code_text(63, 3), "0.063");
+  // 10^7 samples and species and the largest abundance: 8 digits and a blank for
+  // the numbers, and the whole format within the 30 columns that the readers
+  // take from card 2.
+  cond::table big;
+  big.sam.assign(10000000, "");
+  big.spe.assign(10000000, "");
+  big.occ.push_back({10000000, 10000000, 2147483000});
+  cond::plan p;
+  ASSERT_TRUE(cond::choose(big, p));
+  EXPECT_EQ(p.fmt, "(I9,10(I9,F9.0))");
+  EXPECT_LE(p.fmt.size(), 30u);
   EXPECT_EQ(cond::code_text(2000, 0), "2.");
   EXPECT_EQ(cond::code_text(16385002, 3), "16385.002");
 }

@@ -298,7 +298,8 @@ if (inherits(e, "dichotab_stop")) {
 }
 # condense's warning of the classic limits: only where they hold.
 check("classic: the limits warned of", warned,
-      "10000 samples and 300 species: dichotab takes at most 9999 of each (triplout 200000)")
+      paste0("10000 samples and 300 species, 80000 occurrences in 170000 words of raw data: ",
+             "past dichotab's 9999 samples, 9999 species or 309999 words; dichotab reads the file with --large"))
 if (failures > 0) {
   cat(failures, "mismatches\n")
   quit(status = 1)

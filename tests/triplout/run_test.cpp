@@ -371,6 +371,77 @@ TEST(run, a_dialogue_run_as_the_program_without_arguments) {
   }
 }
 
+// The large field: every case within the classic limits runs as it does
+// without it, byte for byte; the two cases past a limit convert to their end.
+TEST(run, large_runs_past_the_limits_and_as_ever_within_them) {
+  const std::vector<tcase> cs = cases();
+  const std::vector<outcome> &p = processes();
+  std::vector<outcome> large;
+  for (const tcase &c : cs) {
+    const tcase &l = c;
+    tri::options o = options_of(l);
+    o.large = true;
+    if (!l.data.empty()) o.input_text = l.data;
+    o.output_to_memory = !l.exists;
+    std::string here;
+    if (l.exists) {
+      here = fresh_dir();
+      lay_out(l, here);
+      o.output = here + "/" + output_name(l);
+    }
+    const tri::result r = tri::run(o);
+    outcome m = as_process_would(r);
+    m.database = r.database;
+    if (!here.empty()) std::filesystem::remove_all(here);
+    large.push_back(m);
+  }
+  for (std::size_t i = 0; i < cs.size(); ++i) {
+    const std::string what = cs[i].what;
+    SCOPED_TRACE(what);
+    if (what == "one name card past the limit" || what == "one sample past the limit") continue;
+    EXPECT_EQ(large[i].status, p[i].status);
+    EXPECT_EQ(large[i].aborted, p[i].aborted);
+    EXPECT_TRUE(large[i].out == p[i].out);
+    if (!cs[i].exists) {   // else it names a directory of its own
+      EXPECT_TRUE(large[i].err == p[i].err);
+    }
+    if (p[i].database_made) {
+      EXPECT_TRUE(large[i].database == p[i].database);
+    }
+  }
+  // 40001 cards: the one more card goes to the species (it is the last one
+  // holding names, and no card ends in a blank name), so the samples' names
+  // begin with the second P card.
+  EXPECT_EQ(large[9].status, 0);
+  EXPECT_NE(large[9].out.find("Length of data array       66\n"), std::string::npos);
+  EXPECT_TRUE(large[9].database.starts_with("P0000011 S000_0001     1.0\n"));
+  EXPECT_TRUE(large[9].database.ends_with("P0200010 S000_0005     1.0\nP0200010 S000_0007     1.0\n\n"));
+  // Sample 200001 has no name card: No_Name_, once.
+  EXPECT_EQ(large[10].status, 0);
+  EXPECT_EQ(large[10].out, "");
+  EXPECT_TRUE(large[10].database.ends_with("No_Name_ S000_0005     1.0\nNo_Name_ S000_0007     1.0\n\n"));
+  EXPECT_EQ(std::count(large[10].database.begin(), large[10].database.end(), '\n'), 66 + 1);
+
+  // The dialogue takes it too, and answers as without it.
+  tri::options d;
+  d.dialogue = true;
+  d.console = tri::console_to::memory;
+  const std::string dir = fresh_dir(), home = std::filesystem::current_path();
+  spit(dir + "/d.dat", slurp(DUNE_DAT));
+  ASSERT_EQ(chdir(dir.c_str()), 0);
+  d.keyboard = "d.dat\na.db\n\n\n\n";
+  const tri::result classic = tri::run(d);
+  d.keyboard = "d.dat\nb.db\n\n\n\n";
+  d.large = true;
+  const tri::result large_dialogue = tri::run(d);
+  ASSERT_EQ(chdir(home.c_str()), 0);
+  EXPECT_EQ(classic.status, 0);
+  EXPECT_EQ(large_dialogue.status, 0);
+  EXPECT_TRUE(large_dialogue.console == classic.console);
+  EXPECT_TRUE(slurp(dir + "/a.db") == slurp(dir + "/b.db"));
+  std::filesystem::remove_all(dir);
+}
+
 // A cancelled run ends at once with the interrupted status and keeps what it
 // wrote; the hook is asked at least every 10000 data records, and a hook that
 // never cancels changes nothing.
