@@ -23,8 +23,8 @@
 #             2000 4000" SPECIES="500 1000 2000" every run is a classic one
 #   ONLY      the parts to run, of: dichotab triplout condense (default all)
 #   WORK      the directory for the data (default: a new one under TMPDIR),
-#             which needs some 2 GB of disk; every file is removed as soon
-#             as its runs are done
+#             which needs some 1.1 GB of disk at most; every file is
+#             removed as soon as its runs are done
 set -eu
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build=${1:-$root/build-bench}
