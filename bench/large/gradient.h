@@ -49,8 +49,8 @@ class gradient {
     state_ ^= state_ << 17;
     return static_cast<std::uint32_t>(state_ >> 32);
   }
-  // A draw from 0 to n - 1 by multiply and shift (a bias below 2^-20 for
-  // the windows used here).
+  // A draw from 0 to n - 1 by multiply and shift (each value's chance off
+  // by less than n / 2^32 of itself).
   std::uint32_t below(std::uint32_t n) {
     return static_cast<std::uint32_t>((static_cast<std::uint64_t>(next()) * n) >> 32);
   }
