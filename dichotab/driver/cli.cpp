@@ -391,26 +391,20 @@ options command_line(int argc, char **argv) {
       if (std::strchr(argv[at], '=') != nullptr) refuse("--help", "takes no value");
       o = 'h';
     }
-    if (o == '?' && level_weights_short(argv[at])) {   // getopt_long has passed over it
+    // An old abbreviation of an option with a value, which getopt_long has
+    // passed over: its value after "=" or in the next argument.
+    const auto old_with_value = [&](int opt, const char *name) {
       const char *eq = std::strchr(argv[at], '=');
       if (eq != nullptr) {
         optarg = const_cast<char *>(eq + 1);
       } else {
-        if (optind >= argc) prog.refuse_missing(longopts, "--level-weights");
+        if (optind >= argc) prog.refuse_missing(longopts, name);
         optarg = argv[optind++];
       }
-      o = o_level_weights;
-    }
-    if (o == '?' && no_indicators_short(argv[at])) {   // getopt_long has passed over it
-      const char *eq = std::strchr(argv[at], '=');
-      if (eq != nullptr) {
-        optarg = const_cast<char *>(eq + 1);
-      } else {
-        if (optind >= argc) prog.refuse_missing(longopts, "--no-indicators");
-        optarg = argv[optind++];
-      }
-      o = o_no_indicators;
-    }
+      o = opt;
+    };
+    if (o == '?' && level_weights_short(argv[at])) old_with_value(o_level_weights, "--level-weights");
+    if (o == '?' && no_indicators_short(argv[at])) old_with_value(o_no_indicators, "--no-indicators");
     const std::string v = optarg ? optarg : "";
     switch (o) {
       case 1: files.push_back(v); break;   // a file, wherever it stands

@@ -93,6 +93,8 @@ case_ one_level examples/dune.dat "$R${R}1\n2.5\n$R$R$R$R$R$R$R$R$R$R" --cut-lev
 case_ equal_levels examples/dune.dat "$R${R}3\n1 1 4\n$R$R$R$R$R${R}1\n0 5 1000000\n$R$R$R" \
   --cut-levels 1,1,4 --level-weights 0,5,1000000
 case_ default_levels_weights examples/dune.dat "$R$R$R$R$R$R$R$R${R}1\n2 1 1 1 2\n$R$R$R" --level-weights 2,1,1,1,2
+# "--l" still abbreviates --level-weights beside --large.
+case_ weights_abbreviated examples/dune.dat "$R$R$R$R$R$R$R$R${R}1\n2 1 1 1 2\n$R$R$R" --l 2,1,1,1,2
 # The ordering file, with diagrams.
 case_ ordering examples/dune.dat "$R$R$R$R$R$R${R}1\n1\nd.ord\n$R$R$R$R" --ordering d.ord --diagrams
 # Runs that end early: no division wanted (level 0; group size above the
