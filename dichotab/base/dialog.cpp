@@ -182,15 +182,15 @@ void omit(vec<std::int32_t> iflag, int nflag) {
     }
     if (k >= 1 && k <= nflag) {
       iflag(k) = 0;
-      put(lst_con, wide("(1X,'OMIT ITEM',I6)", {widths().item + 2}), k);
+      put(lst_con, wide("(1X,'OMIT ITEM',I6)", {widths().item}), k);
       pend = k;
     } else if (k <= 0 && pend != 0 && k < -pend && k >= -nflag) {
       for (int i = pend; i <= -k; ++i) iflag(i) = 0;
       put(lst_con, wide("(1X,'OMIT ITEMS',2I5)", {widths().item + 1}), pend, k);
       pend = 0;
     } else {
-      put(lst_con, wide("(1X,'*** BEWARE *** INADMISSIBLE NUMBER',I6,' - IGNORED')", {widths().typed + 2}), k);
-      if (this_run().notes) put(warn_note, wide("(1X,'*** BEWARE *** INADMISSIBLE NUMBER',I6,' - IGNORED')", {widths().typed + 2}), k);
+      put(lst_con, wide("(1X,'*** BEWARE *** INADMISSIBLE NUMBER',I6,' - IGNORED')", {widths().typed + 1}), k);
+      if (this_run().notes) put(warn_note, wide("(1X,'*** BEWARE *** INADMISSIBLE NUMBER',I6,' - IGNORED')", {widths().typed + 1}), k);
     }
   }
 }

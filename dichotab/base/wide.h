@@ -1,10 +1,10 @@
 // The fields of a large run. Every field of the listing, the ordering file
 // and the console that carries an item number, a count, a size, a data
 // length or a group number takes, in a large run, a width fixed when the run
-// starts from the bound of what it can hold: the digits of that bound, plus
-// the blanks the classic field keeps before a value at the classic limit,
-// and never less than the classic width. A large run whose bounds fit the
-// classic fields writes every byte as a classic run does.
+// starts from the bound of what it can hold: the digits of that bound (and a
+// column for the sign where the value may be negative), and never less than
+// the classic width. A large run whose bounds fit the classic fields writes
+// every byte as a classic run does.
 #pragma once
 
 #include <cstdint>

@@ -156,7 +156,7 @@ void by_heterogeneity(const class_args &a, std::vector<result_division> &divisio
     group_index ix = recode(a, n, m, g);
     bin(view(work), g);
     {
-      fio::out o(lst, wide("(1X,'STEP',I6,':  GROUP ',30A1,'  (N=',I7,')  HETEROGENEITY',F14.6)", {0, widths().item + 3}));
+      fio::out o(lst, wide("(1X,'STEP',I6,':  GROUP ',30A1,'  (N=',I7,')  HETEROGENEITY',F14.6)", {0, widths().item}));
       o << step;
       o.words(&work(1), 30);
       o << n;
@@ -182,7 +182,7 @@ void by_heterogeneity(const class_args &a, std::vector<result_division> &divisio
       consider(2 * g + 1);
     }
   }
-  fio::out(lst, wide("(1X,'THERE ARE',I6,' FINAL GROUPS')", {widths().item + 2})) << groups;
+  fio::out(lst, wide("(1X,'THERE ARE',I6,' FINAL GROUPS')", {widths().item})) << groups;
   end_codes(a);
 }
 
@@ -339,7 +339,7 @@ void class_(const class_args &a, std::vector<result_division> &divisions) {
   int count = 0;
   for (int i = 1; i <= nitem; ++i)
     if (a.icode(i) != 0) ++count;
-  fio::out(ord, wide("(1X,'THERE ARE',I6,'  ITEMS')", {widths().item + 2})) << count;
+  fio::out(ord, wide("(1X,'THERE ARE',I6,'  ITEMS')", {widths().item})) << count;
   const std::string_view fmt = b.second.ipass == 2 ? wide("(1X,I4,1X,A4,1X,A4,I6,3X,30A1)", {widths().spe})
                                       : wide("(1X,I4,1X,2A4,I7,3X,30A1)", {widths().sam});
   for (int i = 1; i <= nitem; ++i) {

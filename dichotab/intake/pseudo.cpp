@@ -86,7 +86,7 @@ void pseudo(int nsam, int &ntot, int max_spe, int ncut, int max_dat, int &nspe,
     if (idat(p) != -1) idat(p) = lvnum(idat(p));
   ntot = run;
 
-  put(lst_con, wide("(/,/,1X,'LENGTH OF DATA ARRAY AFTER DEFINING PSEUDOSPECIES',I7)", {widths().dat + 1}), newlen);
+  put(lst_con, wide("(/,/,1X,'LENGTH OF DATA ARRAY AFTER DEFINING PSEUDOSPECIES',I7)", {widths().dat}), newlen);
   if (2 * newlen > max_dat) {
     put_stop("(1X,'*** BEWARE ***  THIS EXCEEDS ONE-HALF LENGTH OF',' DATA ARRAY (=',I6,')',/,1X,'NO SPECIES CLASSIFICATION CAN BE PERFORMED')",
              max_dat);
@@ -96,8 +96,8 @@ void pseudo(int nsam, int &ntot, int max_spe, int ncut, int max_dat, int &nspe,
     put_stop("(1X,'***ERROR*** - NEEDS DIMENSIONING FOR',I6,'  PSEUDOSPECIES')", ntot);
     hold();
   }
-  put(lst_con, wide("(/,/,1X,'TOTAL NUMBER OF SPECIES AND PSEUDOSPECIES',I7)", {widths().tot + 3}), ntot);
-  put(lst_con, wide("(/,/,1X,'NUMBER OF SPECIES, EXCLUDING PSEUDOSPECIES ','AND ONES WITH NO OCCURRENCES',I5)", {widths().spe + 1}),
+  put(lst_con, wide("(/,/,1X,'TOTAL NUMBER OF SPECIES AND PSEUDOSPECIES',I7)", {widths().tot}), ntot);
+  put(lst_con, wide("(/,/,1X,'NUMBER OF SPECIES, EXCLUDING PSEUDOSPECIES ','AND ONES WITH NO OCCURRENCES',I5)", {widths().spe}),
       nlev1);
 
   // Species tables: species s of the new numbering is the level-1

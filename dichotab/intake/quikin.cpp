@@ -34,7 +34,7 @@ void omit_species(int max_spe, int &nspe, vec<std::int32_t> jomit, std::int64_t 
   auto confirm = [&] {
     if (pend == 0) return;
     ++nomit;
-    put(lst_con, wide("(1X,'SPECIES',I6,' TO BE OMITTED')", {widths().spe + 2}), pend);
+    put(lst_con, wide("(1X,'SPECIES',I6,' TO BE OMITTED')", {widths().spe}), pend);
     pend = 0;
   };
   std::int32_t k = 0;   // a null answer keeps the number read before
@@ -62,7 +62,7 @@ void omit_species(int max_spe, int &nspe, vec<std::int32_t> jomit, std::int64_t 
       if (pend != 0 && e > pend) {
         for (std::int64_t s = pend; s <= std::min<std::int64_t>(e, max_spe); ++s) jomit(s) = 1;
         nomit += e - pend + 1;
-        put(lst_con, wide("(1X,'SPECIES',I6,' TO',I6,' TO BE OMITTED')", {widths().spe + 2, widths().spe + 2}), pend, static_cast<std::int32_t>(e));
+        put(lst_con, wide("(1X,'SPECIES',I6,' TO',I6,' TO BE OMITTED')", {widths().spe, widths().spe}), pend, static_cast<std::int32_t>(e));
       } else {
         // The refused sequence omits nothing, not even its start.
         if (pend != 0) jomit(pend) = pend_was;
@@ -205,11 +205,11 @@ void read_names(int nsam, int nspe, vec<word> iname1, vec<word> iname2, vec<word
 // the listing alone.
 void list_data(int nsam, int nspe, std::int64_t nomit, vec<word> iname1, vec<word> iname2,
                vec<word> jname1, vec<word> jname2, vec<std::int32_t> idat, int ndat) {
-  put(lst_con, wide("(/,1X,'NUMBER OF SAMPLES',I6,/)", {widths().sam + 2}), nsam);
+  put(lst_con, wide("(/,1X,'NUMBER OF SAMPLES',I6,/)", {widths().sam}), nsam);
   if (nomit == 0)
-    put(lst_con, wide("(/,1X,'NUMBER OF SPECIES',I6,/)", {widths().spe + 2}), nspe);
+    put(lst_con, wide("(/,1X,'NUMBER OF SPECIES',I6,/)", {widths().spe}), nspe);
   else
-    put(lst_con, wide("(/,1X,'NUMBER OF SPECIES',I6,'  (',I6,' OMITTED)',/)", {widths().spe + 2, widths().omitted + 2}), nspe,
+    put(lst_con, wide("(/,1X,'NUMBER OF SPECIES',I6,'  (',I6,' OMITTED)',/)", {widths().spe, widths().omitted}), nspe,
         static_cast<std::int32_t>(std::min<std::int64_t>(nomit, INT32_MAX)));
   put(lst_con, wide("(/,1X,'LENGTH OF RAW DATA ARRAY',I6)", {widths().dat}), ndat);
 

@@ -109,35 +109,35 @@ void report(const class_args &a, int n, int m, int g, const group_index *ix,
   }
   bin(view(work), 2 * g);
   {
-    fio::out o(lst, wide("(/,1X,'ITEMS IN NEGATIVE GROUP',I4,'  (N=',I5,')',9X,'I.E. GROUP ',30A1)", {widths().grp, widths().item + 1}));
+    fio::out o(lst, wide("(/,1X,'ITEMS IN NEGATIVE GROUP',I4,'  (N=',I5,')',9X,'I.E. GROUP ',30A1)", {widths().grp, widths().item}));
     o << 2 * g << c[1] + c[2] + c[3];
     code_chars(o);
   }
   xlist(n, a.x, a.iirow, 1, 2, 3, a.name1, a.name2);
   if (p.nind != 0) {
     if (c[2] > 0) {
-      fio::out(lst, wide("(/,1X,'BORDERLINE NEGATIVES    (N=',I5,')')", {widths().item + 1})) << c[2];
+      fio::out(lst, wide("(/,1X,'BORDERLINE NEGATIVES    (N=',I5,')')", {widths().item})) << c[2];
       xlist(n, a.x, a.iirow, 2, 2, 2, a.name1, a.name2);
     }
     if (c[3] > 0) {
-      fio::out(lst, wide("(/,1X,'MISCLASSIFIED NEGATIVES (N=',I5,')')", {widths().item + 1})) << c[3];
+      fio::out(lst, wide("(/,1X,'MISCLASSIFIED NEGATIVES (N=',I5,')')", {widths().item})) << c[3];
       xlist(n, a.x, a.iirow, 3, 3, 3, a.name1, a.name2);
     }
   }
   bin(view(work), 2 * g + 1);
   {
-    fio::out o(lst, wide("(/,1X,'ITEMS IN POSITIVE GROUP',I4,'  (N=',I5,')',9X,'I.E. GROUP ',20A1)", {widths().grp, widths().item + 1}));
+    fio::out o(lst, wide("(/,1X,'ITEMS IN POSITIVE GROUP',I4,'  (N=',I5,')',9X,'I.E. GROUP ',20A1)", {widths().grp, widths().item}));
     o << 2 * g + 1 << c[4] + c[5] + c[6];
     code_chars(o);
   }
   xlist(n, a.x, a.iirow, 4, 5, 6, a.name1, a.name2);
   if (p.nind != 0) {
     if (c[5] > 0) {
-      fio::out(lst, wide("(/,1X,'BORDERLINE POSITIVES    (N=',I5,')')", {widths().item + 1})) << c[5];
+      fio::out(lst, wide("(/,1X,'BORDERLINE POSITIVES    (N=',I5,')')", {widths().item})) << c[5];
       xlist(n, a.x, a.iirow, 5, 5, 5, a.name1, a.name2);
     }
     if (c[6] > 0) {
-      fio::out(lst, wide("(/,1X,'MISCLASSIFIED POSITIVES (N=',I5,')')", {widths().item + 1})) << c[6];
+      fio::out(lst, wide("(/,1X,'MISCLASSIFIED POSITIVES (N=',I5,')')", {widths().item})) << c[6];
       xlist(n, a.x, a.iirow, 6, 6, 6, a.name1, a.name2);
     }
   }

@@ -288,7 +288,7 @@ def test_past_the_classic_limits_as_the_program(large, large_data, tmp_path):
     got = check_the_programs_run(table, kw, status, listing, exp)
     if large:
         assert status == 0
-        assert " NUMBER OF SAMPLES  10000\n" in got.listing
+        assert " NUMBER OF SAMPLES 10000\n" in got.listing   # I6 holds it
         assert got.samples["group"].notna().all()
     else:
         assert status == 1

@@ -276,7 +276,7 @@ d <- withCallingHandlers(dichotab(big, title = big_title, large = TRUE), warning
 check("large: no warning", warned, character())
 compare_result(d, p, big)
 check("large: every sample classified", anyNA(d$samples$group), FALSE)
-check("large: the listing's sample count", any(d$listing == " NUMBER OF SAMPLES  10000"), TRUE)
+check("large: the listing's sample count", any(d$listing == " NUMBER OF SAMPLES 10000"), TRUE)
 
 cat("large: 10000 samples without large\n")
 dir <- file.path(work, "classic")
