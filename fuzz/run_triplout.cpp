@@ -18,7 +18,6 @@
 #include <unistd.h>
 
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <string>
@@ -27,17 +26,7 @@
 #include "fuzz/whole_run.h"
 #include "triplout/triplout.h"
 
-namespace {
-
 using namespace whole;
-
-[[noreturn]] void finding(const char *what, const tri::result &r) {
-  std::fprintf(stderr, "whole run of triplout: %s (status %d%s); report:\n%.4000s\n", what, r.status,
-               r.fatal ? ", fatal" : "", r.report.c_str());
-  std::abort();
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *p, std::size_t n) {
   const std::string_view keys = prepare(p, n);
@@ -55,6 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *p, std::size_t n) {
   const std::map<std::string, std::string> files = written();
   clear_but_data();
   const tri::result again = tri::run(o);
+  const std::map<std::string, std::string> again_files = written();
   // The closing text aside, no run of six asterisks: no field overflowed.
   std::string shown = first.console + first.errors;
   for (std::size_t at; (at = shown.find("*************************")) != std::string::npos;) shown.erase(at, 25);
@@ -72,13 +62,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *p, std::size_t n) {
 
   const bool ok = (!first.fatal && (first.status == 0 || first.status == 1) && !first.cancelled) ||
                   (first.fatal && designed_report(first.report));
-  if (!ok) finding("an end of no designed kind", first);
+  if (!ok) finding("triplout", "an end of no designed kind", first);
   if (keys.find('/') != std::string_view::npos) return 0;
   if (classic_fits && (large.status != first.status || large.fatal != first.fatal || large.report != first.report ||
                        large.console != first.console || large.errors != first.errors || large_files != files))
-    finding("a large run that differs from the classic one", large);
+    finding("triplout", "a large run that differs from the classic one", large);
   if (again.status != first.status || again.fatal != first.fatal || again.report != first.report ||
-      again.console != first.console || again.errors != first.errors || written() != files)
-    finding("a second run that differs from the first", again);
+      again.console != first.console || again.errors != first.errors || again_files != files)
+    finding("triplout", "a second run that differs from the first", again);
   return 0;
 }

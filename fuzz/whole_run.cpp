@@ -22,7 +22,6 @@
 #include <unistd.h>
 
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <string>
@@ -31,17 +30,7 @@
 #include "dichotab/dichotab.h"
 #include "fuzz/whole_run.h"
 
-namespace {
-
 using namespace whole;
-
-[[noreturn]] void finding(const char *what, const dt::outcome &r) {
-  std::fprintf(stderr, "whole run of dichotab: %s (status %d%s); report:\n%.4000s\n", what, r.status,
-               r.fatal ? ", fatal" : "", r.report.c_str());
-  std::abort();
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *p, std::size_t n) {
   const std::string_view keys = prepare(p, n);
@@ -64,11 +53,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *p, std::size_t n) {
 
   const bool ok = (!first.fatal && first.status >= dt::st_done && first.status <= dt::st_refused) ||
                   (first.fatal && designed_report(first.report));
-  if (!ok) finding("an end of no designed kind", first);
+  if (!ok) finding("dichotab", "an end of no designed kind", first);
   if (keys.find('/') != std::string_view::npos) return 0;
   if (again.status != first.status || again.fatal != first.fatal || again.report != first.report ||
       again.refusal != first.refusal || again.console != first.console || again.errors != first.errors ||
       written() != files)
-    finding("a second run that differs from the first", again);
+    finding("dichotab", "a second run that differs from the first", again);
   return 0;
 }

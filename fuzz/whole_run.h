@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -64,6 +65,14 @@ inline bool designed_report(const std::string &err) {
   std::string_view l(err.data(), e == std::string::npos ? err.size() : e);
   std::size_t c = l.find(": ");
   return c != std::string_view::npos && c != 0;
+}
+
+// Reports a run of program that ended or wrote as it must not, and aborts:
+// the fuzzer's finding.
+template <class R> [[noreturn]] void finding(const char *program, const char *what, const R &r) {
+  std::fprintf(stderr, "whole run of %s: %s (status %d%s); report:\n%.4000s\n", program, what, r.status,
+               r.fatal ? ", fatal" : "", r.report.c_str());
+  std::abort();
 }
 
 // Writes the input's data file into the emptied directory and returns its

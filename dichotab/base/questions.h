@@ -105,11 +105,16 @@ inline constexpr std::array<const question *, 12> all{
 inline constexpr std::int32_t level_default = 1;
 static_assert(level_weights.def == level_default && indicator_potentials.def == level_default);
 
+// A cut level or an abundance times 1000 plus a half, formed exactly in
+// double: its whole part is the value's code (an abundance equal to a cut
+// level reaches it).
+constexpr double thousandfold(float v) { return static_cast<double>(v) * 1000.0 + 0.5; }
+
 // A cut level is kept as its thousandfold, rounded, in 32 bits: the levels
 // whose thousandfold does not fit are refused, the bounds as --help and the
 // refusals write them.
 constexpr bool cut_in_range(float c) {
-  const double d = static_cast<double>(c) * 1000.0 + 0.5;
+  const double d = thousandfold(c);
   return d > -2147483649.0 && d < 2147483648.0;
 }
 inline constexpr std::string_view cut_lo_text = "-2147483.5", cut_hi_text = "2147483.5";

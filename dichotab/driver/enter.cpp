@@ -58,7 +58,7 @@ void cut_levels(int &ncut, vec<std::int32_t> icut) {
     // Formed like the abundance code, in double, so that an abundance equal to
     // a cut level reaches it; truncated toward zero.
     for (int i = 1; i <= ncut; ++i)
-      icut(i) = static_cast<std::int32_t>(static_cast<double>(cut[i - 1]) * 1000.0 + 0.5);
+      icut(i) = static_cast<std::int32_t>(q::thousandfold(cut[i - 1]));
     return;
   }
 }

@@ -308,17 +308,17 @@ std::string condensed(const data_table &t) {
 // alone, whose length is known only then). Sizes beyond what an integer
 // indexes end the run as memory running out does.
 void size_large_run(const options &o, const data_extent &x, limits &lim, field_widths &w) {
-  std::int64_t typed = 0, omitted = 0;
+  // Species named in the omission list count as the data's.
+  std::int64_t typed = 0, omitted = 0, species = x.max_species;
   for (const auto *list : {&o.omit_species, &o.omit_samples, &o.no_indicators})
     if (*list)
       for (const std::int64_t k : **list) {
         const std::int64_t a = k < 0 ? -k : k;
         typed = std::max(typed, a);
-        if (list == &o.omit_species) omitted += a + 1;
+        if (list != &o.omit_species) continue;
+        omitted += a + 1;
+        species = std::max(species, a);
       }
-  std::int64_t species = x.max_species;
-  if (o.omit_species)
-    for (const std::int64_t k : *o.omit_species) species = std::max(species, k < 0 ? -k : k);
   const std::int64_t raw = 2 * x.couplets + x.runs + 4, pseudo = x.entries + x.runs + 1;
   const std::int64_t half = std::max<std::int64_t>(classic.halfdat(), raw + pseudo + species + 64);
   const std::int64_t items = std::max({std::int64_t{classic.MMAX}, x.last_sample, species});
@@ -344,11 +344,10 @@ void size_large_run(const options &o, const data_extent &x, limits &lim, field_w
 
 // The first pass of a large run over its data.
 data_extent first_pass(const options &o, const std::string &data, const std::string *text) {
+  const std::vector<float> cuts =
+      o.cut_levels ? *o.cut_levels : std::vector<float>(q::default_cuts.begin(), q::default_cuts.end());
   std::vector<std::int32_t> icut;
-  if (o.cut_levels)
-    for (const float c : *o.cut_levels) icut.push_back(static_cast<std::int32_t>(static_cast<double>(c) * 1000.0 + 0.5));
-  else
-    for (const float c : q::default_cuts) icut.push_back(static_cast<std::int32_t>(static_cast<double>(c) * 1000.0 + 0.5));
+  for (const float c : cuts) icut.push_back(static_cast<std::int32_t>(q::thousandfold(c)));
   return measure(data, text, icut, o.cancel);
 }
 

@@ -3,15 +3,11 @@
 #include <algorithm>
 
 #include "dichotab/base/put.h"
+#include "dichotab/base/questions.h"
+#include "dichotab/intake/quikin.h"
 #include "format/fio.h"
 
 namespace dt {
-
-namespace {
-
-constexpr int maxcpl = 99;   // couplets per record: the count is a two-column field
-
-}  // namespace
 
 data_extent measure(const std::string &name, const std::string *text,
                     const std::vector<std::int32_t> &icut, const std::function<bool()> &cancel) {
@@ -62,7 +58,7 @@ data_extent measure(const std::string &name, const std::string *text,
           if (s < 0) return;
           break;
         }
-        const double code = static_cast<double>(ab[j]) * 1000.0 + 0.5;
+        const double code = questions::thousandfold(ab[j]);
         if (ab[j] < 0.0f || !(code < 2147483648.0)) return;
         const auto v = static_cast<std::int32_t>(code);
         x.max_species = std::max<std::int64_t>(x.max_species, s);

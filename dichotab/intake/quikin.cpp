@@ -5,6 +5,7 @@
 
 #include "dichotab/base/dialog.h"
 #include "dichotab/base/put.h"
+#include "dichotab/base/questions.h"
 #include "dichotab/base/run_state.h"
 #include "dichotab/base/wide.h"
 #include "dichotab/result_text.h"
@@ -12,8 +13,6 @@
 namespace dt {
 
 namespace {
-
-constexpr int maxcpl = 99;   // couplets per record: the count is a two-column field
 
 template <class... T> [[noreturn]] void abort_run(std::string_view fmt, const T &...v) {
   put_stop(fmt, v...);
@@ -162,7 +161,7 @@ void read_records(int max_sam, int max_spe, int max_dat, std::string_view fmt, i
       // The abundance code: abundance x 1000, rounded half up, formed exactly
       // in double; a code beyond the integer range (infinity and NaN too) is
       // refused.
-      const double code = static_cast<double>(a) * 1000.0 + 0.5;
+      const double code = questions::thousandfold(a);
       if (!(code < 2147483648.0))
         abort_run(wide("(1X,'***ABORT*** ABUNDANCE TOO LARGE IN SAMPLE',I4)", {widths().sam}), m);
       // Run ends may have filled the array to its last words: the couplet is

@@ -10,6 +10,8 @@
 
 namespace dt {
 
+inline constexpr int maxcpl = 99;   // couplets per record: the count is a two-column field
+
 // Reads the condensed data file on unit 8 (title, format card, data records
 // under the file's own format, species and sample names), with the species and
 // sample omission dialogues, reports counts, names and the raw array in the

@@ -141,7 +141,6 @@ int tabsel(int nspe, int maxtab, vec<std::int32_t> iy, vec<std::int32_t> tot,
       k[static_cast<std::size_t>(q - 1)] = (std::int64_t{1 - flag(iy(q))} << 62) + (std::int64_t{q} << 31) + iy(q);
     std::sort(k.begin(), k.end());
     for (int q = 1; q <= nspe; ++q) iy(q) = static_cast<std::int32_t>(k[static_cast<std::size_t>(q - 1)] & 0x7fffffff);
-    (void)key;
     return t;
   }
   for (int s = 1; s <= nspe; ++s) {
